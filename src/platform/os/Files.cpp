@@ -1,0 +1,284 @@
+// Files and paths on the Windows model over POSIX: case-insensitive path resolution, wildcard
+// matching with the Windows rules and a sorted find-first/find-next emulation.
+#include "platform/os/Files.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <mutex>
+
+namespace plat {
+namespace {
+
+bool IsSeparator(char c) {
+    return c == '\\' || c == '/';
+}
+
+char FoldCase(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool EqualNoCase(const char* a, const std::string& b) {
+    size_t i = 0;
+    for (; a[i] != '\0' && i < b.size(); ++i) {
+        if (FoldCase(a[i]) != FoldCase(b[i])) return false;
+    }
+    return a[i] == '\0' && i == b.size();
+}
+
+std::string JoinPath(const std::string& folder, const std::string& name) {
+    if (folder.empty()) return name;
+    if (folder.back() == '/') return folder + name;
+    return folder + "/" + name;
+}
+
+// The spelling on disk of a name inside a folder ("" is the current folder): the name itself
+// when it exists as written, otherwise the first case-insensitive match in byte order; empty
+// when nothing matches.
+std::string FindSpelling(const std::string& folder, const std::string& name) {
+    struct stat info;
+    if (lstat(JoinPath(folder, name).c_str(), &info) == 0) return name;
+    DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
+    if (dir == nullptr) return {};
+    std::string best;
+    while (const dirent* entry = readdir(dir)) {
+        if (EqualNoCase(entry->d_name, name) && (best.empty() || best.compare(entry->d_name) > 0)) {
+            best = entry->d_name;
+        }
+    }
+    closedir(dir);
+    return best;
+}
+
+// The components of an engine path with "." dropped and ".." applied to the text, as Windows
+// does; ".." above the start of a relative path is kept, above the root it is dropped.
+std::vector<std::string> SplitPath(const std::string& path, bool absolute) {
+    std::vector<std::string> parts;
+    size_t start = 0;
+    for (size_t i = 0; i <= path.size(); ++i) {
+        if (i < path.size() && !IsSeparator(path[i])) continue;
+        std::string part = path.substr(start, i - start);
+        start = i + 1;
+        if (part.empty() || part == ".") continue;
+        if (part == "..") {
+            if (!parts.empty() && parts.back() != "..") {
+                parts.pop_back();
+            } else if (!absolute) {
+                parts.push_back(part);
+            }
+            continue;
+        }
+        parts.push_back(std::move(part));
+    }
+    return parts;
+}
+
+// Wildcard tokens after the Windows translation of a pattern: '*' before a '.' cannot run past
+// the name's last '.', and a '.' before '*', '?' or the end also matches the end of the name.
+enum class TokenKind { kLiteral, kStar, kOne, kStarBeforeDot, kDotOrEnd };
+
+struct Token {
+    TokenKind kind;
+    char c;
+};
+
+std::vector<Token> TranslatePattern(const char* pattern) {
+    std::vector<Token> tokens;
+    if (std::strcmp(pattern, "*.*") == 0) {
+        tokens.push_back({TokenKind::kStar, '*'});
+        return tokens;
+    }
+    for (size_t i = 0; pattern[i] != '\0'; ++i) {
+        const char c = pattern[i];
+        const char next = pattern[i + 1];
+        if (c == '?') {
+            tokens.push_back({TokenKind::kOne, c});
+        } else if (c == '*') {
+            tokens.push_back({next == '.' ? TokenKind::kStarBeforeDot : TokenKind::kStar, c});
+        } else if (c == '.' && (next == '?' || next == '*' || next == '\0')) {
+            tokens.push_back({TokenKind::kDotOrEnd, c});
+        } else {
+            tokens.push_back({TokenKind::kLiteral, c});
+        }
+    }
+    return tokens;
+}
+
+struct Search {
+    std::vector<FindData> entries;
+    size_t next = 0;
+};
+
+std::mutex searchMutex;
+std::vector<std::unique_ptr<Search>> searches;  // a handle is its slot index + 1
+
+Search* SearchForHandle(intptr_t handle) {
+    if (handle <= 0 || static_cast<size_t>(handle) > searches.size()) return nullptr;
+    return searches[static_cast<size_t>(handle) - 1].get();
+}
+
+// "." and ".." first, as the system lists them, then byte order.
+bool ListedBefore(const FindData& a, const FindData& b) {
+    auto rank = [](const std::string& name) { return name == "." ? 0 : name == ".." ? 1 : 2; };
+    const int rankA = rank(a.name);
+    const int rankB = rank(b.name);
+    if (rankA != rankB) return rankA < rankB;
+    return a.name < b.name;
+}
+
+}  // namespace
+
+std::string ResolvePath(const char* enginePath) {
+    if (enginePath == nullptr || enginePath[0] == '\0') return {};
+    const std::string path(enginePath);
+    const bool absolute = IsSeparator(path.front());
+    const bool trailingSeparator = IsSeparator(path.back());
+
+    std::string result = absolute ? "/" : "";
+    bool onDisk = true;  // every component so far exists
+    for (const std::string& part : SplitPath(path, absolute)) {
+        std::string name = part;
+        if (onDisk && part != "..") {
+            std::string found = FindSpelling(result, part);
+            if (found.empty()) {
+                onDisk = false;
+            } else {
+                name = std::move(found);
+            }
+        }
+        result = JoinPath(result, name);
+    }
+    if (result.empty()) result = ".";
+    if (trailingSeparator && result.back() != '/') result += '/';
+    return result;
+}
+
+FILE* OpenFile(const char* enginePath, const char* mode) {
+    const std::string path = ResolvePath(enginePath);
+    if (path.empty() || mode == nullptr) return nullptr;
+    return std::fopen(path.c_str(), mode);
+}
+
+bool RemoveFile(const char* enginePath) {
+    const std::string path = ResolvePath(enginePath);
+    return !path.empty() && unlink(path.c_str()) == 0;
+}
+
+bool RenameFile(const char* fromEnginePath, const char* toEnginePath) {
+    const std::string from = ResolvePath(fromEnginePath);
+    const std::string to = ResolvePath(toEnginePath);
+    return !from.empty() && !to.empty() && std::rename(from.c_str(), to.c_str()) == 0;
+}
+
+bool MakeDirectory(const char* enginePath) {
+    const std::string path = ResolvePath(enginePath);
+    return !path.empty() && mkdir(path.c_str(), 0777) == 0;
+}
+
+bool WildcardMatch(const char* pattern, const char* name) {
+    if (pattern == nullptr || name == nullptr) return false;
+    const std::vector<Token> tokens = TranslatePattern(pattern);
+    const size_t tokenCount = tokens.size();
+    const size_t length = std::strlen(name);
+    const char* lastDot = std::strrchr(name, '.');
+    const size_t lastDotIndex = lastDot != nullptr ? static_cast<size_t>(lastDot - name) : length;
+
+    // matches[i * (length + 1) + j]: tokens from i on match the name from j on.
+    const size_t stride = length + 1;
+    std::vector<char> matches((tokenCount + 1) * stride, 0);
+    matches[tokenCount * stride + length] = 1;
+    for (size_t i = tokenCount; i-- > 0;) {
+        const Token& token = tokens[i];
+        for (size_t j = length + 1; j-- > 0;) {
+            const bool more = j < length;
+            const char* nextToken = &matches[(i + 1) * stride];
+            const char* sameToken = &matches[i * stride];
+            bool match = false;
+            switch (token.kind) {
+                case TokenKind::kLiteral:
+                    match = more && FoldCase(name[j]) == FoldCase(token.c) && nextToken[j + 1];
+                    break;
+                case TokenKind::kOne:
+                    match = more && nextToken[j + 1];
+                    break;
+                case TokenKind::kStar:
+                    match = nextToken[j] || (more && sameToken[j + 1]);
+                    break;
+                case TokenKind::kStarBeforeDot:
+                    match = nextToken[j] || (more && j != lastDotIndex && sameToken[j + 1]);
+                    break;
+                case TokenKind::kDotOrEnd:
+                    match = (more && name[j] == '.' && nextToken[j + 1]) || (!more && nextToken[j]);
+                    break;
+            }
+            matches[i * stride + j] = match ? 1 : 0;
+        }
+    }
+    return matches[0] != 0;
+}
+
+intptr_t FindFirst(const char* pattern, FindData* out) {
+    if (pattern == nullptr || out == nullptr) return -1;
+    const std::string text(pattern);
+    size_t split = text.size();
+    while (split > 0 && !IsSeparator(text[split - 1])) --split;
+    const std::string wildcard = text.substr(split);
+    const std::string folder = split > 0 ? ResolvePath(text.substr(0, split).c_str()) : ".";
+
+    DIR* dir = opendir(folder.c_str());
+    if (dir == nullptr) return -1;
+    auto search = std::make_unique<Search>();
+    bool sawDot = false;
+    bool sawDotDot = false;
+    while (const dirent* entry = readdir(dir)) {
+        sawDot = sawDot || std::strcmp(entry->d_name, ".") == 0;
+        sawDotDot = sawDotDot || std::strcmp(entry->d_name, "..") == 0;
+        if (WildcardMatch(wildcard.c_str(), entry->d_name)) search->entries.push_back({entry->d_name});
+    }
+    closedir(dir);
+    if (!sawDot && WildcardMatch(wildcard.c_str(), ".")) search->entries.push_back({"."});
+    if (!sawDotDot && WildcardMatch(wildcard.c_str(), "..")) search->entries.push_back({".."});
+    if (search->entries.empty()) return -1;
+
+    std::sort(search->entries.begin(), search->entries.end(), ListedBefore);
+    for (FindData& entry : search->entries) {
+        struct stat info;
+        const std::string path = JoinPath(folder, entry.name);
+        if (stat(path.c_str(), &info) != 0 && lstat(path.c_str(), &info) != 0) continue;
+        entry.isDirectory = S_ISDIR(info.st_mode);
+        entry.size = entry.isDirectory ? 0 : static_cast<uint64_t>(info.st_size);
+    }
+
+    *out = search->entries[0];
+    search->next = 1;
+    std::lock_guard<std::mutex> guard(searchMutex);
+    for (size_t slot = 0; slot < searches.size(); ++slot) {
+        if (searches[slot] == nullptr) {
+            searches[slot] = std::move(search);
+            return static_cast<intptr_t>(slot + 1);
+        }
+    }
+    searches.push_back(std::move(search));
+    return static_cast<intptr_t>(searches.size());
+}
+
+int FindNext(intptr_t handle, FindData* out) {
+    std::lock_guard<std::mutex> guard(searchMutex);
+    Search* search = SearchForHandle(handle);
+    if (search == nullptr || out == nullptr || search->next >= search->entries.size()) return -1;
+    *out = search->entries[search->next++];
+    return 0;
+}
+
+int FindClose(intptr_t handle) {
+    std::lock_guard<std::mutex> guard(searchMutex);
+    if (SearchForHandle(handle) == nullptr) return -1;
+    searches[static_cast<size_t>(handle) - 1].reset();
+    return 0;
+}
+
+}  // namespace plat

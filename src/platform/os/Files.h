@@ -1,0 +1,43 @@
+// Files and paths on the Windows model: engine paths use backslashes and any letter case.
+// Every path component is matched case-insensitively against the disk; backslashes become
+// slashes only here, at the boundary. Wildcard listings behave like the runtime's
+// find-first/find-next ("." and ".." listed, "*." = names without an extension) but sorted.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace plat {
+
+// The disk path for an engine path. Each existing component is replaced by its spelling on disk
+// (case-insensitive match, the first in sorted order when several differ only in case); components
+// that do not exist are kept as written. Absolute paths ("/..." ) are resolved the same way.
+std::string ResolvePath(const char* enginePath);
+
+// fopen on an engine path. A write to an existing file keeps that file's spelling.
+FILE* OpenFile(const char* enginePath, const char* mode);
+
+bool RemoveFile(const char* enginePath);
+bool RenameFile(const char* fromEnginePath, const char* toEnginePath);  // replaces the target
+bool MakeDirectory(const char* enginePath);  // false when it cannot be made or exists already
+
+// Case-insensitive Windows wildcard match of one name: '*' any run, '?' one character,
+// a pattern ending in "*." matches names without an extension.
+bool WildcardMatch(const char* pattern, const char* name);
+
+struct FindData {
+    std::string name;  // without the folder
+    bool isDirectory = false;
+    uint64_t size = 0;
+};
+
+// Find-first/find-next emulation over one folder. The pattern's folder part is resolved like
+// any engine path; its last component is the wildcard. Entries come sorted by byte order
+// (".", ".." first when they match). FindFirst returns -1 when nothing matches.
+intptr_t FindFirst(const char* pattern, FindData* out);
+int FindNext(intptr_t handle, FindData* out);  // 0 on success, -1 at the end or for a bad handle
+int FindClose(intptr_t handle);                // 0, or -1 for a bad handle
+
+}  // namespace plat

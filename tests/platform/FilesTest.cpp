@@ -1,0 +1,295 @@
+// Path resolution, file opening and wildcard listings on engine (Windows-style) paths, each test
+// in its own temporary folder that is also the working folder.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "platform/os/Files.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class FilesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "zvFilesXXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        root_ = pattern;
+        previous_ = fs::current_path();
+        fs::current_path(root_);
+    }
+
+    void TearDown() override {
+        fs::current_path(previous_);
+        fs::remove_all(root_);
+    }
+
+    static void WriteText(const fs::path& path, const std::string& text) {
+        if (path.has_parent_path()) fs::create_directories(path.parent_path());
+        std::ofstream(path, std::ios::binary) << text;
+    }
+
+    static std::string ReadText(const fs::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+
+    // The names in a folder as the disk spells them, sorted.
+    static std::vector<std::string> NamesOnDisk(const fs::path& folder) {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    // Every entry of a listing in the order delivered; the search is closed afterwards.
+    static std::vector<plat::FindData> List(const char* pattern) {
+        std::vector<plat::FindData> entries;
+        plat::FindData data;
+        const intptr_t handle = plat::FindFirst(pattern, &data);
+        if (handle == -1) return entries;
+        do {
+            entries.push_back(data);
+        } while (plat::FindNext(handle, &data) == 0);
+        EXPECT_EQ(plat::FindClose(handle), 0);
+        return entries;
+    }
+
+    static std::vector<std::string> ListNames(const char* pattern) {
+        std::vector<std::string> names;
+        for (const plat::FindData& entry : List(pattern)) names.push_back(entry.name);
+        return names;
+    }
+
+    fs::path root_;
+    fs::path previous_;
+};
+
+TEST_F(FilesTest, ResolvesEveryComponentCaseInsensitivelyToItsDiskSpelling) {
+    WriteText("textures/CRETE07.zvt", "x");
+    WriteText("Models/Sub Folder/Deep/Chopper.ZVM", "x");
+
+    EXPECT_EQ(plat::ResolvePath("Textures\\crete07.ZVT"), "textures/CRETE07.zvt");
+    EXPECT_EQ(plat::ResolvePath("TEXTURES\\CRETE07.ZVT"), "textures/CRETE07.zvt");
+    EXPECT_EQ(plat::ResolvePath("textures/crete07.zvt"), "textures/CRETE07.zvt");
+    EXPECT_EQ(plat::ResolvePath("MODELS\\sub folder\\DEEP\\chopper.zvm"),
+              "Models/Sub Folder/Deep/Chopper.ZVM");
+    EXPECT_EQ(plat::ResolvePath("Textures\\\\crete07.ZVT"), "textures/CRETE07.zvt");
+    EXPECT_EQ(plat::ResolvePath("Textures\\"), "textures/");
+
+    const std::string absolute = root_.string() + "\\TEXTURES\\Crete07.zvt";
+    EXPECT_EQ(plat::ResolvePath(absolute.c_str()), root_.string() + "/textures/CRETE07.zvt");
+
+    FILE* file = plat::OpenFile("Textures\\crete07.ZVT", "rb");
+    ASSERT_NE(file, nullptr);
+    std::fclose(file);
+}
+
+TEST_F(FilesTest, PrefersTheExactSpellingThenTheFirstInByteOrder) {
+    WriteText("menu.zvt", "lower");
+    WriteText("Menu.ZVT", "mixed");
+    WriteText("MENU.zvt", "upper");
+
+    EXPECT_EQ(plat::ResolvePath("Menu.ZVT"), "Menu.ZVT");
+    EXPECT_EQ(plat::ResolvePath("menu.zvt"), "menu.zvt");
+    EXPECT_EQ(plat::ResolvePath("MeNu.ZvT"), "MENU.zvt");
+}
+
+TEST_F(FilesTest, KeepsMissingComponentsAndAppliesDotComponents) {
+    WriteText("textures/CRETE07.zvt", "x");
+
+    EXPECT_EQ(plat::ResolvePath("Textures\\New\\Brick.ZVT"), "textures/New/Brick.ZVT");
+    EXPECT_EQ(plat::ResolvePath("Missing\\crete07.zvt"), "Missing/crete07.zvt");
+    EXPECT_EQ(plat::ResolvePath("Textures\\.\\..\\TEXTURES\\crete07.zvt"), "textures/CRETE07.zvt");
+    EXPECT_EQ(plat::ResolvePath("Missing\\..\\Textures\\crete07.zvt"), "textures/CRETE07.zvt");
+    EXPECT_EQ(plat::ResolvePath("Textures\\.."), ".");
+    EXPECT_EQ(plat::ResolvePath(""), "");
+
+    // ".." above the working folder stays, and the folder beyond it is still looked up.
+    const std::string outside = "..\\" + root_.filename().string() + "\\TEXTURES\\crete07.ZVT";
+    EXPECT_EQ(plat::ResolvePath(outside.c_str()),
+              "../" + root_.filename().string() + "/textures/CRETE07.zvt");
+    // ".." above the root stays at the root.
+    const std::string aboveRoot = "\\..\\.." + root_.string() + "\\Textures\\CRETE07.ZVT";
+    EXPECT_EQ(plat::ResolvePath(aboveRoot.c_str()), root_.string() + "/textures/CRETE07.zvt");
+}
+
+TEST_F(FilesTest, WritingAnExistingFileKeepsItsSpelling) {
+    WriteText("Settings/Player.CFG", "old");
+
+    FILE* file = plat::OpenFile("SETTINGS\\player.cfg", "wb");
+    ASSERT_NE(file, nullptr);
+    std::fputs("new", file);
+    std::fclose(file);
+    file = plat::OpenFile("settings\\PLAYER.CFG", "a");
+    ASSERT_NE(file, nullptr);
+    std::fputs("+more", file);
+    std::fclose(file);
+
+    EXPECT_EQ(NamesOnDisk("."), std::vector<std::string>{"Settings"});
+    EXPECT_EQ(NamesOnDisk("Settings"), std::vector<std::string>{"Player.CFG"});
+    EXPECT_EQ(ReadText("Settings/Player.CFG"), "new+more");
+}
+
+TEST_F(FilesTest, CreatesANewFileUnderTheResolvedFolder) {
+    fs::create_directories("screenshots");
+
+    FILE* file = plat::OpenFile("ScreenShots\\Shot0001.BMP", "wb");
+    ASSERT_NE(file, nullptr);
+    std::fputs("pixels", file);
+    std::fclose(file);
+
+    EXPECT_EQ(NamesOnDisk("."), std::vector<std::string>{"screenshots"});
+    EXPECT_EQ(NamesOnDisk("screenshots"), std::vector<std::string>{"Shot0001.BMP"});
+    EXPECT_EQ(plat::OpenFile("Missing\\Shot.BMP", "wb"), nullptr);
+    EXPECT_EQ(plat::OpenFile("screenshots\\shot0002.bmp", "rb"), nullptr);
+}
+
+TEST_F(FilesTest, RenameReplacesTheTargetUnderItsSpellingAndRemoveDeletes) {
+    WriteText("rotorwatch.cfg", "old");
+    WriteText("settings.tmp", "new");
+
+    EXPECT_TRUE(plat::RenameFile("SETTINGS.TMP", "RotorWatch.CFG"));
+    EXPECT_EQ(NamesOnDisk("."), std::vector<std::string>{"rotorwatch.cfg"});
+    EXPECT_EQ(ReadText("rotorwatch.cfg"), "new");
+    EXPECT_FALSE(plat::RenameFile("settings.tmp", "other.cfg"));
+
+    EXPECT_TRUE(plat::RemoveFile("ROTORWATCH.cfg"));
+    EXPECT_TRUE(NamesOnDisk(".").empty());
+    EXPECT_FALSE(plat::RemoveFile("rotorwatch.cfg"));
+
+    EXPECT_TRUE(plat::MakeDirectory("Shots"));
+    EXPECT_FALSE(plat::MakeDirectory("SHOTS"));
+    EXPECT_TRUE(plat::MakeDirectory("shots\\Day1"));
+    EXPECT_TRUE(fs::is_directory("Shots/Day1"));
+}
+
+TEST(WildcardMatchTest, FollowsTheWindowsRules) {
+    struct Case {
+        const char* pattern;
+        const char* name;
+        bool match;
+    };
+    const Case cases[] = {
+        {"*", "anything.txt", true},
+        {"*", ".", true},
+        {"*", "..", true},
+        {"*.*", "README", true},
+        {"*.*", "a.b.c", true},
+        {"*.*", ".", true},
+        {"*.ZVL", "english.zvl", true},
+        {"*.ZVL", "English.ZVL.bak", false},
+        {"*.ZVL", "zvl", false},
+        {"*.zvm", "a.b.zvm", true},
+        {"Misc*.ZVL", "misc_german.ZVL", true},
+        {"*.", "Apache", true},
+        {"*.", "Apache.zvm", false},
+        {"*.", ".", true},
+        {"*.", "..", true},
+        {"Explosion*.", "Explosion Not Destroyed", true},
+        {"Explosion*.", "Explosion01.zvt", false},
+        {"Explosion*.", "explosion", true},
+        {"a*.*", "abc", true},
+        {"a*.*", "abc.txt", true},
+        {"a*.*", "bcd", false},
+        {"shot?.bmp", "SHOT1.BMP", true},
+        {"shot?.bmp", "shot.bmp", false},
+        {"shot?.bmp", "shot12.bmp", false},
+        {"Debris_Expl*.ZVM", "debris_expl.zvm", true},
+        {"Debris_Expl*.ZVM", "debris_explo2.zvm", true},
+        {"Debris_Expl*.ZVM", "debris_ex.zvm", false},
+        {"bullethit_impact*.WAV", "BulletHit_Impact3.wav", true},
+        {"World.ZVW", "WORLD.zvw", true},
+        {"World.ZVW", "World.ZVWX", false},
+        {"*a*b*c*", "xxaxxbxxcxx", true},
+        {"*a*b*c*", "xxcxxbxxaxx", false},
+        {"", "", true},
+        {"", "a", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(plat::WildcardMatch(c.pattern, c.name), c.match) << c.pattern << " against " << c.name;
+    }
+}
+
+TEST_F(FilesTest, ListsMatchingEntriesSortedWithTheFolderEntriesFirst) {
+    WriteText("Choppers/b.txt", "12345");
+    WriteText("Choppers/A.TXT", "1");
+    WriteText("Choppers/Zeta", "");
+    WriteText("Choppers/-dash", "");
+    fs::create_directories("Choppers/Apache");
+    fs::create_directories("Choppers/apache2");
+
+    const std::vector<std::string> all = {".", "..", "-dash", "A.TXT", "Apache", "Zeta", "apache2", "b.txt"};
+    EXPECT_EQ(ListNames("CHOPPERS\\*"), all);
+    EXPECT_EQ(ListNames("choppers\\*.*"), all);
+    EXPECT_EQ(ListNames("Choppers\\*."),
+              (std::vector<std::string>{".", "..", "-dash", "Apache", "Zeta", "apache2"}));
+    EXPECT_EQ(ListNames("Choppers\\*.txt"), (std::vector<std::string>{"A.TXT", "b.txt"}));
+    EXPECT_EQ(ListNames("Choppers\\APACHE*."), (std::vector<std::string>{"Apache", "apache2"}));
+
+    const std::vector<plat::FindData> entries = List("Choppers\\*");
+    ASSERT_EQ(entries.size(), all.size());
+    EXPECT_TRUE(entries[0].isDirectory);  // "."
+    EXPECT_TRUE(entries[1].isDirectory);  // ".."
+    EXPECT_TRUE(entries[4].isDirectory);  // "Apache"
+    EXPECT_FALSE(entries[7].isDirectory);
+    EXPECT_EQ(entries[7].size, 5u);  // "b.txt"
+    EXPECT_EQ(entries[3].size, 1u);  // "A.TXT"
+}
+
+TEST_F(FilesTest, ListsTheWorkingFolderWhenThePatternHasNoFolder) {
+    WriteText("english.ZVL", "");
+    WriteText("notes.txt", "");
+
+    EXPECT_EQ(ListNames("*.zvl"), std::vector<std::string>{"english.ZVL"});
+}
+
+TEST_F(FilesTest, FindFailsForAMissingFolderOrNoMatch) {
+    WriteText("Misc/english.zvl", "");
+    plat::FindData data;
+
+    EXPECT_EQ(plat::FindFirst("Missing\\*", &data), -1);
+    EXPECT_EQ(plat::FindFirst("Misc\\english.zvl\\*", &data), -1);
+    EXPECT_EQ(plat::FindFirst("Misc\\*.ZVW", &data), -1);
+    EXPECT_EQ(plat::FindFirst("Misc\\", &data), -1);
+}
+
+TEST_F(FilesTest, SearchesAreIndependentAndBadHandlesAreRejected) {
+    WriteText("Maps/a.zvw", "");
+    WriteText("Maps/b.zvw", "");
+    WriteText("Enemies/Fighter.ZVM", "");
+    plat::FindData maps;
+    plat::FindData enemies;
+
+    const intptr_t mapSearch = plat::FindFirst("Maps\\*.ZVW", &maps);
+    const intptr_t enemySearch = plat::FindFirst("Enemies\\*.ZVM", &enemies);
+    ASSERT_NE(mapSearch, -1);
+    ASSERT_NE(enemySearch, -1);
+    EXPECT_NE(mapSearch, enemySearch);
+    EXPECT_EQ(maps.name, "a.zvw");
+    EXPECT_EQ(enemies.name, "Fighter.ZVM");
+    EXPECT_EQ(plat::FindNext(enemySearch, &enemies), -1);
+    EXPECT_EQ(plat::FindNext(mapSearch, &maps), 0);
+    EXPECT_EQ(maps.name, "b.zvw");
+    EXPECT_EQ(plat::FindNext(mapSearch, &maps), -1);
+
+    EXPECT_EQ(plat::FindClose(mapSearch), 0);
+    EXPECT_EQ(plat::FindClose(mapSearch), -1);
+    EXPECT_EQ(plat::FindNext(mapSearch, &maps), -1);
+    EXPECT_EQ(plat::FindClose(enemySearch), 0);
+
+    for (intptr_t bad : {intptr_t{-1}, intptr_t{0}, intptr_t{123456}}) {
+        EXPECT_EQ(plat::FindNext(bad, &maps), -1);
+        EXPECT_EQ(plat::FindClose(bad), -1);
+    }
+}
+
+}  // namespace
