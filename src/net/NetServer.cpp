@@ -1,0 +1,189 @@
+#include "net/NetServer.h"
+
+#include <algorithm>
+#include <cassert>
+
+#include "net/NetAnnouncement.h"
+#include "net/ServerNetDispatcher.h"
+#include "platform/net/Sockets.h"
+
+namespace {
+
+constexpr uint16_t kSocketsVersion = 0x0101;
+
+struct Delivery {
+    NetServer* server;
+    ClientConnection* client;
+};
+
+}  // namespace
+
+NetServer::NetServer() {
+    plat::StartSockets(kSocketsVersion);
+}
+
+NetServer::~NetServer() {
+    if (owner_ && owner_->server_ == this) owner_->server_ = nullptr;
+    for (ClientConnection& client : clients_) {
+        if (client.socket >= 0) plat::CloseSocket(client.socket);
+    }
+    if (listenSocket_ >= 0) plat::CloseSocket(listenSocket_);
+    if (broadcastSocket_ >= 0) plat::CloseSocket(broadcastSocket_);
+    plat::StopSockets();
+}
+
+bool NetServer::Start(const char* address, uint16_t port, bool announce) {
+    port_ = port;
+    announce_ = announce ? 1 : 0;
+    uint32_t session = 1;
+    for (int i = 0; i < 4; ++i) session *= static_cast<uint32_t>(EngineRand());
+    sessionId_ = session;
+
+    if (broadcastSocket_ >= 0) plat::CloseSocket(broadcastSocket_);
+    broadcastSocket_ = NetOpenServerSocket(address, plat::HostToNetShort(port), plat::kSocketDatagram);
+    if (!announceDestinationSet_) {
+        announceAddress_ = 0xFFFFFFFFu;
+        announcePort_ = plat::HostToNetShort(port);
+    }
+    if (listenSocket_ >= 0) plat::CloseSocket(listenSocket_);
+    listenSocket_ = NetOpenServerSocket(address, plat::HostToNetShort(port), plat::kSocketStream);
+    announceCountdown_ = 0.0f;
+    return broadcastSocket_ >= 0 && listenSocket_ >= 0;
+}
+
+bool NetServer::SetAnnounceDestination(const char* address, uint16_t port) {
+    uint32_t at = 0;
+    if (!plat::ParseAddress(address, &at)) return false;
+    announceAddress_ = at;
+    announcePort_ = plat::HostToNetShort(port);
+    announceDestinationSet_ = true;
+    return true;
+}
+
+void NetServer::Update(float frameTime) {
+    // Delivery hands out pointers into the client records, so no handler may update the server.
+    assert(walking_ == 0);
+    Announce(frameTime);
+    AcceptOne();
+
+    BeginWalk();
+    // Nothing is appended or erased while the walk lasts, so each record stays where it is.
+    size_t count = clients_.size();
+    for (size_t i = 0; i < count; ++i) {
+        ClientConnection& client = clients_[i];
+        if (client.removed) continue;
+        if (!client.pending.Empty() && !client.pending.Flush(client.socket)) {
+            RemoveClient(client);
+            continue;
+        }
+        ReceiveFrom(client);
+    }
+    EndWalk();
+}
+
+void NetServer::Announce(float frameTime) {
+    if (!announce_) return;
+    announceCountdown_ -= frameTime;
+    if (announceCountdown_ >= 0.0f) return;
+    announceCountdown_ = 1.0f;
+    ServerInfo info;
+    if (owner_) owner_->Dispatch(0, zvServerMessage, &info, sizeof(info), 0);
+    ServerAnnouncement datagram = BuildAnnouncement(info, sessionId_, port_);
+    if (broadcastSocket_ >= 0)
+        plat::SendTo(broadcastSocket_, &datagram, sizeof(datagram), announceAddress_, announcePort_);
+}
+
+void NetServer::AcceptOne() {
+    // Without a dispatcher there is nobody to number the client.
+    if (listenSocket_ < 0 || !owner_) return;
+    int32_t socket = plat::Accept(listenSocket_, nullptr, nullptr);
+    if (socket == plat::kInvalidSocket) return;
+    plat::SetNonBlocking(socket, true);
+    plat::SetNoDelay(socket, true);
+    uint32_t clientId = owner_->AllocateHandle();
+    ClientConnection& client = clients_.emplace_back();
+    client.socket = socket;
+    client.clientId = clientId;
+    uint32_t payload = clientId;
+    owner_->Dispatch(0, zvConnectMessage, &payload, sizeof(payload), clientId);
+}
+
+bool NetServer::DeliverFrame(void* context, uint32_t target, MessageId id, uint8_t* payload, uint32_t size) {
+    auto* delivery = static_cast<Delivery*>(context);
+    ServerNetDispatcher* owner = delivery->server->owner_;
+    if (owner) owner->DispatchFrame(target, id, payload, size, delivery->client->clientId);
+    // A handler may have closed this very client (a send to it failed).
+    return !delivery->client->removed;
+}
+
+void NetServer::ReceiveFrom(ClientConnection& client) {
+    Delivery delivery{this, &client};
+    ReceiveResult result = NetReceive(client.socket, client.receive, &NetServer::DeliverFrame, &delivery);
+    if (result == ReceiveResult::kLost && !client.removed) RemoveClient(client);
+}
+
+void NetServer::Send(uint32_t target, MessageId id, const void* data, uint32_t size, uint32_t clientId) {
+    if (!NetFrameFits(id, size)) return;
+    BeginWalk();
+    size_t count = clients_.size();
+    for (size_t i = 0; i < count; ++i) {
+        ClientConnection& client = clients_[i];
+        if (client.removed || (clientId != 0 && client.clientId != clientId)) continue;
+        if (NetSendPacket(client.socket, client.pending, target, id, data, size) < 0) RemoveClient(client);
+        if (clientId != 0) break;
+    }
+    EndWalk();
+}
+
+void NetServer::RemoveClient(ClientConnection& client) {
+    NetCloseGracefully(client.socket);
+    client.socket = -1;
+    client.pending.Clear();
+    client.removed = true;
+    uint32_t clientId = client.clientId;
+    if (owner_) owner_->Dispatch(0, zvDisconnectMessage, &clientId, sizeof(clientId), clientId);
+}
+
+void NetServer::EndWalk() {
+    if (--walking_ > 0) return;
+    clients_.erase(std::remove_if(clients_.begin(), clients_.end(),
+                                  [](const ClientConnection& client) { return client.removed; }),
+                   clients_.end());
+}
+
+void NetServer::CloseAll() {
+    BeginWalk();
+    for (ClientConnection& client : clients_) {
+        if (client.removed) continue;
+        NetCloseGracefully(client.socket);
+        client.socket = -1;
+        client.pending.Clear();
+        client.removed = true;
+    }
+    EndWalk();
+    if (listenSocket_ >= 0) plat::CloseSocket(listenSocket_);
+    if (broadcastSocket_ >= 0) plat::CloseSocket(broadcastSocket_);
+    listenSocket_ = -1;
+    broadcastSocket_ = -1;
+}
+
+uint16_t NetServer::ListenPort() const {
+    uint16_t port = 0;
+    if (listenSocket_ < 0 || plat::LocalPort(listenSocket_, &port) != 0) return 0;
+    return plat::NetToHostShort(port);
+}
+
+std::vector<uint32_t> NetServer::ClientIds() const {
+    std::vector<uint32_t> ids;
+    for (const ClientConnection& client : clients_) {
+        if (!client.removed) ids.push_back(client.clientId);
+    }
+    return ids;
+}
+
+size_t NetServer::PendingBytes(uint32_t clientId) const {
+    for (const ClientConnection& client : clients_) {
+        if (!client.removed && client.clientId == clientId) return client.pending.Size();
+    }
+    return 0;
+}

@@ -1,0 +1,86 @@
+// The server side of the transport: a listening socket on 127.0.0.1 (unless told otherwise), the
+// accepted client connections in accept order, and the once-a-second announcement datagram.
+// Everything runs on the main thread from the server application's update: at most one accept
+// per update, then every whole frame each client sent is delivered through the owning
+// ServerNetDispatcher with the client's id as the extra word. A client whose send fails, whose
+// peer closes, or who sends a frame with an impossible length is closed and removed, and
+// zvDisconnectMessage {client id} is raised locally to target 0.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "core/MessageId.h"
+#include "core/SharedName.h"
+#include "net/NetFrame.h"
+#include "net/NetTransport.h"
+
+class ServerNetDispatcher;
+
+// One accepted client. Held by value in the server's list, receive buffer inline.
+struct ClientConnection {
+    int32_t socket = -1;
+    uint32_t clientId = 0;  // also the handle of the client's proxy and the extra word of its frames
+    ReceiveBuffer receive;
+    SendQueue pending;
+    // Removed while the list was being walked; the record leaves the list when the walk ends.
+    bool removed = false;
+};
+
+class NetServer {
+public:
+    NetServer();
+    ~NetServer();
+    NetServer(const NetServer&) = delete;
+    NetServer& operator=(const NetServer&) = delete;
+
+    // Opens the announcement socket and the listening socket on address:port (host order; the
+    // empty address text is 127.0.0.1); true only when both opened.
+    bool Start(const char* address, uint16_t port, bool announce);
+    // Where announcements go (host-order port); without it, 255.255.255.255 on the server's port.
+    bool SetAnnounceDestination(const char* address, uint16_t port);
+    // Announcement step, one accept, then receiving and delivering from every client.
+    void Update(float frameTime);
+    // One frame to the client with the id, or to every client in accept order for id 0.
+    void Send(uint32_t target, MessageId id, const void* data, uint32_t size, uint32_t clientId);
+    // Closes every client (no zvDisconnectMessage) and both server sockets.
+    void CloseAll();
+
+    ServerNetDispatcher* Owner() const { return owner_; }
+    uint32_t SessionId() const { return sessionId_; }
+    uint32_t Port() const { return port_; }
+    // The port the listening socket is bound to: the given one, or the system's pick for 0.
+    uint16_t ListenPort() const;
+    // Ids of the connected clients in accept order.
+    std::vector<uint32_t> ClientIds() const;
+    // Bytes waiting to be sent to the client (0 for an unknown id).
+    size_t PendingBytes(uint32_t clientId) const;
+
+private:
+    friend class ServerNetDispatcher;
+
+    void Announce(float frameTime);
+    void AcceptOne();
+    void ReceiveFrom(ClientConnection& client);
+    // Closes the client, marks it removed (it leaves the list when the walk ends) and raises
+    // zvDisconnectMessage.
+    void RemoveClient(ClientConnection& client);
+    void BeginWalk() { ++walking_; }
+    void EndWalk();
+    static bool DeliverFrame(void* context, uint32_t target, MessageId id, uint8_t* payload, uint32_t size);
+
+    uint32_t sessionId_ = 0;
+    int32_t listenSocket_ = -1;
+    int32_t broadcastSocket_ = -1;
+    uint32_t announceAddress_ = 0xFFFFFFFFu;  // network order
+    uint16_t announcePort_ = 0;               // network order
+    bool announceDestinationSet_ = false;
+    float announceCountdown_ = 0.0f;
+    uint8_t announce_ = 0;
+    uint32_t port_ = 0;
+    std::vector<ClientConnection> clients_;
+    ServerNetDispatcher* owner_ = nullptr;
+    // Walks over the client list under way; records are only erased when none is.
+    int walking_ = 0;
+};

@@ -1,0 +1,146 @@
+#include "net/NetTransport.h"
+
+#include <cassert>
+#include <cstring>
+
+#include "core/Log.h"
+
+namespace {
+
+// The frame being sent is built here: one buffer, reused, never larger than the largest frame.
+std::vector<uint8_t>& FrameScratch() {
+    thread_local std::vector<uint8_t> scratch;
+    return scratch;
+}
+
+}  // namespace
+
+void SendQueue::Clear() {
+    // A burst may have grown the queue a lot; its memory is not kept for the quiet times after.
+    if (bytes_.capacity() > kKeptCapacity) {
+        std::vector<uint8_t>().swap(bytes_);
+    } else {
+        bytes_.clear();
+    }
+    sent_ = 0;
+}
+
+bool SendQueue::Flush(int32_t socket) {
+    while (!Empty()) {
+        int sent = plat::Send(socket, bytes_.data() + sent_, static_cast<int>(Size()));
+        if (sent < 0) {
+            if (plat::IsTransientSocketError(plat::LastSocketError())) break;
+            return false;
+        }
+        sent_ += static_cast<size_t>(sent);
+    }
+    if (Empty()) {
+        Clear();
+    } else if (sent_ >= bytes_.size() / 2) {
+        bytes_.erase(bytes_.begin(), bytes_.begin() + static_cast<std::ptrdiff_t>(sent_));
+        sent_ = 0;
+    }
+    return true;
+}
+
+bool SendQueue::Append(const uint8_t* bytes, size_t size) {
+    if (Size() + size > kMaxBytes) return false;
+    bytes_.insert(bytes_.end(), bytes, bytes + size);
+    return true;
+}
+
+int32_t NetConnectTcp(uint32_t address, uint16_t port) {
+    int32_t socket = plat::OpenSocket(plat::kSocketStream);
+    if (socket == plat::kInvalidSocket) return -1;
+    if (plat::Connect(socket, address, port) != 0) {
+        plat::CloseSocket(socket);
+        return -1;
+    }
+    plat::SetNonBlocking(socket, true);
+    plat::SetNoDelay(socket, true);
+    return socket;
+}
+
+int32_t NetOpenServerSocket(const char* address, uint16_t port, plat::SocketType type) {
+    uint32_t at = 0;
+    if (address[0] == '\0') {
+        at = plat::HostToNetLong(0x7F000001u);
+    } else if (!plat::ParseAddress(address, &at)) {
+        return -1;
+    }
+    int32_t socket = plat::OpenSocket(type);
+    if (socket == plat::kInvalidSocket) return -1;
+    plat::SetNonBlocking(socket, true);
+    if (type == plat::kSocketDatagram) {
+        plat::SetBroadcast(socket, true);
+        return socket;
+    }
+    plat::SetReuseAddress(socket, true);
+    if (plat::Bind(socket, at, port) != 0) {
+        plat::CloseSocket(socket);
+        return -1;
+    }
+    plat::Listen(socket, plat::kMaxListenBacklog);
+    plat::SetNoDelay(socket, true);
+    return socket;
+}
+
+bool NetFrameFits(MessageId id, uint32_t size) {
+    if (size <= kMaxFramePayload) return true;
+    ConsoleHub::Error(EngineLog(), "Message 0x%08X of %u bytes is too large to send", id, size);
+    return false;
+}
+
+int NetSendPacket(int32_t socket, SendQueue& queue, uint32_t target, MessageId id, const void* data,
+                  uint32_t size) {
+    if (size > kMaxFramePayload) return -1;
+    uint32_t length = kPacketHeaderSize + size;
+    std::vector<uint8_t>& frame = FrameScratch();
+    frame.resize(length);
+    PacketHeader header{target, id, length};
+    std::memcpy(frame.data(), &header, sizeof(header));
+    if (size > 0) std::memcpy(frame.data() + kPacketHeaderSize, data, size);
+
+    if (!queue.Empty()) {
+        if (!queue.Flush(socket)) return -1;
+        if (!queue.Empty()) return queue.Append(frame.data(), length) ? static_cast<int>(length) : -1;
+    }
+    int sent = plat::Send(socket, frame.data(), static_cast<int>(length));
+    if (sent < 0) {
+        if (!plat::IsTransientSocketError(plat::LastSocketError())) return -1;
+        sent = 0;
+    }
+    if (static_cast<uint32_t>(sent) < length && !queue.Append(frame.data() + sent, length - sent)) return -1;
+    return static_cast<int>(length);
+}
+
+ReceiveResult NetReceive(int32_t socket, ReceiveBuffer& buffer, FrameHandler handler, void* context) {
+    for (;;) {
+        // A partial frame is shorter than the buffer, so there is always room to read into.
+        assert(buffer.FreeSpace() > 0);
+        int got = plat::Receive(socket, buffer.FreeTail(), static_cast<int>(buffer.FreeSpace()));
+        if (got == 0) return ReceiveResult::kLost;
+        if (got < 0) {
+            return plat::IsTransientSocketError(plat::LastSocketError()) ? ReceiveResult::kDone
+                                                                         : ReceiveResult::kLost;
+        }
+        buffer.count += static_cast<uint32_t>(got);
+        switch (CutFrames(buffer, handler, context)) {
+            case CutResult::kNeedMore:
+                break;
+            case CutResult::kBadLength:
+                return ReceiveResult::kLost;
+            case CutResult::kStopped:
+                return ReceiveResult::kStopped;
+        }
+    }
+}
+
+bool NetCloseGracefully(int32_t socket) {
+    if (socket < 0) return false;
+    if (plat::Shutdown(socket, plat::kShutdownSend) != 0) plat::Shutdown(socket, plat::kShutdownReceive);
+    uint8_t discard[65536];
+    while (plat::Receive(socket, discard, sizeof(discard)) > 0) {
+    }
+    return plat::CloseSocket(socket) == 0;
+}

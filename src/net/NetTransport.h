@@ -1,0 +1,69 @@
+// The socket work both sides of a game connection share: connecting, opening the server's
+// sockets, sending one frame, receiving and cutting frames, and closing gracefully.
+// A socket that cannot take a whole frame at once keeps the rest in the connection's SendQueue;
+// queued bytes always leave before anything newer, so the stream is never cut or reordered.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "core/MessageId.h"
+#include "net/NetFrame.h"
+#include "platform/net/Sockets.h"
+
+// Bytes of one connection that its socket has not taken yet.
+class SendQueue {
+public:
+    // More than this waiting means the peer has stopped reading: the connection is given up.
+    static constexpr size_t kMaxBytes = 8u << 20;
+
+    bool Empty() const { return sent_ == bytes_.size(); }
+    size_t Size() const { return bytes_.size() - sent_; }
+    void Clear();
+    // Sends what is queued until the queue is empty or the socket would block; false when the
+    // socket failed.
+    bool Flush(int32_t socket);
+    // Queues bytes behind the others; false (nothing queued) when the queue would grow past
+    // kMaxBytes.
+    bool Append(const uint8_t* bytes, size_t size);
+
+private:
+    static constexpr size_t kKeptCapacity = 256u << 10;
+
+    std::vector<uint8_t> bytes_;
+    size_t sent_ = 0;
+};
+
+// A connected, non-blocking, no-delay IPv4 stream socket, or -1. The connect itself blocks until
+// the connection is made or refused. Address and port in network order.
+int32_t NetConnectTcp(uint32_t address, uint16_t port);
+
+// A non-blocking socket of the type, or -1. The address text is a dotted IPv4 address; the empty
+// text stands for this machine (127.0.0.1), so a server reachable from elsewhere must name its
+// address. A datagram socket comes back unbound with broadcasting permitted; a stream socket is
+// bound (address reuse on, so a quick restart can listen again), listening and no-delay.
+int32_t NetOpenServerSocket(const char* address, uint16_t port, plat::SocketType type);
+
+// True when a payload of the size fits in one frame; logs an error when it does not (no such
+// message exists, so a caller sending one is at fault).
+bool NetFrameFits(MessageId id, uint32_t size);
+
+// Sends one frame (header and payload in one buffer, one send call) after what the queue holds;
+// whatever the socket does not take is queued. Returns the frame's length, or -1 when the socket
+// failed, the queue is full, or the frame is longer than kMaxFrameSize (then nothing is sent).
+int NetSendPacket(int32_t socket, SendQueue& queue, uint32_t target, MessageId id, const void* data,
+                  uint32_t size);
+
+enum class ReceiveResult {
+    kDone,     // nothing more to read now
+    kLost,     // the peer closed, the socket failed, or a frame had a length out of bounds
+    kStopped,  // the handler stopped the delivery
+};
+
+// Reads everything the socket holds and hands each whole frame to the handler, in order.
+ReceiveResult NetReceive(int32_t socket, ReceiveBuffer& buffer, FrameHandler handler, void* context);
+
+// Shuts the socket down for sending (or, failing that, for receiving), reads and discards what
+// is pending, closes it; returns whether the close succeeded. -1 is ignored (false).
+bool NetCloseGracefully(int32_t socket);
