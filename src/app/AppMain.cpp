@@ -1,0 +1,66 @@
+#include "app/AppMain.h"
+
+#include "audio/Audio.h"
+#include "core/Log.h"
+#include "engine/zvEngine.h"
+#include "engine/zvWindow.h"
+#include "input/Input.h"
+#include "platform/os/CommandLine.h"
+#include "render/Video.h"
+
+namespace {
+constexpr int kMenuWidth = 800;
+constexpr int kMenuHeight = 600;
+}  // namespace
+
+DeviceMakers BuildDevices() { return DeviceMakers{&CreateInputDevice, &CreateAudioDevice, &CreateVideo}; }
+
+const SharedName& AppTitle() {
+    static const SharedName title("Rotorwatch");
+    return title;
+}
+
+int RunGame(const StartupOptions& options, const DeviceMakers& devices) {
+    zvEngine& engine = Engine();
+    engine.Setup(options.warningLevel);
+
+    plat::Rect desktop{0, 0, 0, 0};
+    if (!options.fullscreen) plat::GetWindowRect(plat::GetDesktopWindow(), &desktop);
+    zvWindow* window = CreateAppWindow(AppTitle(), AppWindowRect(options.fullscreen, desktop), options.fullscreen);
+    engine.SetWindow(window);
+    window->Show();
+
+    Input* input = devices.makeInput();
+    Audio* audio = devices.makeAudio();
+    Video* video = devices.makeVideo();
+    engine.Init(video, audio, input, "English");
+
+    // Without a window or a device to draw with, nothing after this point may run.
+    bool drawable = window->Handle() != nullptr;
+    if (!drawable) {
+        ConsoleHub::Error(EngineLog(), "zvWindow: Cannot create the application window: %s", plat::LastWindowError());
+    } else {
+        const int menuSize[2] = {kMenuWidth, kMenuHeight};
+        video->Init(window, menuSize);
+        drawable = video->IsDeviceCreated();
+    }
+
+    if (drawable) {
+        audio->Init(0, window);
+        input->Init(window, options.fullscreen);
+        // Keys pressed during start-up do not count as pressed in the first frame.
+        input->Update(0.1f);
+        engine.CreateSpriteRenderer();
+
+        while (engine.IsRunning()) {
+            engine.Frame();
+            window->PumpMessages();
+        }
+    }
+
+    ConsoleHub::Printf(EngineLog(), "Shutting down...");
+    engine.Shutdown();
+    return drawable ? 0 : 1;
+}
+
+int AppMain() { return RunGame(ParseCommandLine(plat::CommandLineArgs()), BuildDevices()); }

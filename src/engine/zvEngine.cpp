@@ -1,0 +1,93 @@
+#include "engine/zvEngine.h"
+
+#include "audio/Audio.h"
+#include "core/Log.h"
+#include "core/ResourceFactory.h"
+#include "core/Stream.h"
+#include "core/Window.h"
+#include "engine/zvGUIConsole.h"
+#include "engine/zvWindow.h"
+#include "render/Video.h"
+
+zvEngine::zvEngine() : language_(&textTable_) { name = SharedName("zvEngine"); }
+
+zvEngine::~zvEngine() = default;
+
+zvEngine& Engine() {
+    static zvEngine engine;
+    return engine;
+}
+
+void zvEngine::Setup(int warningLevel) {
+    FixedArray<SharedName> found = ListFiles("Misc\\*.ZVL", false);
+    for (int i = 0; i < found.Count(); ++i) languageFiles_.push_back(SharedName::Format("Misc\\%s", found[i].CStr()));
+    SelectLanguage(0);
+
+    current_ = nullptr;
+    window_ = nullptr;
+    scaledRawTime_ = 0.0f;
+    frameTime_ = 0.0f;
+    frameCounter_ = 0;
+    timeScale_ = 1.0f;
+    smoothing_ = 1.0f;
+    engineFlags_ = kRunning;
+    for (float& t : rawTimes_) t = 0.0f;
+    ringIndex_ = 0;
+    averagingWindow_ = 1;
+
+    TextureFactory().AddFolder("Textures");
+    TextureFactory().AddFolder("Menu");
+    ShaderFactory().AddFolder("Shaders");
+    SoundFactory().AddFolder("Audio");
+    MeshFactory().AddFolder("Models");
+
+    engineFlags_ |= kStacking;
+    fpsAccumulator_ = 0.0f;
+    fpsFrames_ = 0;
+    fps_ = 0.0f;
+
+    EngineLog()->SetLevel(warningLevel);
+    AddWindowMessageHandlers();
+}
+
+void zvEngine::Init(Video* video, Audio* audio, Input* input, const SharedName& language) {
+    SelectLanguageByName(language);
+    video_ = video;
+    audio_ = audio;
+    input_ = input;
+    console_ = new zvGUIConsole;
+    EngineLog()->AddSink(console_);
+    EngineLog()->AddSink(new RtfConsole("Console.RTF"));
+    engineFlags_ &= ~kOverlayLines;
+}
+
+void zvEngine::CreateSpriteRenderer() { frameTimer_.Start(); }
+
+void zvEngine::Shutdown() {
+    if (console_ != nullptr) EngineLog()->RemoveSink(console_);
+    SafeDelete(console_);
+    SafeDelete(audio_);
+    SafeDelete(video_);
+    SafeDelete(window_);
+}
+
+void zvEngine::SelectLanguage(int index) {
+    if (index < 0 || index >= static_cast<int>(languageFiles_.size())) return;
+    const SharedName& file = languageFiles_[static_cast<size_t>(index)];
+    language_ = Language::Load(file, &textTable_);
+    ConsoleHub::Info(EngineLog(), "ENGINE: Language = %s", file.CStr());
+}
+
+bool zvEngine::SelectLanguageByName(const SharedName& languageName) {
+    SharedName wanted = languageName.Copy();
+    wanted.ToUpper();
+    for (size_t i = 0; i < languageFiles_.size(); ++i) {
+        SharedName entry = languageFiles_[i].Copy();
+        entry.ToUpper();
+        if (entry.Equals(wanted)) {
+            SelectLanguage(static_cast<int>(i));
+            return true;
+        }
+    }
+    return false;
+}

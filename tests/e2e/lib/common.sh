@@ -1,0 +1,85 @@
+# Shared by the whole-program tests: a private working folder holding links to the data set, the
+# game started in it with a time limit, bounded waits, and checks on "Console.RTF".
+# Every script sources this with the game and the data folder as $1 and $2.
+
+game=$(realpath "$1")
+data=$2
+e2e_lib=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+work=$(mktemp -d /tmp/zv-e2e.XXXXXX)
+game_pid=""
+
+cleanup() {
+  if [ -n "$game_pid" ] && kill -0 "$game_pid" 2>/dev/null; then kill -KILL "$game_pid" 2>/dev/null || true; fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "FAIL: $*" >&2
+  if [ -f "$work/game.out" ]; then
+    echo "--- game output ---" >&2
+    tail -n 40 "$work/game.out" >&2
+  fi
+  if [ -f "$work/Console.RTF" ]; then
+    echo "--- Console.RTF ---" >&2
+    tail -n 40 "$work/Console.RTF" >&2
+  fi
+  exit 1
+}
+
+[ -n "${DISPLAY:-}" ] || { echo "SKIP: no display"; exit 0; }
+if [ -d "$data" ]; then
+  for entry in "$data"/*; do [ -e "$entry" ] && ln -s "$entry" "$work/"; done
+fi
+cd "$work"
+
+# start_game ARGS...: runs the game in the background; the bounded waits below and the clean-up
+# make sure it never outlives the script.
+start_game() {
+  "$game" "$@" >"$work/game.out" 2>&1 &
+  game_pid=$!
+}
+
+# wait_for_window: prints the id of the game's window once it is mapped (10 seconds at most).
+wait_for_window() {
+  local id=""
+  for _ in $(seq 100); do
+    kill -0 "$game_pid" 2>/dev/null || fail "the game ended before its window appeared"
+    id=$(xdotool search --onlyvisible --pid "$game_pid" --name '^Rotorwatch$' 2>/dev/null | head -n 1 || true)
+    if [ -n "$id" ]; then
+      echo "$id"
+      return 0
+    fi
+    sleep 0.1
+  done
+  fail "no window named Rotorwatch appeared"
+}
+
+# wait_for_exit: waits until the game has ended (30 seconds at most) and sets game_status.
+# Call it directly, not in a command substitution: only this shell can wait for the game.
+game_status=""
+wait_for_exit() {
+  for _ in $(seq 300); do
+    if ! kill -0 "$game_pid" 2>/dev/null; then
+      game_status=0
+      wait "$game_pid" || game_status=$?
+      game_pid=""
+      return 0
+    fi
+    sleep 0.1
+  done
+  fail "the game did not end"
+}
+
+# check_console_rtf: a complete RTF document with lines, "Shutting down..." the last of them.
+check_console_rtf() {
+  local rtf="$work/Console.RTF"
+  [ -f "$rtf" ] || fail "no Console.RTF"
+  head -c 6 "$rtf" | grep -q '{\\rtf1' || fail "Console.RTF does not start with the RTF header"
+  grep -q '{\\colortbl;\\red255\\green0\\blue0;' "$rtf" || fail "Console.RTF has no colour table"
+  local last
+  last=$(tr -d '\r' <"$rtf" | grep '\\par$' | tail -n 1)
+  [ "$last" = '\cf0 Shutting down...\par' ] || fail "the last line is '$last'"
+  [ "$(tr -d '\r' <"$rtf" | tail -n 1)" = "}" ] || fail "Console.RTF does not end with its closing brace"
+  [ "$(tr -d '\r' <"$rtf" | grep -c '\\par$')" -ge 2 ] || fail "Console.RTF holds no start-up lines"
+}
