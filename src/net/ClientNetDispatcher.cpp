@@ -35,7 +35,7 @@ uint32_t ClientNetDispatcher::DispatchFrame(uint32_t target, MessageId id, void*
     MessageReceiver* receiver = Resolve(target);
     if (!receiver) return 0;
     // Which messages the server may send, with what size, is decided here.
-    if (check_ && !check_(checkContext_, receiver, target, id, size, 0)) return 0;
+    if (check_ && !check_(checkContext_, receiver, target, id, data, size, 0)) return 0;
     return receiver->HandleMessage(id, data, size, 0);
 }
 

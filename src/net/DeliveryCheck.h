@@ -9,7 +9,8 @@
 
 class MessageReceiver;
 
-// True when the frame may be delivered. clientId is the sending client on the server, 0 on the
-// client. Without a check installed every frame is delivered.
+// True when the frame may be delivered. data is the payload in the receive buffer: the check may
+// repair it in place (terminate its texts) before the receiver reads it. clientId is the sending
+// client on the server, 0 on the client. Without a check installed every frame is delivered.
 using DeliveryCheck = bool (*)(void* context, MessageReceiver* receiver, uint32_t target, MessageId id,
-                               uint32_t size, uint32_t clientId);
+                               void* data, uint32_t size, uint32_t clientId);

@@ -38,7 +38,7 @@ uint32_t ServerNetDispatcher::DispatchFrame(uint32_t target, MessageId id, void*
     MessageReceiver* receiver = Resolve(target);
     if (!receiver) return 0;
     // Which messages a client may send, with what size and to whom, is decided here.
-    if (check_ && !check_(checkContext_, receiver, target, id, size, clientId)) return 0;
+    if (check_ && !check_(checkContext_, receiver, target, id, data, size, clientId)) return 0;
     return receiver->HandleMessage(id, data, size, clientId);
 }
 

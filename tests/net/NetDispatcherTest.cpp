@@ -160,7 +160,7 @@ struct CheckCall {
 };
 
 // Refuses zvTestPing; records what it was asked.
-bool RefusePing(void* context, MessageReceiver* receiver, uint32_t target, MessageId id, uint32_t size,
+bool RefusePing(void* context, MessageReceiver* receiver, uint32_t target, MessageId id, void* data, uint32_t size,
                 uint32_t clientId) {
     static_cast<std::vector<CheckCall>*>(context)->push_back({receiver, target, id, size, clientId});
     return id != zvTestPing;

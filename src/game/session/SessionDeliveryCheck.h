@@ -1,0 +1,20 @@
+// The delivery checks that the session objects install in their dispatchers. A frame from the
+// network reaches its receiver only when its message may travel that way, its payload has the
+// record's size, and, on the server, the sending client may act on the target: requests go to
+// the session (login) or the mission and act for the sender, whose id is always the one the
+// transport gave its connection; controls reach only an entity the sender owns. Texts in the
+// payload are terminated before the receiver reads them. A refused frame is logged as a warning.
+#pragma once
+
+#include <cstdint>
+
+#include "core/MessageId.h"
+
+class MessageReceiver;
+
+// Frames from clients, on the server (context unused).
+bool CheckFrameFromClient(void* context, MessageReceiver* receiver, uint32_t target, MessageId id, void* data,
+                          uint32_t size, uint32_t clientId);
+// Frames from the server, on a client (context unused).
+bool CheckFrameFromServer(void* context, MessageReceiver* receiver, uint32_t target, MessageId id, void* data,
+                          uint32_t size, uint32_t clientId);

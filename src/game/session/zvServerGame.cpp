@@ -1,0 +1,100 @@
+#include "game/session/zvServerGame.h"
+
+#include <cstring>
+
+#include "collision/PhysicsSpace.h"
+#include "core/Log.h"
+#include "core/messages/EntityTypes.h"
+#include "game/session/SessionDeliveryCheck.h"
+#include "game/session/SessionHandles.h"
+#include "game/session/SessionHost.h"
+#include "game/session/zvClientGame_S.h"
+
+const EntityClassInfo& zvServerGame::Info() {
+    static const EntityClassInfo info{"zvServerGame", kTypeServerGame};
+    return info;
+}
+
+zvServerGame::zvServerGame() {
+    RegisterHandler<&zvServerGame::OnClientConnect>(zvLoginMessage_C);
+    RegisterHandler<&zvServerGame::OnServerMessage>(zvServerMessage);
+    RegisterHandler<&zvServerGame::OnConnectMessage>(zvConnectMessage);
+    RegisterHandler<&zvServerGame::OnDisconnectMessage>(zvDisconnectMessage);
+    RegisterHandler<&zvServerGame::OnGeometryAdd>(zvGeometryAdd);
+    RegisterHandler<&zvServerGame::OnGeometryDel>(zvGeometryDel);
+    dispatcher_.SetGameReceiver(this);
+    dispatcher_.SetDeliveryCheck(&CheckFrameFromClient, nullptr);
+    space_ = std::make_unique<PhysicsSpace>();
+    allClients_ = new zvClientGame_S();
+    dispatcher_.Add(allClients_, kAllClientsProxyHandle);
+}
+
+zvServerGame::~zvServerGame() {
+    delete allClients_;
+    for (zvClientGame_S* proxy : proxies_) delete proxy;
+    proxies_.clear();
+}
+
+uint32_t zvServerGame::OnClientConnect(LoginRequest*, uint32_t, uint32_t clientId) {
+    SessionMission* mission = host_ ? host_->CurrentMission() : nullptr;
+    if (!mission) {
+        ConsoleHub::Warning(EngineLog(), "Login of client %u refused: no mission", clientId);
+        return 1;
+    }
+    for (zvClientGame_S* proxy : proxies_) {
+        if (proxy->Handle() == clientId) {
+            ConsoleHub::Warning(EngineLog(), "Login of client %u refused: already logged in", clientId);
+            return 1;
+        }
+    }
+    SharedName worldFile = mission->WorldFileName();
+    if (static_cast<uint32_t>(worldFile.Length()) > kMaxWorldFileLength) {
+        ConsoleHub::Error(EngineLog(),
+                          "Login of client %u refused: world file name longer than %u characters", clientId,
+                          kMaxWorldFileLength);
+        return 1;
+    }
+
+    auto* proxy = new zvClientGame_S();
+    dispatcher_.Add(proxy, clientId);
+    proxies_.push_back(proxy);
+
+    LoginAnswer answer{};
+    answer.clientId = clientId;
+    answer.missionHandle = mission->MissionHandle();
+    std::memcpy(answer.worldFile, worldFile.CStr(), static_cast<size_t>(worldFile.Length()) + 1);
+    answer.missionKind = mission->MissionKind();
+    answer.firstBuildingHandle = host_->FirstBuildingHandle();
+    allClients_->HandleMessage(zvLoginMessage_S, &answer, sizeof(answer), clientId);
+
+    ClientIdPayload exportFor{clientId};
+    dispatcher_.Broadcast(zvExportEntity, &exportFor, sizeof(exportFor), 0);
+    return 1;
+}
+
+uint32_t zvServerGame::OnServerMessage(ServerInfo* info, uint32_t, uint32_t) {
+    info->word0 = 0xBABE;
+    info->word1 = 0xB00B;
+    info->name = "zvTestServer";
+    return 1;
+}
+
+uint32_t zvServerGame::OnConnectMessage(ClientIdPayload*) {
+    return 1;
+}
+
+uint32_t zvServerGame::OnDisconnectMessage(ClientIdPayload* payload) {
+    SessionMission* mission = host_ ? host_->CurrentMission() : nullptr;
+    if (mission) mission->RemovePlayer(payload->clientId);
+    return 1;
+}
+
+uint32_t zvServerGame::OnGeometryAdd(GeometryData* geometry) {
+    if (geometry->geometry) space_->Add(geometry->geometry);
+    return 1;
+}
+
+uint32_t zvServerGame::OnGeometryDel(GeometryData* geometry) {
+    if (geometry->geometry) space_->Remove(geometry->geometry);
+    return 1;
+}

@@ -1,0 +1,62 @@
+// The server session: owns the server's entity dispatcher and the game's collision space, logs
+// clients in and has every existing server entity describe itself to a newcomer. Frames that
+// clients address to target 0 come here, as do the transport's own connect, disconnect and
+// announcement messages and the geometry messages of the server entities.
+//
+// Login: the client's request creates its own proxy under its client id; the answer (client id,
+// mission handle, world file name, mission kind, first building handle) goes to that client
+// only; then zvExportEntity {client id} is broadcast, and every entity with a client half sends
+// its creation record to the all-clients proxy with the newcomer's id as extra.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "core/MessageReceiver.h"
+#include "core/messages/CollisionMessages.h"
+#include "core/messages/GameMessages.h"
+#include "core/messages/NetMessages.h"
+#include "net/ServerNetDispatcher.h"
+
+class PhysicsSpace;
+class ServerSessionHost;
+class zvClientGame_S;
+
+class zvServerGame : public Receiver<zvServerGame> {
+public:
+    static const EntityClassInfo& Info();
+
+    // The longest world file name a login answer carries.
+    static constexpr uint32_t kMaxWorldFileLength = sizeof(LoginAnswer::worldFile) - 1;
+
+    zvServerGame();
+    ~zvServerGame() override;
+
+    // zvLoginMessage_C: the login of the client whose id is the extra word.
+    uint32_t OnClientConnect(LoginRequest* request, uint32_t size, uint32_t clientId);
+    // Fills the announcement record: identification words and the server's name.
+    uint32_t OnServerMessage(ServerInfo* info, uint32_t size, uint32_t extra);
+    uint32_t OnConnectMessage(ClientIdPayload* payload);
+    // The client's player leaves the mission; its proxies stay.
+    uint32_t OnDisconnectMessage(ClientIdPayload* payload);
+    uint32_t OnGeometryAdd(GeometryData* geometry);
+    uint32_t OnGeometryDel(GeometryData* geometry);
+
+    // Set by the owning application.
+    void SetHost(ServerSessionHost* host) { host_ = host; }
+    ServerSessionHost* Host() const { return host_; }
+
+    ServerNetDispatcher& Dispatcher() { return dispatcher_; }
+    PhysicsSpace* Space() const { return space_.get(); }
+    zvClientGame_S* AllClientsProxy() const { return allClients_; }
+    // The per-client proxies in login order.
+    const std::vector<zvClientGame_S*>& ClientProxies() const { return proxies_; }
+
+private:
+    ServerNetDispatcher dispatcher_;
+    std::unique_ptr<PhysicsSpace> space_;
+    zvClientGame_S* allClients_ = nullptr;
+    std::vector<zvClientGame_S*> proxies_;
+    ServerSessionHost* host_ = nullptr;
+};
