@@ -1,0 +1,702 @@
+// The OpenGL device: adapter questions, creation on the SDL window, the back buffer as an
+// offscreen framebuffer, Reset, Present (flipped, gamma applied), Clear, render targets, screen
+// capture and resource creation. State mapping is in GlDeviceState.cpp, draws in GlDeviceDraw.cpp.
+#include "platform/gpu/GlDevice.h"
+
+#include <SDL2/SDL.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/gpu/PixelFormats.h"
+
+namespace plat::gpu {
+namespace {
+
+const char* const kPresentVertex = R"(#version 120
+varying vec2 uv;
+void main() {
+    gl_Position = gl_Vertex;
+    uv = vec2(0.5 + 0.5 * gl_Vertex.x, 0.5 + 0.5 * gl_Vertex.y);
+}
+)";
+
+// The picture's row 0 is its top; the window's first row is its bottom, so the quad's texture
+// coordinates run against the clip-space y that the upper-left origin maps to window rows.
+const char* const kPresentFragment = R"(#version 120
+uniform sampler2D zvImage;
+uniform sampler1D zvRamp;
+varying vec2 uv;
+void main() {
+    vec3 c = texture2D(zvImage, uv).rgb;
+    vec3 i = (floor(c * 255.0 + 0.5) + 0.5) / 256.0;
+    gl_FragColor = vec4(texture1D(zvRamp, i.r).r, texture1D(zvRamp, i.g).g, texture1D(zvRamp, i.b).b, 1.0);
+}
+)";
+
+GLuint LinkProgram(const char* vertexText, const char* fragmentText) {
+    ShaderCode vertexCode{vertexText, {}};
+    ShaderCode fragmentCode{fragmentText, {}};
+    GlShaderStage vertex(GL_VERTEX_SHADER, vertexCode);
+    GlShaderStage fragment(GL_FRAGMENT_SHADER, fragmentCode);
+    if (!vertex.Valid() || !fragment.Valid()) return 0;
+    GLuint program = glCreateProgram();
+    glAttachShader(program, vertex.Id());
+    glAttachShader(program, fragment.Id());
+    glLinkProgram(program);
+    GLint ok = 0;
+    glGetProgramiv(program, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        glDeleteProgram(program);
+        return 0;
+    }
+    return program;
+}
+
+Format FormatOfSdl(uint32_t sdlFormat) {
+    switch (SDL_BITSPERPIXEL(sdlFormat)) {
+        case 15:
+            return kFmtX1R5G5B5;
+        case 16:
+            return kFmtR5G6B5;
+        default:
+            return kFmtX8R8G8B8;
+    }
+}
+
+bool IsBackBufferFormat(Format format) {
+    return format == kFmtA8R8G8B8 || format == kFmtX8R8G8B8 || format == kFmtUnknown;
+}
+
+DeviceCaps FixedCaps() {
+    DeviceCaps caps{};
+    caps.devCaps = kDevCapsHwTransformAndLight;
+    caps.maxTextureWidth = 8192;
+    caps.maxTextureHeight = 8192;
+    caps.maxAnisotropy = 16;
+    caps.maxTextureBlendStages = kMaxTextureStages;
+    caps.maxSimultaneousTextures = kMaxTextureStages;
+    caps.maxActiveLights = kMaxLights;
+    caps.maxStreams = 16;
+    caps.maxStreamStride = 255;
+    caps.maxPrimitiveCount = 0xFFFFF;
+    caps.maxVertexIndex = 0xFFFFFF;
+    caps.vertexShaderVersion = VertexShaderVersion(2, 0);
+    caps.maxVertexShaderConst = 256;
+    caps.pixelShaderVersion = PixelShaderVersion(2, 0);
+    return caps;
+}
+
+constexpr uint32_t kPixelConstantRegisters = 224;
+
+}  // namespace
+
+GlDevice::GlDevice(std::function<SDL_Window*(WindowHandle*)> windowOf) : windowOf_(std::move(windowOf)) {
+    caps_ = FixedCaps();
+    vertexConstants_.assign(caps_.maxVertexShaderConst * 4, 0.0f);
+    pixelConstants_.assign(kPixelConstantRegisters * 4, 0.0f);
+}
+
+GlDevice::~GlDevice() {
+    if (!context_) return;
+    SDL_GL_MakeCurrent(window_, context_);
+    // Resources still alive lose their device; their OpenGL objects go with the context.
+    for (GlResource* resource : resources_) resource->DetachDevice();
+    resources_.clear();
+    backBuffer_.reset();
+    autoDepth_.reset();
+    DestroyFixedObjects();
+    SDL_GL_MakeCurrent(window_, nullptr);
+    SDL_GL_DeleteContext(context_);
+    context_ = nullptr;
+}
+
+Result GlDevice::GetAdapterIdentifier(AdapterIdentifier* identifier) {
+    if (!identifier) return Result::InvalidCall;
+    identifier->driver = "libGL";
+    identifier->description = "OpenGL";
+    if (context_) {
+        const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+        if (renderer) identifier->description = renderer;
+    }
+    identifier->vendorId = 0;
+    identifier->deviceId = 0;
+    return Result::Ok;
+}
+
+Result GlDevice::GetAdapterCaps(DeviceCaps* caps) {
+    if (!caps) return Result::InvalidCall;
+    *caps = caps_;
+    return Result::Ok;
+}
+
+Result GlDevice::GetAdapterDisplayMode(DisplayMode* mode) {
+    if (!mode || !SDL_WasInit(SDL_INIT_VIDEO)) return Result::InvalidCall;
+    int display = window_ ? std::max(0, SDL_GetWindowDisplayIndex(window_)) : 0;
+    SDL_DisplayMode sdl;
+    if (SDL_GetDesktopDisplayMode(display, &sdl) != 0) return Result::NotAvailable;
+    *mode = {static_cast<uint32_t>(sdl.w), static_cast<uint32_t>(sdl.h),
+             static_cast<uint32_t>(sdl.refresh_rate), FormatOfSdl(sdl.format)};
+    return Result::Ok;
+}
+
+uint32_t GlDevice::GetAdapterModeCount(Format format) {
+    if (!SDL_WasInit(SDL_INIT_VIDEO)) return 0;
+    uint32_t count = 0;
+    int modes = SDL_GetNumDisplayModes(0);
+    for (int i = 0; i < modes; ++i) {
+        SDL_DisplayMode sdl;
+        if (SDL_GetDisplayMode(0, i, &sdl) == 0 && FormatOfSdl(sdl.format) == format) ++count;
+    }
+    return count;
+}
+
+Result GlDevice::EnumAdapterModes(Format format, uint32_t index, DisplayMode* mode) {
+    if (!mode || !SDL_WasInit(SDL_INIT_VIDEO)) return Result::InvalidCall;
+    uint32_t seen = 0;
+    int modes = SDL_GetNumDisplayModes(0);
+    for (int i = 0; i < modes; ++i) {
+        SDL_DisplayMode sdl;
+        if (SDL_GetDisplayMode(0, i, &sdl) != 0 || FormatOfSdl(sdl.format) != format) continue;
+        if (seen++ == index) {
+            *mode = {static_cast<uint32_t>(sdl.w), static_cast<uint32_t>(sdl.h),
+                     static_cast<uint32_t>(sdl.refresh_rate), format};
+            return Result::Ok;
+        }
+    }
+    return Result::InvalidCall;
+}
+
+Result GlDevice::CheckDeviceFormat(Format adapterFormat, uint32_t usage, ResourceType type, Format format) {
+    if (usage & kUsageDepthStencil) {
+        return (type == kRtypeSurface && IsDepthSurfaceFormat(format)) ? Result::Ok : Result::NotAvailable;
+    }
+    if (type == kRtypeVertexBuffer) return Result::Ok;
+    if (type == kRtypeIndexBuffer) {
+        return (format == kFmtIndex16 || format == kFmtIndex32) ? Result::Ok : Result::NotAvailable;
+    }
+    GlFormat gl;
+    if (!GlFormatOf(format, &gl)) return Result::NotAvailable;
+    // Before the context exists the compressed formats are assumed present (Mesa has them).
+    if (gl.compressed && context_ && !hasS3tc_) return Result::NotAvailable;
+    if ((usage & kUsageRenderTarget) && !gl.renderable) return Result::NotAvailable;
+    if ((usage & kUsageAutoGenMipMap) && gl.compressed) return Result::NotAvailable;
+    switch (type) {
+        case kRtypeSurface:
+        case kRtypeTexture:
+        case kRtypeCubeTexture:
+            return Result::Ok;
+        case kRtypeVolumeTexture:
+            return (gl.compressed || (usage & kUsageRenderTarget)) ? Result::NotAvailable : Result::Ok;
+        default:
+            return Result::NotAvailable;
+    }
+}
+
+Result GlDevice::CheckDepthStencilMatch(Format adapterFormat, Format renderTargetFormat,
+                                        Format depthStencilFormat) {
+    return IsDepthSurfaceFormat(depthStencilFormat) ? Result::Ok : Result::NotAvailable;
+}
+
+bool GlDevice::CheckExtensions() {
+    const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+    int major = 0;
+    int minor = 0;
+    if (!version || std::sscanf(version, "%d.%d", &major, &minor) != 2) return false;
+    if (major < 2 || (major == 2 && minor < 1)) return false;
+    const char* required[] = {
+        "GL_ARB_framebuffer_object", "GL_ARB_sampler_objects",      "GL_ARB_clip_control",
+        "GL_ARB_vertex_array_bgra",  "GL_ATI_texture_env_combine3", "GL_ARB_draw_elements_base_vertex",
+        "GL_ARB_texture_rg"};
+    for (const char* name : required) {
+        if (!SDL_GL_ExtensionSupported(name)) return false;
+    }
+    hasS3tc_ = SDL_GL_ExtensionSupported("GL_EXT_texture_compression_s3tc");
+    hasAnisotropy_ = SDL_GL_ExtensionSupported("GL_EXT_texture_filter_anisotropic");
+    if (hasAnisotropy_) glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &maxAnisotropy_);
+    return true;
+}
+
+Result GlDevice::CreateDevice(WindowHandle* window, uint32_t behaviourFlags,
+                              const PresentParameters& params) {
+    if (context_) return Result::InvalidCall;
+    if (!IsBackBufferFormat(params.backBufferFormat)) return Result::NotAvailable;
+    if (params.enableAutoDepthStencil && !IsDepthSurfaceFormat(params.autoDepthStencilFormat)) {
+        return Result::NotAvailable;
+    }
+    SDL_Window* sdlWindow = windowOf_ ? windowOf_(window) : nullptr;
+    if (!sdlWindow || !(SDL_GetWindowFlags(sdlWindow) & SDL_WINDOW_OPENGL)) return Result::InvalidCall;
+    SDL_GLContext context = SDL_GL_CreateContext(sdlWindow);
+    if (!context) return Result::NotAvailable;
+    window_ = sdlWindow;
+    context_ = context;
+    SDL_GL_MakeCurrent(window_, context_);
+    if (!CheckExtensions()) {
+        SDL_GL_MakeCurrent(window_, nullptr);
+        SDL_GL_DeleteContext(context_);
+        context_ = nullptr;
+        window_ = nullptr;
+        return Result::NotAvailable;
+    }
+    GLint units = 0;
+    GLint lights = 0;
+    GLint size = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_UNITS, &units);
+    glGetIntegerv(GL_MAX_LIGHTS, &lights);
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &size);
+    caps_.maxSimultaneousTextures =
+        std::min<uint32_t>(caps_.maxSimultaneousTextures, static_cast<uint32_t>(units));
+    caps_.maxTextureBlendStages = caps_.maxSimultaneousTextures;
+    caps_.maxActiveLights = std::min<uint32_t>(caps_.maxActiveLights, static_cast<uint32_t>(lights));
+    caps_.maxTextureWidth = caps_.maxTextureHeight =
+        std::min<uint32_t>(caps_.maxTextureWidth, static_cast<uint32_t>(size));
+    caps_.maxAnisotropy = hasAnisotropy_ ? static_cast<uint32_t>(maxAnisotropy_) : 1;
+
+    behaviourFlags_ = behaviourFlags;
+    params_ = params;
+    if (!CreateFixedObjects() || !CreateBackBuffer()) {
+        backBuffer_.reset();
+        autoDepth_.reset();
+        DestroyFixedObjects();
+        SDL_GL_MakeCurrent(window_, nullptr);
+        SDL_GL_DeleteContext(context_);
+        context_ = nullptr;
+        window_ = nullptr;
+        return Result::NotAvailable;
+    }
+    SDL_GL_SetSwapInterval(params.presentationInterval == kPresentIntervalImmediate ? 0 : 1);
+    ResetStateToDefaults();
+    InvalidateGlState();
+    return Result::Ok;
+}
+
+bool GlDevice::CreateFixedObjects() {
+    glGenFramebuffers(1, &drawFbo_);
+    glGenFramebuffers(1, &readFbo_);
+    glGenFramebuffers(1, &copyFbo_);
+    glGenSamplers(kMaxSamplers, samplers_);
+
+    // Unit contents for stages without a texture: one white texel.
+    const uint8_t white[4] = {255, 255, 255, 255};
+    glActiveTexture(kEditUnit);
+    glGenTextures(1, &whiteTexture_);
+    glBindTexture(GL_TEXTURE_2D, whiteTexture_);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+
+    glGenTextures(1, &rampTexture_);
+    glBindTexture(GL_TEXTURE_1D, rampTexture_);
+    glTexImage1D(GL_TEXTURE_1D, 0, GL_RGB16, 256, 0, GL_RGB, GL_UNSIGNED_SHORT, nullptr);
+    glTexParameteri(GL_TEXTURE_1D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_1D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_1D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_1D, GL_TEXTURE_MAX_LEVEL, 0);
+
+    presentProgram_ = LinkProgram(kPresentVertex, kPresentFragment);
+    if (!presentProgram_) return false;
+    glUseProgram(presentProgram_);
+    glUniform1i(glGetUniformLocation(presentProgram_, "zvImage"), 0);
+    glUniform1i(glGetUniformLocation(presentProgram_, "zvRamp"), 1);
+    glUseProgram(0);
+
+    // Row 0 of every framebuffer is the top of the picture; depth keeps OpenGL's range (the
+    // projection is fixed up instead, as compiled programs expect).
+    glClipControl(GL_UPPER_LEFT, GL_NEGATIVE_ONE_TO_ONE);
+    // Flat shading takes the first vertex's colour, as on Windows.
+    if (SDL_GL_ExtensionSupported("GL_ARB_provoking_vertex")) glProvokingVertex(GL_FIRST_VERTEX_CONVENTION);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+
+    // Camera-space position generation: eye planes given while the modelview is the identity.
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    const GLfloat planes[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
+    for (uint32_t unit = 0; unit < kMaxTextureStages; ++unit) {
+        glActiveTexture(GL_TEXTURE0 + unit);
+        glTexGenfv(GL_S, GL_EYE_PLANE, planes[0]);
+        glTexGenfv(GL_T, GL_EYE_PLANE, planes[1]);
+        glTexGenfv(GL_R, GL_EYE_PLANE, planes[2]);
+        glTexGenfv(GL_Q, GL_EYE_PLANE, planes[3]);
+    }
+    glLightModeli(GL_LIGHT_MODEL_COLOR_CONTROL, GL_SEPARATE_SPECULAR_COLOR);
+    glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, GL_FALSE);
+    return glGetError() == GL_NO_ERROR;
+}
+
+void GlDevice::DestroyFixedObjects() {
+    for (auto& [stages, program] : programs_) {
+        if (program.id) glDeleteProgram(program.id);
+    }
+    programs_.clear();
+    pretransformed_.reset();
+    if (presentProgram_) glDeleteProgram(presentProgram_);
+    presentProgram_ = 0;
+    if (whiteTexture_) glDeleteTextures(1, &whiteTexture_);
+    if (rampTexture_) glDeleteTextures(1, &rampTexture_);
+    whiteTexture_ = rampTexture_ = 0;
+    glDeleteSamplers(kMaxSamplers, samplers_);
+    std::fill(std::begin(samplers_), std::end(samplers_), 0u);
+    GLuint fbos[3] = {drawFbo_, readFbo_, copyFbo_};
+    glDeleteFramebuffers(3, fbos);
+    drawFbo_ = readFbo_ = copyFbo_ = 0;
+}
+
+bool GlDevice::CreateBackBuffer() {
+    uint32_t width = params_.backBufferWidth;
+    uint32_t height = params_.backBufferHeight;
+    if (width == 0 || height == 0) {
+        int w = 0;
+        int h = 0;
+        SDL_GL_GetDrawableSize(window_, &w, &h);
+        if (width == 0) width = static_cast<uint32_t>(std::max(w, 1));
+        if (height == 0) height = static_cast<uint32_t>(std::max(h, 1));
+        params_.backBufferWidth = width;
+        params_.backBufferHeight = height;
+    }
+    Format format = params_.backBufferFormat == kFmtX8R8G8B8 ? kFmtX8R8G8B8 : kFmtA8R8G8B8;
+    auto object = std::make_unique<GlTextureObject>();
+    object->format = format;
+    object->usage = kUsageRenderTarget;
+    object->pool = kPoolDefault;
+    object->levels = 1;
+    glGenTextures(1, &object->id);
+    BindForEdit(object.get());
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, static_cast<GLsizei>(width), static_cast<GLsizei>(height), 0,
+                 GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+    SurfaceDesc desc{format, kRtypeSurface, kUsageRenderTarget, kPoolDefault, width, height};
+    backBuffer_ = std::make_unique<GlSurface>(this, object.get(), GL_TEXTURE_2D, 0, desc);
+    backBuffer_->OwnTexture(std::move(object));
+
+    glGenTextures(1, &frontTexture_);
+    glBindTexture(GL_TEXTURE_2D, frontTexture_);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, static_cast<GLsizei>(width), static_cast<GLsizei>(height), 0,
+                 GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    hasFrontPicture_ = false;
+
+    if (params_.enableAutoDepthStencil) {
+        SurfaceDesc depth{
+            params_.autoDepthStencilFormat, kRtypeSurface, kUsageDepthStencil, kPoolDefault, width, height};
+        autoDepth_ = std::make_unique<GlSurface>(this, GlSurface::Kind::Renderbuffer, depth);
+        if (!autoDepth_->CreateRenderbuffer()) return false;
+    }
+    renderTarget_ = backBuffer_.get();
+    depthStencil_ = autoDepth_.get();
+    framebufferDirty_ = true;
+    ApplyFramebuffer();
+    return FramebufferComplete() && glGetError() == GL_NO_ERROR;
+}
+
+void GlDevice::DestroyBackBuffer() {
+    renderTarget_ = nullptr;
+    depthStencil_ = nullptr;
+    backBuffer_.reset();
+    autoDepth_.reset();
+    if (frontTexture_) glDeleteTextures(1, &frontTexture_);
+    frontTexture_ = 0;
+    framebufferDirty_ = true;
+}
+
+void GlDevice::BindForEdit(const GlTextureObject* texture) {
+    glActiveTexture(kEditUnit);
+    glBindTexture(texture->target, texture->id);
+    dirty_ |= kDirtyTextures;
+}
+
+void GlDevice::Forget(GlResource* resource, const void* object) {
+    resources_.erase(resource);
+    for (BaseTexture*& texture : textures_) {
+        if (texture == object) {
+            texture = nullptr;
+            dirty_ |= kDirtyTextures | kDirtyStages;
+        }
+    }
+    for (Stream& stream : streams_) {
+        if (stream.buffer == object) stream = {};
+    }
+    if (indices_ == object) indices_ = nullptr;
+    if (declaration_ == object) declaration_ = nullptr;
+    if (vertexShader_ == object) vertexShader_ = nullptr;
+    if (pixelShader_ == object) pixelShader_ = nullptr;
+    if (renderTarget_ == object) {
+        renderTarget_ = backBuffer_.get();
+        framebufferDirty_ = true;
+    }
+    if (depthStencil_ == object) {
+        depthStencil_ = nullptr;
+        framebufferDirty_ = true;
+    }
+}
+
+void GlDevice::ForgetShaderStage(const GlShaderStage* stage) {
+    for (auto it = programs_.begin(); it != programs_.end();) {
+        if (it->first.first == stage || it->first.second == stage) {
+            if (it->second.id) glDeleteProgram(it->second.id);
+            it = programs_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void GlDevice::ApplyFramebuffer() {
+    if (!framebufferDirty_) return;
+    framebufferDirty_ = false;
+    glBindFramebuffer(GL_FRAMEBUFFER, drawFbo_);
+    GlTextureObject* color = renderTarget_ ? renderTarget_->TextureObject() : nullptr;
+    if (color) {
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, renderTarget_->FaceTarget(), color->id,
+                               static_cast<GLint>(renderTarget_->Level()));
+    } else {
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
+    }
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, 0);
+    if (depthStencil_ && depthStencil_->Renderbuffer()) {
+        GLenum attachment = depthStencil_->HasStencil() ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT;
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, attachment, GL_RENDERBUFFER, depthStencil_->Renderbuffer());
+    }
+    glDrawBuffer(GL_COLOR_ATTACHMENT0);
+    glReadBuffer(GL_COLOR_ATTACHMENT0);
+}
+
+bool GlDevice::FramebufferComplete() {
+    return glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+}
+
+void GlDevice::FinishRenderTarget(GlSurface* target) {
+    if (target && target->TextureObject() && target->TextureObject()->autoGenMips) {
+        target->TextureObject()->mipsDirty = true;
+    }
+}
+
+void GlDevice::InvalidateGlState() {
+    dirty_ = kDirtyAll;
+    dirtySamplers_ = 0xFFFFFFFFu;
+    framebufferDirty_ = true;
+    colorMaterial_ = GL_INVALID_ENUM;
+}
+
+void GlDevice::ResetStateToDefaults() {
+    bool zEnable = params_.enableAutoDepthStencil;
+    for (uint32_t s = 0; s < kRenderStateCount; ++s) renderStates_[s] = DefaultRenderState(s, zEnable);
+    for (auto& sampler : samplerStates_) {
+        for (uint32_t t = 0; t < kSamplerStateCount; ++t) sampler[t] = DefaultSamplerState(t);
+    }
+    for (uint32_t stage = 0; stage < kMaxTextureStages; ++stage) {
+        for (uint32_t t = 0; t < kTextureStageStateCount; ++t)
+            stageStates_[stage][t] = DefaultTextureStageState(stage, t);
+    }
+    std::fill(std::begin(textures_), std::end(textures_), nullptr);
+    world_ = view_ = projection_ = IdentityMatrix();
+    material_ = {};
+    for (uint32_t i = 0; i < kMaxLights; ++i) {
+        lights_[i] = {};
+        lights_[i].type = kLightDirectional;
+        lights_[i].diffuse = {1.0f, 1.0f, 1.0f, 0.0f};
+        lights_[i].direction = {0.0f, 0.0f, 1.0f};
+        lightEnabled_[i] = false;
+    }
+    for (uint32_t i = 0; i < 256; ++i) {
+        uint16_t v = static_cast<uint16_t>(i * 257);
+        gamma_.red[i] = gamma_.green[i] = gamma_.blue[i] = v;
+    }
+    SetGammaRamp(0, kGammaNoCalibration, gamma_);
+    softwareVertexProcessing_ = (behaviourFlags_ & kCreateSoftwareVertexProcessing) != 0;
+    for (Stream& stream : streams_) stream = {};
+    indices_ = nullptr;
+    declaration_ = nullptr;
+    vertexShader_ = nullptr;
+    pixelShader_ = nullptr;
+    std::fill(vertexConstants_.begin(), vertexConstants_.end(), 0.0f);
+    std::fill(pixelConstants_.begin(), pixelConstants_.end(), 0.0f);
+    ++vertexConstantsVersion_;
+    ++pixelConstantsVersion_;
+    renderTarget_ = backBuffer_.get();
+    depthStencil_ = autoDepth_.get();
+    viewport_ = {0, 0, params_.backBufferWidth, params_.backBufferHeight, 0.0f, 1.0f};
+    inScene_ = false;
+}
+
+Result GlDevice::GetDeviceCaps(DeviceCaps* caps) {
+    if (!caps || !context_) return Result::InvalidCall;
+    *caps = caps_;
+    return Result::Ok;
+}
+
+Result GlDevice::TestCooperativeLevel() {
+    // An OpenGL context is never lost.
+    return context_ ? Result::Ok : Result::InvalidCall;
+}
+
+Result GlDevice::Reset(const PresentParameters& params) {
+    if (!context_) return Result::InvalidCall;
+    if (!IsBackBufferFormat(params.backBufferFormat)) return Result::InvalidCall;
+    if (params.enableAutoDepthStencil && !IsDepthSurfaceFormat(params.autoDepthStencilFormat)) {
+        return Result::InvalidCall;
+    }
+    DestroyBackBuffer();
+    params_ = params;
+    if (!CreateBackBuffer()) return Result::DeviceNotReset;
+    SDL_GL_SetSwapInterval(params.presentationInterval == kPresentIntervalImmediate ? 0 : 1);
+    ResetStateToDefaults();
+    InvalidateGlState();
+    return Result::Ok;
+}
+
+Result GlDevice::Present() {
+    if (!context_ || inScene_) return Result::InvalidCall;
+    uint32_t width = params_.backBufferWidth;
+    uint32_t height = params_.backBufferHeight;
+    GlTextureObject* back = backBuffer_->TextureObject();
+
+    // Keep the presented picture for GetFrontBufferData (without the gamma ramp).
+    glDisable(GL_SCISSOR_TEST);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, readFbo_);
+    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, back->id, 0);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, copyFbo_);
+    glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, frontTexture_, 0);
+    glBlitFramebuffer(0, 0, static_cast<GLint>(width), static_cast<GLint>(height), 0, 0,
+                      static_cast<GLint>(width), static_cast<GLint>(height), GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    hasFrontPicture_ = true;
+
+    // Draw it over the whole window through the gamma ramp.
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glDrawBuffer(GL_BACK);
+    int drawableWidth = 0;
+    int drawableHeight = 0;
+    SDL_GL_GetDrawableSize(window_, &drawableWidth, &drawableHeight);
+    glViewport(0, 0, drawableWidth, drawableHeight);
+    glDisable(GL_BLEND);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_STENCIL_TEST);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_ALPHA_TEST);
+    glDisable(GL_FOG);
+    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    glUseProgram(presentProgram_);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, frontTexture_);
+    glBindSampler(0, 0);
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_1D, rampTexture_);
+    glBindSampler(1, 0);
+    DisableVertexArrays();
+    static const GLfloat quad[8] = {-1, -1, 1, -1, -1, 1, 1, 1};
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glVertexPointer(2, GL_FLOAT, 0, quad);
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    glDisableClientState(GL_VERTEX_ARRAY);
+    glUseProgram(0);
+    if (keepWindowPictures_ && drawableWidth > 0 && drawableHeight > 0) {
+        // The window's first row is its bottom.
+        std::vector<uint32_t> bottomUp(static_cast<size_t>(drawableWidth) * drawableHeight);
+        glReadBuffer(GL_BACK);
+        glReadPixels(0, 0, drawableWidth, drawableHeight, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV,
+                     bottomUp.data());
+        windowPicture_.resize(bottomUp.size());
+        for (int y = 0; y < drawableHeight; ++y) {
+            std::memcpy(windowPicture_.data() + static_cast<size_t>(y) * drawableWidth,
+                        bottomUp.data() + static_cast<size_t>(drawableHeight - 1 - y) * drawableWidth,
+                        static_cast<size_t>(drawableWidth) * 4);
+        }
+        windowPictureWidth_ = static_cast<uint32_t>(drawableWidth);
+        windowPictureHeight_ = static_cast<uint32_t>(drawableHeight);
+    }
+    SDL_GL_SwapWindow(window_);
+
+    InvalidateGlState();
+    return Result::Ok;
+}
+
+bool GlDevice::WindowPicture(std::vector<uint32_t>* pixels, uint32_t* width, uint32_t* height) const {
+    if (windowPicture_.empty() || !pixels) return false;
+    *pixels = windowPicture_;
+    *width = windowPictureWidth_;
+    *height = windowPictureHeight_;
+    return true;
+}
+
+Result GlDevice::BeginScene() {
+    if (!context_ || inScene_) return Result::InvalidCall;
+    inScene_ = true;
+    return Result::Ok;
+}
+
+Result GlDevice::EndScene() {
+    if (!inScene_) return Result::InvalidCall;
+    inScene_ = false;
+    return Result::Ok;
+}
+
+Result GlDevice::Clear(uint32_t rectCount, const Rect* rects, uint32_t flags, uint32_t color, float z,
+                       uint32_t stencil) {
+    if (!context_) return Result::InvalidCall;
+    if ((flags & (kClearZBuffer | kClearStencil)) && !depthStencil_) return Result::InvalidCall;
+    if ((flags & kClearStencil) && !depthStencil_->HasStencil()) return Result::InvalidCall;
+    ApplyFramebuffer();
+    if (!FramebufferComplete()) return Result::InvalidCall;
+    GLbitfield mask = 0;
+    if (flags & kClearTarget) mask |= GL_COLOR_BUFFER_BIT;
+    if (flags & kClearZBuffer) mask |= GL_DEPTH_BUFFER_BIT;
+    if (flags & kClearStencil) mask |= GL_STENCIL_BUFFER_BIT;
+    if (mask == 0) return Result::Ok;
+
+    // Windows clears ignore the write masks and the scissor, and never leave the viewport.
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glDepthMask(GL_TRUE);
+    glStencilMask(0xFF);
+    glClearColor(((color >> 16) & 0xFF) / 255.0f, ((color >> 8) & 0xFF) / 255.0f, (color & 0xFF) / 255.0f,
+                 ((color >> 24) & 0xFF) / 255.0f);
+    glClearDepth(std::clamp(z, 0.0f, 1.0f));
+    glClearStencil(static_cast<GLint>(stencil & 0xFF));
+    glEnable(GL_SCISSOR_TEST);
+    Rect view{static_cast<int32_t>(viewport_.x), static_cast<int32_t>(viewport_.y),
+              static_cast<int32_t>(viewport_.x + viewport_.width),
+              static_cast<int32_t>(viewport_.y + viewport_.height)};
+    auto clearRect = [&](const Rect& r) {
+        Rect c{std::max(r.left, view.left), std::max(r.top, view.top), std::min(r.right, view.right),
+               std::min(r.bottom, view.bottom)};
+        if (c.left >= c.right || c.top >= c.bottom) return;
+        glScissor(c.left, c.top, c.right - c.left, c.bottom - c.top);
+        glClear(mask);
+    };
+    if (rectCount == 0 || !rects) {
+        clearRect(view);
+    } else {
+        for (uint32_t i = 0; i < rectCount; ++i) clearRect(rects[i]);
+    }
+    glDisable(GL_SCISSOR_TEST);
+    dirty_ |= kDirtyRaster | kDirtyDepthStencil | kDirtyBlend;
+    return Result::Ok;
+}
+
+Result GlDevice::SetGammaRamp(uint32_t swapChain, uint32_t flags, const GammaRamp& ramp) {
+    if (!context_ || swapChain != 0) return Result::InvalidCall;
+    gamma_ = ramp;
+    uint16_t texels[256 * 3];
+    for (int i = 0; i < 256; ++i) {
+        texels[i * 3] = ramp.red[i];
+        texels[i * 3 + 1] = ramp.green[i];
+        texels[i * 3 + 2] = ramp.blue[i];
+    }
+    glActiveTexture(kEditUnit);
+    glBindTexture(GL_TEXTURE_1D, rampTexture_);
+    glTexSubImage1D(GL_TEXTURE_1D, 0, 0, 256, GL_RGB, GL_UNSIGNED_SHORT, texels);
+    dirty_ |= kDirtyTextures;
+    return Result::Ok;
+}
+
+Result GlDevice::GetGammaRamp(uint32_t swapChain, GammaRamp* ramp) {
+    if (swapChain != 0 || !ramp) return Result::InvalidCall;
+    *ramp = gamma_;
+    return Result::Ok;
+}
+
+}  // namespace plat::gpu
