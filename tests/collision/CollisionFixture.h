@@ -1,8 +1,7 @@
 // Scenes for the collision tests. Probe is a small entity that owns geometries, writes every
 // collision message it receives into a shared journal ("A cull B", "A collision B",
 // "A contact B", "M triangle 1 R") and can run an action on each message before the space reads
-// the payload back. The fixture builds named geometries in one space, each owned by its probe;
-// LogCapture collects the engine log's lines during a test.
+// the payload back. The fixture builds named geometries in one space, each owned by its probe.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -16,7 +15,6 @@
 #include "collision/PhysicsGeometry.h"
 #include "collision/PhysicsSpace.h"
 #include "collision/PhysicsTriMesh.h"
-#include "core/Log.h"
 #include "core/MessageReceiver.h"
 #include "core/messages/CollisionMessages.h"
 
@@ -91,29 +89,6 @@ private:
 
 using Lines = std::vector<std::string>;
 
-class CaptureSink : public Console {
-public:
-    void Print(const SharedName& text) override { lines.emplace_back(text.CStr()); }
-    std::vector<std::string> lines;
-};
-
-// Attaches a sink to the engine log for the life of a test.
-class LogCapture {
-public:
-    LogCapture() {
-        EngineLog()->AddSink(&sink);
-        sink.SetLevel(3);
-    }
-    ~LogCapture() { EngineLog()->RemoveSink(&sink); }
-    bool Contains(const std::string& part) const {
-        for (const std::string& line : sink.lines) {
-            if (line.find(part) != std::string::npos) return true;
-        }
-        return false;
-    }
-    CaptureSink sink;
-};
-
 // A triangle mesh whose triangles belong to different receivers, as the world's collision mesh
 // maps its triangles to buildings: the triangle's part word indexes the owner table.
 class OwnedMesh : public PhysicsTriMesh {
@@ -154,6 +129,17 @@ protected:
         b->SetPosition(at);
         space.Add(b);
         return b;
+    }
+    // Mesh "M" in the space: a 10 by 10 floor at y = 0 cut along its diagonal into triangle 0
+    // (0, 2, 1), owned by `first`, and triangle 1 (0, 3, 2), owned by `second`.
+    OwnedMesh* SplitFloor(MessageReceiver* first, MessageReceiver* second) {
+        OwnedMesh* mesh = Make<OwnedMesh>("M", 1, 0);
+        mesh->partOwners = {first, second};
+        mesh->Vertices() = {{-5, 0, -5}, {5, 0, -5}, {5, 0, 5}, {-5, 0, 5}};
+        mesh->Triangles() = {{{0, 2, 1}, 0}, {{0, 3, 2}, 1}};
+        mesh->Build();
+        space.Add(mesh);
+        return mesh;
     }
     Probe& P(const std::string& name) { return *probes.at(name); }
     void Destroy(const std::string& name) { geometries.erase(name); }

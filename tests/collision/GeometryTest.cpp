@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "LogCapture.h"
 #include "collision/CollisionFixture.h"
 
 namespace {
@@ -166,7 +167,7 @@ TEST(PhysicsRay, SetKeepsOriginAndNormalisedDirection) {
 }
 
 TEST(PhysicsGeometry, SizesAndDirectionsTheLibraryRejectsAreLoggedNotFatal) {
-    LogCapture log;
+    zvtest::LogCapture log;
     PhysicsSphere sphere(-1.0f);
     EXPECT_EQ(dGeomSphereGetRadius(sphere.Geom()), 0.0);
     PhysicsBox box(Vec3{1, -2, NAN});
@@ -196,7 +197,7 @@ TEST(PhysicsGeometry, CollideOutsideAnySpaceDoesNothing) {
 }
 
 TEST(PhysicsTriMesh, ATriangleNamingAMissingVertexLeavesTheMeshEmpty) {
-    LogCapture log;
+    zvtest::LogCapture log;
     PhysicsSpace space;
     PhysicsTriMesh mesh;
     mesh.Vertices() = {{-5, 0, -5}, {5, 0, -5}, {5, 0, 5}};

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "LogCapture.h"
 #include "collision/CollisionFixture.h"
 
 namespace {
@@ -242,13 +243,13 @@ TEST_F(CollisionSpace, AMeshDestroyedByItsOwnTriangleHandlerStaysUsableUntilTheF
 }
 
 TEST_F(CollisionSpace, ATestAskedForDuringATestIsRefused) {
-    LogCapture log;
+    zvtest::LogCapture log;
     PhysicsSphere* a = Sphere("A", 1, 1, 1.0f, {0, 0, 0});
     PhysicsSphere* b = Sphere("B", 1, 1, 1.0f, {1.5f, 0, 0});
     P("B").onCull = [&](CollisionData&) { b->Collide(); };
     a->Collide();
     Lines expected = {"A cull B", "B cull A", "A collision B", "B collision A", "A contact B", "B contact A"};
     EXPECT_EQ(Take(), expected);
-    EXPECT_EQ(log.sink.lines.size(), 1u);
+    EXPECT_EQ(log.Lines().size(), 1u);
     EXPECT_TRUE(log.Contains("during a test"));
 }

@@ -169,13 +169,8 @@ TEST_F(CollisionSpace, PassOnAndContinueFlagsSteerTheContactLoop) {
 }
 
 TEST_F(CollisionSpace, RayAgainstTriangleMeshNamesTheTriangleAndItsOwner) {
-    OwnedMesh* mesh = Make<OwnedMesh>("M", 1, 0);
     Probe houseA(&journal), houseB(&journal);
-    mesh->partOwners = {&houseA, &houseB};
-    mesh->Vertices() = {{-5, 0, -5}, {5, 0, -5}, {5, 0, 5}, {-5, 0, 5}};
-    mesh->Triangles() = {{{0, 2, 1}, 0}, {{0, 3, 2}, 1}};
-    mesh->Build();
-    space.Add(mesh);
+    OwnedMesh* mesh = SplitFloor(&houseA, &houseB);
     PhysicsRay* ray = Make<PhysicsRay>("R", 8, 1, 100.0f);
     ray->Set({-2, 10, 3}, {0, -1, 0});  // above triangle 1 (0, 3, 2)
     space.Add(ray);
@@ -201,13 +196,8 @@ TEST_F(CollisionSpace, RayAgainstTriangleMeshNamesTheTriangleAndItsOwner) {
 }
 
 TEST_F(CollisionSpace, RefusingATriangleSuppressesOnlyThatTriangle) {
-    OwnedMesh* mesh = Make<OwnedMesh>("M", 1, 0);
     Probe houseA(&journal), houseB(&journal);
-    mesh->partOwners = {&houseA, &houseB};
-    mesh->Vertices() = {{-5, 0, -5}, {5, 0, -5}, {5, 0, 5}, {-5, 0, 5}};
-    mesh->Triangles() = {{{0, 2, 1}, 0}, {{0, 3, 2}, 1}};
-    mesh->Build();
-    space.Add(mesh);
+    SplitFloor(&houseA, &houseB);
     // A sphere on the shared diagonal touches both triangles.
     PhysicsSphere* s = Sphere("S", 8, 1, 1.0f, {0, 0.5f, 0});
     std::vector<uint32_t> refused;

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "LogCapture.h"
 #include "core/CoreMessages.h"
 #include "core/EntityDispatcher.h"
-#include "core/Log.h"
 
 namespace {
 
@@ -73,12 +73,6 @@ public:
     void OnAdd(MessageReceiver* r) override { journal.push_back(std::string("listener add ") + r->GetName().CStr()); }
     void OnRemove(MessageReceiver*) override { journal.push_back("listener remove"); }
     void OnDestroyed(MessageReceiver*) override { journal.push_back("listener destroyed"); }
-};
-
-class CaptureSink : public Console {
-public:
-    void Print(const SharedName& text) override { lines.emplace_back(text.CStr()); }
-    std::vector<std::string> lines;
 };
 
 }  // namespace
@@ -195,10 +189,8 @@ TEST(EntityDispatcher, DumpPrintsACensusByType) {
     dispatcher.AddWithNewHandle(&chopper);
     dispatcher.AddWithNewHandle(&e2);
     dispatcher.AddWithNewHandle(&e3);
-    auto* sink = new CaptureSink;
-    EngineLog()->AddSink(sink);
+    zvtest::LogCapture log(0);
     dispatcher.Dump();
-    EngineLog()->RemoveSink(sink);
     std::vector<std::string> expected = {
         "^1EntityDump list (4 entities active)",
         "^1EntityDump stats (2 types active)",
@@ -210,6 +202,5 @@ TEST(EntityDispatcher, DumpPrintsACensusByType) {
         "",
         "^1EntityDump complete (4 entities active) (2 types active)",
     };
-    EXPECT_EQ(sink->lines, expected);
-    delete sink;
+    EXPECT_EQ(log.Lines(), expected);
 }

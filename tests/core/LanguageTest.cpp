@@ -5,34 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "CoreFixtures.h"
+#include "LogCapture.h"
 #include "TestSupport.h"
-#include "core/Log.h"
-#include "core/Stream.h"
-
-namespace {
-class CaptureSink : public Console {
-public:
-    void Print(const SharedName& text) override { lines.emplace_back(text.CStr()); }
-    std::vector<std::string> lines;
-};
-
-// Writes a language file whose texts are stored with the inverse transform.
-void WriteLanguage(const char* path, const std::vector<std::pair<int, std::string>>& entries) {
-    FileOutputStream out(path);
-    out.WriteMagic();
-    out.WriteInt(0);
-    out.WriteInt(0);
-    out.WriteInt(0);
-    out.WriteInt(static_cast<int>(entries.size()));
-    for (const auto& [key, text] : entries) {
-        std::string stored(text.size(), '\0');
-        Language::UntransformText(reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()),
-                                  reinterpret_cast<unsigned char*>(stored.data()));
-        out.WriteInt(key);
-        out.WriteString(SharedName(stored.data(), static_cast<int>(stored.size())));
-    }
-}
-}  // namespace
 
 TEST(Language, TransformRecoversTextsAndCutsAtZero) {
     for (std::string text : {"Single Player", "ab", "^1Red^7 and ^^", "\xE9\xFF\x80 high bytes", "xy  "}) {
@@ -54,8 +29,8 @@ TEST(Language, TransformRecoversTextsAndCutsAtZero) {
 
 TEST(Language, LoadingAddsOnlyMissingKeys) {
     zvtest::TempDir dir;
-    WriteLanguage("First.ZVL", {{5, "first"}, {5, "second"}, {6, "six  "}, {7, ""}});
-    WriteLanguage("Second.ZVL", {{6, "other six"}, {8, "eight"}});
+    zvtest::WriteLanguageFile("First.ZVL", {{5, "first"}, {5, "second"}, {6, "six  "}, {7, ""}});
+    zvtest::WriteLanguageFile("Second.ZVL", {{6, "other six"}, {8, "eight"}});
     TextTable table;
     Language::Load("First.ZVL", &table);
     Language language = Language::Load("Second.ZVL", &table);
@@ -68,36 +43,26 @@ TEST(Language, LoadingAddsOnlyMissingKeys) {
 TEST(Language, BadFilesAddNothing) {
     zvtest::TempDir dir;
     zvtest::WriteFile(dir / "Bad.ZVL", "XYZ whatever");
-    WriteLanguage("Cut.ZVL", {{1, "one"}, {2, "two"}});
+    zvtest::WriteLanguageFile("Cut.ZVL", {{1, "one"}, {2, "two"}});
     std::string cut = zvtest::ReadFile(dir / "Cut.ZVL");
     zvtest::WriteFile(dir / "Cut.ZVL", cut.substr(0, cut.size() - 2));  // second text runs past the end
     zvtest::WriteFile(dir / "Huge.ZVL", std::string("ZV2\0\0\0\0\0\0\0\0\0\0\0\0\xFF\xFF\xFF\x7F", 19));
 
-    auto* sink = new CaptureSink;
-    ConsoleHub* log = EngineLog();
-    log->AddSink(sink);
+    zvtest::LogCapture log(0);
     TextTable table;
     Language::Load("Bad.ZVL", &table);
     Language::Load("Cut.ZVL", &table);
     Language::Load("Huge.ZVL", &table);
-    log->RemoveSink(sink);
-    EXPECT_EQ(sink->lines, (std::vector<std::string>{"Bad.ZVL is NOT a ZVL File"}));
+    EXPECT_EQ(log.Lines(), (std::vector<std::string>{"Bad.ZVL is NOT a ZVL File"}));
     ASSERT_EQ(table.size(), 1u);
     EXPECT_STREQ(table[1].CStr(), "one");
-    delete sink;
 }
 
 TEST(Language, MissingKeyWarnsOnceAndStoresThePlaceholder) {
-    auto* sink = new CaptureSink;
-    ConsoleHub* log = EngineLog();
-    log->AddSink(sink);
-    log->SetLevel(2);
+    zvtest::LogCapture log(2);
     TextTable table;
     Language language(&table);
     EXPECT_STREQ(language.GetText(9999).CStr(), "Undefined key ^19999^7");
     EXPECT_STREQ(language.GetText(9999).CStr(), "Undefined key ^19999^7");
-    log->RemoveSink(sink);
-    log->SetLevel(0);
-    EXPECT_EQ(sink->lines, (std::vector<std::string>{"zvEngine: Requested key 9999 is not in language"}));
-    delete sink;
+    EXPECT_EQ(log.Lines(), (std::vector<std::string>{"zvEngine: Requested key 9999 is not in language"}));
 }

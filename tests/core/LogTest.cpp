@@ -5,14 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "LogCapture.h"
 #include "TestSupport.h"
 
 namespace {
-class CaptureSink : public Console {
-public:
-    void Print(const SharedName& text) override { lines.emplace_back(text.CStr()); }
-    std::vector<std::string> lines;
-};
+using zvtest::CaptureSink;
 
 const std::string kRtfHeader =
     "{\\rtf1\r\n{\\colortbl;\\red255\\green0\\blue0;\\red0\\green255\\blue0;\\red255\\green255\\blue0;"

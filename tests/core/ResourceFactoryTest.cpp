@@ -5,16 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "LogCapture.h"
 #include "TestSupport.h"
-#include "core/Log.h"
 
 namespace {
-class CaptureSink : public Console {
-public:
-    void Print(const SharedName& text) override { lines.emplace_back(text.CStr()); }
-    std::vector<std::string> lines;
-};
-
 class NamedLoader : public ResourceLoader {
 public:
     explicit NamedLoader(std::vector<const char*> exts) {
@@ -43,13 +37,10 @@ TEST(ResourceFactory, FindSearchesTheWorkingFolderThenFoldersLastFirst) {
     SharedName same = textures.Find(name, true);
     EXPECT_TRUE(same.SharesBlockWith(name));
 
-    auto* sink = new CaptureSink;
-    EngineLog()->AddSink(sink);
+    zvtest::LogCapture log(0);
     EXPECT_TRUE(textures.Find("Missing.ZVT", true).IsEmpty());
     EXPECT_TRUE(textures.Find("Quiet.ZVT", false).IsEmpty());
-    EngineLog()->RemoveSink(sink);
-    EXPECT_EQ(sink->lines, (std::vector<std::string>{"TextureFactory: Texture ^1Missing.ZVT^7 not found!"}));
-    delete sink;
+    EXPECT_EQ(log.Lines(), (std::vector<std::string>{"TextureFactory: Texture ^1Missing.ZVT^7 not found!"}));
 }
 
 TEST(ResourceFactory, FindLoaderByUpperCasedExtension) {
@@ -63,13 +54,12 @@ TEST(ResourceFactory, FindLoaderByUpperCasedExtension) {
     EXPECT_STREQ(name.CStr(), "Audio\\music.ogg");  // the caller's name is not touched
     EXPECT_EQ(sounds.FindLoader("Boom.Wav"), &wav);
 
-    auto* sink = new CaptureSink;
-    EngineLog()->AddSink(sink);
-    EXPECT_EQ(sounds.FindLoader("song.mp3"), nullptr);
-    EXPECT_EQ(ShaderFactory().FindLoader("Water.ZVS"), nullptr);
-    EngineLog()->RemoveSink(sink);
-    EXPECT_EQ(sink->lines, (std::vector<std::string>{"SoundFactory: Sound song.mp3 cannot be decoded!"}));
-    delete sink;
+    {
+        zvtest::LogCapture log(0);
+        EXPECT_EQ(sounds.FindLoader("song.mp3"), nullptr);
+        EXPECT_EQ(ShaderFactory().FindLoader("Water.ZVS"), nullptr);
+        EXPECT_EQ(log.Lines(), (std::vector<std::string>{"SoundFactory: Sound song.mp3 cannot be decoded!"}));
+    }
 
     EXPECT_STREQ(MeshFactory().Name().CStr(), "ResourceFactory");
     EXPECT_STREQ(MeshFactory().Kind().CStr(), "Resource");

@@ -18,32 +18,6 @@ namespace zvtest {
 
 using CallLog = std::vector<std::string>;
 
-class CaptureSink : public Console {
-public:
-    void Print(const SharedName& text) override { lines.emplace_back(text.CStr()); }
-    std::vector<std::string> lines;
-};
-
-// Adds a capture sink to the engine log at the given level for the scope.
-class LogCapture {
-public:
-    explicit LogCapture(int level = 3) : sink_(new CaptureSink) {
-        previousLevel_ = EngineLog()->Level();
-        EngineLog()->AddSink(sink_);
-        EngineLog()->SetLevel(level);
-    }
-    ~LogCapture() {
-        EngineLog()->RemoveSink(sink_);
-        EngineLog()->SetLevel(previousLevel_);
-        delete sink_;
-    }
-    const std::vector<std::string>& Lines() const { return sink_->lines; }
-
-private:
-    CaptureSink* sink_;
-    int previousLevel_;
-};
-
 // Removes and deletes the "Console.RTF" sinks that engine start-up leaves in the log for good.
 inline void RemoveRtfSinks() {
     std::vector<Console*> sinks = EngineLog()->Sinks();

@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "LogCapture.h"
 #include "TestSupport.h"
 #include "core/SharedName.h"
 #include "engine/EngineFakes.h"

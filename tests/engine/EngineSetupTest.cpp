@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+#include "CoreFixtures.h"
+#include "LogCapture.h"
 #include "TestSupport.h"
 #include "core/ResourceFactory.h"
 #include "core/Stream.h"
@@ -16,22 +18,6 @@
 namespace {
 
 using zvtest::CallLog;
-
-void WriteLanguage(const char* path, const std::vector<std::pair<int, std::string>>& entries) {
-    FileOutputStream out(path);
-    out.WriteMagic();
-    out.WriteInt(0);
-    out.WriteInt(0);
-    out.WriteInt(0);
-    out.WriteInt(static_cast<int>(entries.size()));
-    for (const auto& [key, text] : entries) {
-        std::string stored(text.size(), '\0');
-        Language::UntransformText(reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()),
-                                  reinterpret_cast<unsigned char*>(stored.data()));
-        out.WriteInt(key);
-        out.WriteString(SharedName(stored.data(), static_cast<int>(stored.size())));
-    }
-}
 
 class FakeWindow : public Window {
 public:
@@ -52,8 +38,8 @@ bool HasSink(Console* sink) {
 TEST(EngineSetup, LoadsTheFirstListedLanguageSetsDefaultsFoldersAndHandlers) {
     zvtest::TempDir dir;
     std::filesystem::create_directories(dir / "Misc");
-    WriteLanguage((dir / "Misc/French.ZVL").c_str(), {{1, "Jouer"}, {2, "Quitter"}});
-    WriteLanguage((dir / "Misc/English.ZVL").c_str(), {{1, "Play"}});
+    zvtest::WriteLanguageFile(dir / "Misc/French.ZVL", {{1, "Jouer"}, {2, "Quitter"}});
+    zvtest::WriteLanguageFile(dir / "Misc/English.ZVL", {{1, "Play"}});
     zvtest::LogCapture capture(0);
     size_t handlersBefore = WindowMessageHandlers().size();
 

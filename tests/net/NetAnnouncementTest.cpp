@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "LogCapture.h"
 #include "NetTestSupport.h"
-#include "core/Log.h"
 #include "net/ClientNetDispatcher.h"
 #include "net/NetAnnouncement.h"
 #include "net/NetClient.h"
@@ -66,14 +66,6 @@ void FillServerInfo(MessageId id, void* data) {
     info->name = "zvTestServer";
     for (int i = 0; i < 64; ++i) info->data[i] = static_cast<uint8_t>(i + 1);
 }
-
-class LogCapture : public Console {
-public:
-    LogCapture() { EngineLog()->AddSink(this); }
-    ~LogCapture() override { EngineLog()->RemoveSink(this); }
-    void Print(const SharedName& text) override { lines.emplace_back(text.CStr()); }
-    std::vector<std::string> lines;
-};
 
 class AnnouncementTest : public ::testing::Test {
 protected:
@@ -188,7 +180,7 @@ TEST_F(AnnouncementTest, ListeningClientConnectsToTheAnnouncedServer) {
         heard = *static_cast<ServerInfo*>(data);
         client.Connect(heard.address, static_cast<uint16_t>(heard.port));
     };
-    LogCapture log;
+    zvtest::LogCapture log(0);
 
     DatagramSocket stranger;
     std::vector<uint8_t> tooShort(143, 'x');
@@ -197,13 +189,13 @@ TEST_F(AnnouncementTest, ListeningClientConnectsToTheAnnouncedServer) {
     stranger.SendTo(client.LocalPort(), noNul);
     for (int i = 0; i < 3; ++i) client.Update(0.1f);
     EXPECT_TRUE(clientGame.received.empty());
-    EXPECT_TRUE(log.lines.empty());
+    EXPECT_TRUE(log.Lines().empty());
 
     server.SetAnnounceDestination("127.0.0.1", client.LocalPort());
     server.Update(0.1f);
     ASSERT_TRUE(
         PumpUntil([&] { return !clientGame.With(zvServerMessage).empty(); }, [&] { client.Update(0.1f); }));
-    EXPECT_EQ(log.lines, std::vector<std::string>{"Receiving broadcast message"});
+    EXPECT_EQ(log.Lines(), std::vector<std::string>{"Receiving broadcast message"});
     EXPECT_EQ(heard.word0, 0xBABEu);
     EXPECT_EQ(heard.word1, 0xB00Bu);
     EXPECT_EQ(heard.sessionId, server.SessionId());

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "LogCapture.h"
 #include "SessionTestSupport.h"
 #include "collision/PhysicsSpace.h"
 #include "core/messages/Catalogue.h"
@@ -164,7 +165,7 @@ TEST_F(ServerHostileTest, RefusedFramesReachNobody) {
     std::vector<uint8_t> request = Filled(72, 'N');  // the name has no NUL
     attacker.peer.Write(Frame(kMissionHandle, zvRequestChopper, request));
 
-    LogCapture log;
+    zvtest::LogCapture log;
     ASSERT_TRUE(
         PumpUntil([&] { return !mission.With(zvRequestChopper).empty(); }, [&] { server.Update(0.02f); }));
 
@@ -191,9 +192,9 @@ TEST_F(ServerHostileTest, RefusedFramesReachNobody) {
     for (const HostileFrame& frame : refused) {
         const MessageSpec* spec = FindMessageSpec(frame.id);
         std::string line = std::string("Dropped frame ") + (spec ? spec->name : "?");
-        EXPECT_GE(log.Count(line), 1) << frame.what;
+        EXPECT_GE(log.CountContaining(line), 1) << frame.what;
     }
-    EXPECT_EQ(log.Count("Dropped frame"), static_cast<int>(refused.size()));
+    EXPECT_EQ(log.CountContaining("Dropped frame"), static_cast<int>(refused.size()));
 
     // Nothing was relayed to the victim, and the attacker got no second answer.
     server.Update(0.02f);
@@ -204,20 +205,20 @@ TEST_F(ServerHostileTest, RefusedFramesReachNobody) {
 
 // A frame for a handle nobody has is dropped silently, before any check.
 TEST_F(ServerHostileTest, FramesForUnknownHandlesAreDroppedSilently) {
-    LogCapture log;
+    zvtest::LogCapture log;
     attacker.peer.Write(Frame(123456, zvDamage, Zeros(12)));
     attacker.peer.Write(Frame(kMissionHandle, zvGodCheat, {1}));
     ASSERT_TRUE(PumpUntil([&] { return !mission.With(zvGodCheat).empty(); }, [&] { server.Update(0.02f); }));
-    EXPECT_EQ(log.Count("Dropped frame"), 0);
+    EXPECT_EQ(log.CountContaining("Dropped frame"), 0);
 }
 
 // A second login from a connection that is already logged in is refused.
 TEST_F(ServerHostileTest, RepeatedLoginIsRefused) {
-    LogCapture log;
+    zvtest::LogCapture log;
     attacker.peer.Write(Frame(0, zvLoginMessage_C, {0x12}));
     attacker.peer.Write(Frame(kMissionHandle, zvGodCheat, {1}));
     ASSERT_TRUE(PumpUntil([&] { return !mission.With(zvGodCheat).empty(); }, [&] { server.Update(0.02f); }));
-    EXPECT_EQ(log.Count("already logged in"), 1);
+    EXPECT_EQ(log.CountContaining("already logged in"), 1);
     EXPECT_EQ(game.ClientProxies().size(), 2u);
     EXPECT_EQ(attacker.Count(zvLoginMessage_S), 1);
 }
@@ -267,7 +268,7 @@ protected:
 };
 
 TEST_F(ClientHostileTest, RefusedFramesReachNobodyAndTextsAreTerminated) {
-    LogCapture log;
+    zvtest::LogCapture log;
     server.Write(Frame(1, zvLoginMessage_S, Answer(9, {'M', 0}, 2, sizeof(LoginAnswer) - 4)));
     server.Write(Frame(1, zvChopperInput, Zeros(12)));
     server.Write(Frame(50, zvRequestChopper, Zeros(72)));
@@ -299,9 +300,9 @@ TEST_F(ClientHostileTest, RefusedFramesReachNobodyAndTextsAreTerminated) {
               std::string(63, 'L'));
     EXPECT_EQ(entity.received[1].size, 100u);
 
-    EXPECT_EQ(log.Count("Dropped frame"), 7);
-    EXPECT_EQ(log.Count("Dropped frame zvCreateEntity"), 3);
-    EXPECT_EQ(log.Count("Dropped frame zvLoginMessage_S"), 1);
+    EXPECT_EQ(log.CountContaining("Dropped frame"), 7);
+    EXPECT_EQ(log.CountContaining("Dropped frame zvCreateEntity"), 3);
+    EXPECT_EQ(log.CountContaining("Dropped frame zvLoginMessage_S"), 1);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "LogCapture.h"
 #include "SessionTestSupport.h"
 #include "collision/PhysicsGeometry.h"
 #include "collision/PhysicsSpace.h"
@@ -186,12 +187,12 @@ TEST_F(SessionTest, NewLoginMovesTheSessionToItsNewId) {
 // The answer holds a world file name of at most 127 characters: a longer one refuses the login
 // (no proxy, no answer, an error line); 127 arrive whole.
 TEST_F(SessionTest, WorldFileNameLongerThanTheAnswerRefusesTheLogin) {
-    LogCapture log;
+    zvtest::LogCapture log;
     mission.worldFile = SharedName(std::string(128, 'x').c_str());
     ClientSide& refused = AddClient();
     ASSERT_TRUE(refused.game.Connect("127.0.0.1", server.ListenPort()));
-    ASSERT_TRUE(
-        PumpUntil([&] { return log.Count("world file name longer than 127") == 1; }, [&] { Update(); }));
+    ASSERT_TRUE(PumpUntil([&] { return log.CountContaining("world file name longer than 127") == 1; },
+                          [&] { Update(); }));
     Settle();
     EXPECT_TRUE(refused.host.calls.empty());
     EXPECT_TRUE(serverGame.ClientProxies().empty());
@@ -207,7 +208,7 @@ TEST_F(SessionTest, WorldFileNameLongerThanTheAnswerRefusesTheLogin) {
 // Mission kinds 0 to 2 enter the game; any other kind refuses the answer: the host is not called
 // and the session does not take the id.
 TEST_F(SessionTest, MissionKindDecidesWhetherTheClientEntersTheGame) {
-    LogCapture log;
+    zvtest::LogCapture log;
     int refusals = 0;
     for (uint32_t kind : {0u, 1u, 2u, 3u, 0xFFFFFFFFu}) {
         SCOPED_TRACE(kind);
@@ -215,7 +216,9 @@ TEST_F(SessionTest, MissionKindDecidesWhetherTheClientEntersTheGame) {
         ClientSide& client = AddClient();
         ASSERT_TRUE(client.game.Connect("127.0.0.1", server.ListenPort()));
         ASSERT_TRUE(PumpUntil(
-            [&] { return !client.host.calls.empty() || log.Count("unknown mission kind") > refusals; },
+            [&] {
+                return !client.host.calls.empty() || log.CountContaining("unknown mission kind") > refusals;
+            },
             [&] { Update(); }));
         if (kind <= 2) {
             ASSERT_EQ(client.host.calls.size(), 1u);
@@ -227,7 +230,7 @@ TEST_F(SessionTest, MissionKindDecidesWhetherTheClientEntersTheGame) {
             EXPECT_EQ(client.game.Owner(), nullptr);
         }
     }
-    EXPECT_EQ(log.Count("unknown mission kind"), 2);
+    EXPECT_EQ(log.CountContaining("unknown mission kind"), 2);
 }
 
 TEST(ClientGameTest, ConnectWithoutTransportOrServerFails) {

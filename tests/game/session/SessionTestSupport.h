@@ -1,7 +1,6 @@
 // Stand-ins for what the session objects meet in a game: the applications' host interfaces, a
 // server mission, and a networked test entity ("zvTestCrate") whose server half exports a
-// 12-byte creation record and whose client half records how it was made. LogCapture collects
-// the engine log's lines during a test.
+// 12-byte creation record and whose client half records how it was made.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -13,7 +12,6 @@
 
 #include "core/CoreMessages.h"
 #include "core/EntityDispatcher.h"
-#include "core/Log.h"
 #include "core/MessageReceiver.h"
 #include "core/messages/GameMessages.h"
 #include "game/session/EntityFactory.h"
@@ -153,32 +151,6 @@ public:
 
 private:
     std::vector<std::unique_ptr<zvTestCrate_C>>* made_;
-};
-
-class LogCapture {
-public:
-    LogCapture() {
-        EngineLog()->AddSink(&sink_);
-        sink_.SetLevel(3);
-    }
-    ~LogCapture() { EngineLog()->RemoveSink(&sink_); }
-    LogCapture(const LogCapture&) = delete;
-    LogCapture& operator=(const LogCapture&) = delete;
-
-    int Count(const std::string& part) const {
-        int n = 0;
-        for (const std::string& line : sink_.lines) n += line.find(part) != std::string::npos ? 1 : 0;
-        return n;
-    }
-    const std::vector<std::string>& Lines() const { return sink_.lines; }
-
-private:
-    class Sink : public Console {
-    public:
-        void Print(const SharedName& text) override { lines.emplace_back(text.CStr()); }
-        std::vector<std::string> lines;
-    };
-    Sink sink_;
 };
 
 }  // namespace sessiontest

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "LogCapture.h"
 #include "TestSupport.h"
 #include "WorldFixtures.h"
 #include "collision/PhysicsGeometry.h"
@@ -156,7 +157,7 @@ TEST_F(ServerWorldTest, KeywordObjectsBecomeBuildingsWithConsecutiveHandles) {
 TEST_F(ServerWorldTest, AnInvalidWorldLeavesTheWorldEmpty) {
     WorldFile file = SampleWorld();
     file.objects[3].triangleCount = 40;
-    LogCapture log;
+    zvtest::LogCapture log;
     EXPECT_FALSE(Load(file));
     EXPECT_EQ(log.Count("Maps\\World.ZVW is not a valid world"), 1);
     EXPECT_EQ(world.CollisionMesh(), nullptr);
@@ -166,7 +167,7 @@ TEST_F(ServerWorldTest, AnInvalidWorldLeavesTheWorldEmpty) {
     EXPECT_TRUE(game.messages.empty());
     Update();  // nothing to collide
 
-    LogCapture missing;
+    zvtest::LogCapture missing;
     EXPECT_FALSE(world.Load("Maps\\Nowhere.ZVW", &game));
     EXPECT_EQ(missing.Count("Maps\\Nowhere.ZVW is not a valid world"), 1);
 }
@@ -175,7 +176,7 @@ TEST_F(ServerWorldTest, FindMissionHelperByPrefix) {
     ASSERT_TRUE(Load(SampleWorld()));
     SharedName name;
     Vec3 position{}, aim{}, direction{};
-    LogCapture log;
+    zvtest::LogCapture log;
 
     EXPECT_EQ(world.FindMissionHelper("spawn_", name, position, aim, direction, 0), 1);
     EXPECT_STREQ(name.CStr(), "A");
@@ -197,7 +198,7 @@ TEST_F(ServerWorldTest, FindMissionHelperByPrefix) {
     EXPECT_EQ(world.FindMissionHelper("spawn_", name, position, aim, direction, -1), -1);
     EXPECT_STREQ(name.CStr(), "B");
     EXPECT_EQ(position.x, -5.0f);
-    EXPECT_TRUE(log.sink.lines.empty());
+    EXPECT_TRUE(log.Lines().empty());
 
     EXPECT_EQ(world.FindMissionHelper("MISSION_", name, position, aim, direction, 0), 2);
     EXPECT_STREQ(name.CStr(), "1");
@@ -205,7 +206,7 @@ TEST_F(ServerWorldTest, FindMissionHelperByPrefix) {
 
     EXPECT_EQ(world.FindMissionHelper("exit", name, position, aim, direction, 0), -1);
     EXPECT_EQ(log.Count("Cannot find missionhelper exit. Crash might result."), 1);
-    EXPECT_EQ(log.sink.lines.size(), 1u);
+    EXPECT_EQ(log.Lines().size(), 1u);
     EXPECT_STREQ(name.CStr(), "exit");
     EXPECT_EQ(position.x, 0.0f);
     EXPECT_EQ(position.y, 0.0f);

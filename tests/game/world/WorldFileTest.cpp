@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "LogCapture.h"
 #include "TestSupport.h"
 #include "WorldFixtures.h"
 #include "game/world/WorldFile.h"
@@ -52,7 +53,7 @@ protected:
     }
     // Parses the bytes as "World.ZVW" and expects the refusal with its log line.
     void ExpectRefused(const std::string& bytes, const std::string& what) {
-        LogCapture log;
+        zvtest::LogCapture log;
         WorldFile read;
         read.vertices.resize(3);
         EXPECT_FALSE(ParseWorldFile("World.ZVW", reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(),
@@ -243,13 +244,13 @@ TEST_F(WorldFileTest, FilesThatAreNotWorldsGiveTheirLogLines) {
     };
     for (const Case& c : cases) {
         zvtest::WriteFile(dir / "W.ZVW", c.bytes);
-        LogCapture log;
+        zvtest::LogCapture log;
         WorldFile read;
         EXPECT_FALSE(ReadWorldFile("W.ZVW", read, WorldReadMode::KeepRenderData)) << c.what;
         EXPECT_EQ(log.Count(c.line), 1) << c.what;
-        EXPECT_EQ(log.sink.lines.size(), 1u) << c.what;
+        EXPECT_EQ(log.Lines().size(), 1u) << c.what;
     }
-    LogCapture log;
+    zvtest::LogCapture log;
     WorldFile read;
     EXPECT_FALSE(ReadWorldFile("Maps\\Missing.ZVW", read, WorldReadMode::KeepRenderData));
     EXPECT_EQ(log.Count("Maps\\Missing.ZVW is not a valid world"), 1);
@@ -259,7 +260,7 @@ TEST_F(WorldFileTest, AWorldWrittenWithKind3IsNotAWorld) {
     WorldFile world = SampleWorld();
     world.kind = 3;
     ASSERT_TRUE(WriteZvw("World.ZVW", world));
-    LogCapture log;
+    zvtest::LogCapture log;
     WorldFile read;
     EXPECT_FALSE(ReadWorldFile("World.ZVW", read, WorldReadMode::SkipRenderData));
     EXPECT_EQ(log.Count("World.ZVW is not a world"), 1);

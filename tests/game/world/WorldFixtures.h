@@ -1,7 +1,7 @@
 // Fixtures for the world tests: a sample world that fills every section of the file format
 // (terrain, three buildings, render chunks, materials, meshes, placements with and without
-// their box, mission helpers), written by the zvgen writer; a log capture; and a recording
-// receiver for the server game and the mission.
+// their box, mission helpers), written by the zvgen writer; and a recording receiver for the
+// server game and the mission.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -12,39 +12,10 @@
 #include <vector>
 
 #include "core/EntityDispatcher.h"
-#include "core/Log.h"
 #include "core/MessageReceiver.h"
 #include "game/world/WorldFile.h"
 
 namespace worldtest {
-
-class CaptureSink : public Console {
-public:
-    void Print(const SharedName& text) override { lines.emplace_back(text.CStr()); }
-    std::vector<std::string> lines;
-};
-
-// Collects the engine log's lines (every severity) while alive.
-class LogCapture {
-public:
-    LogCapture() {
-        EngineLog()->AddSink(&sink);
-        sink.SetLevel(3);
-    }
-    ~LogCapture() { EngineLog()->RemoveSink(&sink); }
-    int Count(const std::string& line) const {
-        int n = 0;
-        for (const std::string& l : sink.lines) n += l == line ? 1 : 0;
-        return n;
-    }
-    bool Contains(const std::string& part) const {
-        for (const std::string& l : sink.lines) {
-            if (l.find(part) != std::string::npos) return true;
-        }
-        return false;
-    }
-    CaptureSink sink;
-};
 
 struct Message {
     MessageId id;
