@@ -1,0 +1,94 @@
+#!/usr/bin/env python3
+"""Checks that every pixel of an X window's picture has one colour.
+
+Usage: window_pixels.py WINDOW_ID RRGGBB   (window id decimal or 0x hex; DISPLAY names the X server)
+Reads the window with XGetImage (24- and 32-bit TrueColor visuals) and prints the first pixel that
+differs, with a count of the differing pixels. Exit status 0 when all match, 1 otherwise.
+"""
+import ctypes
+import ctypes.util
+import sys
+
+
+class XImage(ctypes.Structure):
+    # The leading fields of Xlib's XImage, up to the colour masks.
+    _fields_ = [
+        ("width", ctypes.c_int),
+        ("height", ctypes.c_int),
+        ("xoffset", ctypes.c_int),
+        ("format", ctypes.c_int),
+        ("data", ctypes.POINTER(ctypes.c_ubyte)),
+        ("byte_order", ctypes.c_int),
+        ("bitmap_unit", ctypes.c_int),
+        ("bitmap_bit_order", ctypes.c_int),
+        ("bitmap_pad", ctypes.c_int),
+        ("depth", ctypes.c_int),
+        ("bytes_per_line", ctypes.c_int),
+        ("bits_per_pixel", ctypes.c_int),
+        ("red_mask", ctypes.c_ulong),
+        ("green_mask", ctypes.c_ulong),
+        ("blue_mask", ctypes.c_ulong),
+    ]
+
+
+class XWindowAttributes(ctypes.Structure):
+    _fields_ = [("x", ctypes.c_int), ("y", ctypes.c_int), ("width", ctypes.c_int), ("height", ctypes.c_int),
+                ("pad", ctypes.c_char * 256)]
+
+
+def main():
+    if len(sys.argv) != 3:
+        print(__doc__, file=sys.stderr)
+        return 2
+    window = int(sys.argv[1], 0)
+    expected = int(sys.argv[2], 16)
+    x11 = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x11.XGetWindowAttributes.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(XWindowAttributes)]
+    x11.XGetImage.restype = ctypes.POINTER(XImage)
+    x11.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_uint,
+                              ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
+    x11.XFree.argtypes = [ctypes.c_void_p]
+    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+
+    display = x11.XOpenDisplay(None)
+    if not display:
+        print("window_pixels.py: cannot open the display", file=sys.stderr)
+        return 1
+    attributes = XWindowAttributes()
+    if not x11.XGetWindowAttributes(display, window, ctypes.byref(attributes)):
+        print("window_pixels.py: no such window", file=sys.stderr)
+        return 1
+    all_planes = 0xFFFFFFFF
+    z_pixmap = 2
+    image = x11.XGetImage(display, window, 0, 0, attributes.width, attributes.height, all_planes, z_pixmap)
+    if not image:
+        print("window_pixels.py: cannot read the window", file=sys.stderr)
+        return 1
+    im = image.contents
+    if im.bits_per_pixel != 32 or im.byte_order != 0:
+        print("window_pixels.py: unsupported image layout", file=sys.stderr)
+        return 1
+    row_bytes = im.bytes_per_line
+    data = ctypes.string_at(im.data, row_bytes * im.height)
+    wrong = 0
+    first = None
+    for y in range(im.height):
+        row = y * row_bytes
+        for x in range(im.width):
+            b, g, r = data[row + 4 * x], data[row + 4 * x + 1], data[row + 4 * x + 2]
+            colour = (r << 16) | (g << 8) | b
+            if colour != expected:
+                wrong += 1
+                if first is None:
+                    first = (x, y, colour)
+    print(f"{im.width}x{im.height} pixels, {wrong} differ")
+    if first is not None:
+        print(f"first at {first[0]},{first[1]}: {first[2]:06x}, expected {expected:06x}")
+    x11.XCloseDisplay(display)
+    return 0 if wrong == 0 else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# In a window, without the intro: the game opens the video device at 800x600 and, with no
+# main-loop process on the stack yet, clears every frame to white and presents it. The window
+# shows white while frames run, and the game still ends in order.
+set -euo pipefail
+source "$(dirname "$0")/lib/common.sh"
+
+start_game -F -M -W3
+window=$(wait_for_window)
+sleep 1
+for _ in 1 2; do
+  python3 "$e2e_lib/window_pixels.py" "$window" ffffff || fail "the window does not show the white clear"
+  kill -0 "$game_pid" 2>/dev/null || fail "the game ended by itself"
+  sleep 0.5
+done
+
+python3 "$e2e_lib/close_window.py" "$window" || fail "cannot send the close request"
+wait_for_exit
+[ "$game_status" = 0 ] || fail "exit status $game_status"
+check_console_rtf
+grep -q 'D3D9Video: Created renderer\.' Console.RTF || fail "the video device was not created"
+echo "PASS"
