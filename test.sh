@@ -26,5 +26,11 @@ if [ -z "${DISPLAY:-}" ] || [ "${CI:-}" = "true" ]; then
   done
 fi
 
+# The libFuzzer targets of the file readers and the frame parser need clang: a short run of each.
+fuzz=build-fuzz
+CC=clang CXX=clang++ cmake -S . -B "$fuzz" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZV_TESTS=ON >/dev/null
+cmake --build "$fuzz" -j "$(nproc)" --target ZvwFuzz NetFrameFuzz
+(cd "$fuzz" && ctest --output-on-failure -R '^fuzz_')
+
 cd "$build"
 ctest --output-on-failure -j "$(nproc)"
