@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "render/D3D9Video.h"
+#include "render/DeviceBufferCopy.h"
 #include "render/VertexBuffer.h"
 
 namespace gpu = plat::gpu;
@@ -79,13 +80,5 @@ void IndexBuffer::RecreateDeviceBuffer() {
 void IndexBuffer::RecreateWithContents() {
     std::unique_ptr<plat::gpu::IndexBuffer> old = std::move(buffer_);
     CreateDeviceBuffer();
-    if (!old || !buffer_) return;
-    void* from = nullptr;
-    if (!gpu::Succeeded(old->Lock(0, 0, &from, 0))) return;
-    void* to = nullptr;
-    if (gpu::Succeeded(buffer_->Lock(0, 0, &to, 0))) {
-        std::memcpy(to, from, static_cast<size_t>(count_) * IndexSize());
-        buffer_->Unlock();
-    }
-    old->Unlock();
+    CopyDeviceBufferBytes(old.get(), buffer_.get(), static_cast<size_t>(count_) * IndexSize());
 }

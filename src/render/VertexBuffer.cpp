@@ -1,8 +1,7 @@
 #include "render/VertexBuffer.h"
 
-#include <cstring>
-
 #include "render/D3D9Video.h"
+#include "render/DeviceBufferCopy.h"
 
 namespace gpu = plat::gpu;
 
@@ -65,13 +64,5 @@ void VertexBuffer::RecreateDeviceBuffer() {
 void VertexBuffer::RecreateWithContents() {
     std::unique_ptr<plat::gpu::VertexBuffer> old = std::move(buffer_);
     CreateDeviceBuffer();
-    if (!old || !buffer_) return;
-    void* from = nullptr;
-    if (!gpu::Succeeded(old->Lock(0, 0, &from, 0))) return;
-    void* to = nullptr;
-    if (gpu::Succeeded(buffer_->Lock(0, 0, &to, 0))) {
-        std::memcpy(to, from, static_cast<size_t>(vertexSize_) * count_);
-        buffer_->Unlock();
-    }
-    old->Unlock();
+    CopyDeviceBufferBytes(old.get(), buffer_.get(), static_cast<size_t>(vertexSize_) * count_);
 }

@@ -103,12 +103,7 @@ GlDevice::~GlDevice() {
     // Resources still alive lose their device; their OpenGL objects go with the context.
     for (GlResource* resource : resources_) resource->DetachDevice();
     resources_.clear();
-    backBuffer_.reset();
-    autoDepth_.reset();
-    DestroyFixedObjects();
-    SDL_GL_MakeCurrent(window_, nullptr);
-    SDL_GL_DeleteContext(context_);
-    context_ = nullptr;
+    DestroyContext();
 }
 
 Result GlDevice::GetAdapterIdentifier(AdapterIdentifier* identifier) {
@@ -255,12 +250,7 @@ Result GlDevice::CreateDevice(WindowHandle* window, uint32_t behaviourFlags,
     behaviourFlags_ = behaviourFlags;
     params_ = params;
     if (!CreateFixedObjects() || !CreateBackBuffer()) {
-        backBuffer_.reset();
-        autoDepth_.reset();
-        DestroyFixedObjects();
-        SDL_GL_MakeCurrent(window_, nullptr);
-        SDL_GL_DeleteContext(context_);
-        context_ = nullptr;
+        DestroyContext();
         window_ = nullptr;
         return Result::NotAvailable;
     }
@@ -339,6 +329,15 @@ void GlDevice::DestroyFixedObjects() {
     GLuint fbos[3] = {drawFbo_, readFbo_, copyFbo_};
     glDeleteFramebuffers(3, fbos);
     drawFbo_ = readFbo_ = copyFbo_ = 0;
+}
+
+void GlDevice::DestroyContext() {
+    backBuffer_.reset();
+    autoDepth_.reset();
+    DestroyFixedObjects();
+    SDL_GL_MakeCurrent(window_, nullptr);
+    SDL_GL_DeleteContext(context_);
+    context_ = nullptr;
 }
 
 bool GlDevice::CreateBackBuffer() {
@@ -482,15 +481,7 @@ void GlDevice::InvalidateGlState() {
 }
 
 void GlDevice::ResetStateToDefaults() {
-    bool zEnable = params_.enableAutoDepthStencil;
-    for (uint32_t s = 0; s < kRenderStateCount; ++s) renderStates_[s] = DefaultRenderState(s, zEnable);
-    for (auto& sampler : samplerStates_) {
-        for (uint32_t t = 0; t < kSamplerStateCount; ++t) sampler[t] = DefaultSamplerState(t);
-    }
-    for (uint32_t stage = 0; stage < kMaxTextureStages; ++stage) {
-        for (uint32_t t = 0; t < kTextureStageStateCount; ++t)
-            stageStates_[stage][t] = DefaultTextureStageState(stage, t);
-    }
+    states_.ResetToDefaults(params_.enableAutoDepthStencil);
     std::fill(std::begin(textures_), std::end(textures_), nullptr);
     world_ = view_ = projection_ = IdentityMatrix();
     material_ = {};
@@ -501,10 +492,7 @@ void GlDevice::ResetStateToDefaults() {
         lights_[i].direction = {0.0f, 0.0f, 1.0f};
         lightEnabled_[i] = false;
     }
-    for (uint32_t i = 0; i < 256; ++i) {
-        uint16_t v = static_cast<uint16_t>(i * 257);
-        gamma_.red[i] = gamma_.green[i] = gamma_.blue[i] = v;
-    }
+    gamma_ = IdentityGammaRamp();
     SetGammaRamp(0, kGammaNoCalibration, gamma_);
     softwareVertexProcessing_ = (behaviourFlags_ & kCreateSoftwareVertexProcessing) != 0;
     for (Stream& stream : streams_) stream = {};

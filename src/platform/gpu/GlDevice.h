@@ -152,6 +152,8 @@ private:
     void DestroyBackBuffer();
     bool CreateFixedObjects();
     void DestroyFixedObjects();
+    // Releases the back buffers and the device's own objects, then the context (current on entry).
+    void DestroyContext();
     void ApplyFramebuffer();
     bool FramebufferComplete();
     void FinishRenderTarget(GlSurface* target);
@@ -222,9 +224,7 @@ private:
     bool framebufferDirty_ = true;
     bool inScene_ = false;
     Viewport viewport_{};
-    uint32_t renderStates_[kRenderStateCount] = {};
-    uint32_t samplerStates_[kMaxSamplers][kSamplerStateCount] = {};
-    uint32_t stageStates_[kMaxTextureStages][kTextureStageStateCount] = {};
+    DeviceStateTables states_;
     BaseTexture* textures_[kMaxSamplers] = {};
     Matrix world_{};
     Matrix view_{};

@@ -353,7 +353,7 @@ void GlDevice::BindVertexArrays(const void* upData, uint32_t upStride) {
 
     // Each unit reads the coordinate set its stage names (programs read set n on unit n).
     for (uint32_t unit = 0; unit < kMaxTextureStages; ++unit) {
-        uint32_t set = vertexShader_ ? unit : (stageStates_[unit][kTssTexCoordIndex] & 0xFFFF);
+        uint32_t set = vertexShader_ ? unit : (states_.stage[unit][kTssTexCoordIndex] & 0xFFFF);
         const VertexElement* e = set < kMaxTextureStages
                                      ? declaration_->Find(kDeclUsageTexCoord, static_cast<uint8_t>(set))
                                      : nullptr;

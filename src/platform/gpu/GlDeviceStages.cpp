@@ -150,18 +150,18 @@ void SendCombiner(const Combiner& c, bool alpha) {
 
 uint32_t GlDevice::FirstDisabledStage() const {
     for (uint32_t stage = 0; stage < kMaxTextureStages; ++stage) {
-        if (stageStates_[stage][kTssColorOp] == kTopDisable) return stage;
+        if (states_.stage[stage][kTssColorOp] == kTopDisable) return stage;
     }
     return kMaxTextureStages;
 }
 
 void GlDevice::ApplyStages() {
     uint32_t first = FirstDisabledStage();
-    uint32_t tfactor = renderStates_[kRsTextureFactor];
+    uint32_t tfactor = states_.render[kRsTextureFactor];
     const GLfloat factor[4] = {((tfactor >> 16) & 0xFF) / 255.0f, ((tfactor >> 8) & 0xFF) / 255.0f,
                                (tfactor & 0xFF) / 255.0f, ((tfactor >> 24) & 0xFF) / 255.0f};
     for (uint32_t unit = 0; unit < kMaxTextureStages; ++unit) {
-        const uint32_t* s = stageStates_[unit];
+        const uint32_t* s = states_.stage[unit];
         glActiveTexture(GL_TEXTURE0 + unit);
         glDisable(GL_TEXTURE_2D);
         glDisable(GL_TEXTURE_CUBE_MAP);
@@ -222,7 +222,7 @@ void GlDevice::ApplyStages() {
 Result GlDevice::ValidateStages() const {
     uint32_t first = FirstDisabledStage();
     for (uint32_t stage = 0; stage < first; ++stage) {
-        const uint32_t* s = stageStates_[stage];
+        const uint32_t* s = states_.stage[stage];
         Combiner unused;
         Result r =
             MapCombiner(s[kTssColorOp], s[kTssColorArg0], s[kTssColorArg1], s[kTssColorArg2], false, &unused);

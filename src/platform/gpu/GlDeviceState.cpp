@@ -252,21 +252,21 @@ Result GlDevice::GetViewport(Viewport* viewport) {
 
 Result GlDevice::SetRenderState(RenderState state, uint32_t value) {
     if (state >= kRenderStateCount) return Result::InvalidCall;
-    renderStates_[state] = value;
+    states_.render[state] = value;
     dirty_ |= DirtyOfRenderState(state);
     return Result::Ok;
 }
 
 Result GlDevice::SetSamplerState(uint32_t sampler, SamplerState type, uint32_t value) {
     if (sampler >= kMaxSamplers || type >= kSamplerStateCount) return Result::InvalidCall;
-    samplerStates_[sampler][type] = value;
+    states_.sampler[sampler][type] = value;
     dirtySamplers_ |= 1u << sampler;
     return Result::Ok;
 }
 
 Result GlDevice::SetTextureStageState(uint32_t stage, TextureStageState type, uint32_t value) {
     if (stage >= kMaxTextureStages || type >= kTextureStageStateCount) return Result::InvalidCall;
-    stageStates_[stage][type] = value;
+    states_.stage[stage][type] = value;
     dirty_ |= kDirtyStages;
     return Result::Ok;
 }
@@ -347,21 +347,15 @@ Result GlDevice::SetPixelShader(PixelShader* shader) {
 }
 
 Result GlDevice::SetVertexShaderConstantF(uint32_t startRegister, const float* data, uint32_t vector4fCount) {
-    size_t registers = vertexConstants_.size() / 4;
-    if (!data || startRegister > registers || vector4fCount > registers - startRegister)
+    if (!StoreShaderConstants(vertexConstants_, startRegister, data, vector4fCount))
         return Result::InvalidCall;
-    std::memcpy(vertexConstants_.data() + static_cast<size_t>(startRegister) * 4, data,
-                static_cast<size_t>(vector4fCount) * 16);
     ++vertexConstantsVersion_;
     return Result::Ok;
 }
 
 Result GlDevice::SetPixelShaderConstantF(uint32_t startRegister, const float* data, uint32_t vector4fCount) {
-    size_t registers = pixelConstants_.size() / 4;
-    if (!data || startRegister > registers || vector4fCount > registers - startRegister)
+    if (!StoreShaderConstants(pixelConstants_, startRegister, data, vector4fCount))
         return Result::InvalidCall;
-    std::memcpy(pixelConstants_.data() + static_cast<size_t>(startRegister) * 4, data,
-                static_cast<size_t>(vector4fCount) * 16);
     ++pixelConstantsVersion_;
     return Result::Ok;
 }
@@ -410,11 +404,11 @@ void GlDevice::ApplyState() {
 
 void GlDevice::ApplyRasterState() {
     static const GLenum fill[] = {GL_FILL, GL_POINT, GL_LINE, GL_FILL};
-    uint32_t fillMode = renderStates_[kRsFillMode];
+    uint32_t fillMode = states_.render[kRsFillMode];
     glPolygonMode(GL_FRONT_AND_BACK, fill[fillMode <= kFillSolid ? fillMode : kFillSolid]);
-    glShadeModel(renderStates_[kRsShadeMode] == kShadeFlat ? GL_FLAT : GL_SMOOTH);
+    glShadeModel(states_.render[kRsShadeMode] == kShadeFlat ? GL_FLAT : GL_SMOOTH);
     glFrontFace(kClockwiseFront);
-    switch (renderStates_[kRsCullMode]) {
+    switch (states_.render[kRsCullMode]) {
         case kCullCw:
             glEnable(GL_CULL_FACE);
             glCullFace(GL_FRONT);
@@ -427,8 +421,8 @@ void GlDevice::ApplyRasterState() {
             glDisable(GL_CULL_FACE);
             break;
     }
-    float slope = AsFloat(renderStates_[kRsSlopeScaleDepthBias]);
-    float bias = AsFloat(renderStates_[kRsDepthBias]);
+    float slope = AsFloat(states_.render[kRsSlopeScaleDepthBias]);
+    float bias = AsFloat(states_.render[kRsDepthBias]);
     if (slope != 0.0f || bias != 0.0f) {
         // Windows gives the bias in depth units of [0, 1]; OpenGL in steps of the depth buffer.
         float steps = (depthStencil_ && depthStencil_->GetDesc().format == kFmtD16) ? 65535.0f : 16777215.0f;
@@ -441,13 +435,13 @@ void GlDevice::ApplyRasterState() {
         glDisable(GL_POLYGON_OFFSET_LINE);
         glDisable(GL_POLYGON_OFFSET_POINT);
     }
-    glPointSize(std::max(1.0f, AsFloat(renderStates_[kRsPointSize])));
-    uint32_t mask = renderStates_[kRsColorWriteEnable];
+    glPointSize(std::max(1.0f, AsFloat(states_.render[kRsPointSize])));
+    uint32_t mask = states_.render[kRsColorWriteEnable];
     glColorMask((mask & kColorWriteRed) != 0, (mask & kColorWriteGreen) != 0, (mask & kColorWriteBlue) != 0,
                 (mask & kColorWriteAlpha) != 0);
-    if (renderStates_[kRsAlphaTestEnable]) {
+    if (states_.render[kRsAlphaTestEnable]) {
         glEnable(GL_ALPHA_TEST);
-        glAlphaFunc(GlCompare(renderStates_[kRsAlphaFunc]), (renderStates_[kRsAlphaRef] & 0xFF) / 255.0f);
+        glAlphaFunc(GlCompare(states_.render[kRsAlphaFunc]), (states_.render[kRsAlphaRef] & 0xFF) / 255.0f);
     } else {
         glDisable(GL_ALPHA_TEST);
     }
@@ -455,93 +449,94 @@ void GlDevice::ApplyRasterState() {
 }
 
 void GlDevice::ApplyDepthStencilState() {
-    if (renderStates_[kRsZEnable] != kZbFalse) {
+    if (states_.render[kRsZEnable] != kZbFalse) {
         glEnable(GL_DEPTH_TEST);
-        glDepthFunc(GlCompare(renderStates_[kRsZFunc]));
+        glDepthFunc(GlCompare(states_.render[kRsZFunc]));
     } else {
         glDisable(GL_DEPTH_TEST);
     }
-    glDepthMask(renderStates_[kRsZWriteEnable] ? GL_TRUE : GL_FALSE);
-    if (!renderStates_[kRsStencilEnable]) {
+    glDepthMask(states_.render[kRsZWriteEnable] ? GL_TRUE : GL_FALSE);
+    if (!states_.render[kRsStencilEnable]) {
         glDisable(GL_STENCIL_TEST);
-        glStencilMask(renderStates_[kRsStencilWriteMask] & 0xFF);
+        glStencilMask(states_.render[kRsStencilWriteMask] & 0xFF);
         return;
     }
     glEnable(GL_STENCIL_TEST);
-    GLint ref = static_cast<GLint>(renderStates_[kRsStencilRef] & 0xFF);
-    GLuint mask = renderStates_[kRsStencilMask] & 0xFF;
-    bool twoSided = renderStates_[kRsTwoSidedStencilMode] != 0;
-    glStencilFuncSeparate(GL_FRONT, GlCompare(renderStates_[kRsStencilFunc]), ref, mask);
-    glStencilOpSeparate(GL_FRONT, GlStencilOp(renderStates_[kRsStencilFail]),
-                        GlStencilOp(renderStates_[kRsStencilZFail]),
-                        GlStencilOp(renderStates_[kRsStencilPass]));
+    GLint ref = static_cast<GLint>(states_.render[kRsStencilRef] & 0xFF);
+    GLuint mask = states_.render[kRsStencilMask] & 0xFF;
+    bool twoSided = states_.render[kRsTwoSidedStencilMode] != 0;
+    glStencilFuncSeparate(GL_FRONT, GlCompare(states_.render[kRsStencilFunc]), ref, mask);
+    glStencilOpSeparate(GL_FRONT, GlStencilOp(states_.render[kRsStencilFail]),
+                        GlStencilOp(states_.render[kRsStencilZFail]),
+                        GlStencilOp(states_.render[kRsStencilPass]));
     RenderState func = twoSided ? kRsCcwStencilFunc : kRsStencilFunc;
     RenderState fail = twoSided ? kRsCcwStencilFail : kRsStencilFail;
     RenderState zfail = twoSided ? kRsCcwStencilZFail : kRsStencilZFail;
     RenderState pass = twoSided ? kRsCcwStencilPass : kRsStencilPass;
-    glStencilFuncSeparate(GL_BACK, GlCompare(renderStates_[func]), ref, mask);
-    glStencilOpSeparate(GL_BACK, GlStencilOp(renderStates_[fail]), GlStencilOp(renderStates_[zfail]),
-                        GlStencilOp(renderStates_[pass]));
-    glStencilMask(renderStates_[kRsStencilWriteMask] & 0xFF);
+    glStencilFuncSeparate(GL_BACK, GlCompare(states_.render[func]), ref, mask);
+    glStencilOpSeparate(GL_BACK, GlStencilOp(states_.render[fail]), GlStencilOp(states_.render[zfail]),
+                        GlStencilOp(states_.render[pass]));
+    glStencilMask(states_.render[kRsStencilWriteMask] & 0xFF);
 }
 
 void GlDevice::ApplyBlendState() {
-    if (!renderStates_[kRsAlphaBlendEnable]) {
+    if (!states_.render[kRsAlphaBlendEnable]) {
         glDisable(GL_BLEND);
         return;
     }
     glEnable(GL_BLEND);
     GLenum src;
     GLenum dst;
-    BlendPair(renderStates_[kRsSrcBlend], renderStates_[kRsDestBlend], &src, &dst);
+    BlendPair(states_.render[kRsSrcBlend], states_.render[kRsDestBlend], &src, &dst);
     GLenum srcAlpha = src;
     GLenum dstAlpha = dst;
-    GLenum op = GlBlendOp(renderStates_[kRsBlendOp]);
+    GLenum op = GlBlendOp(states_.render[kRsBlendOp]);
     GLenum opAlpha = op;
-    if (renderStates_[kRsSeparateAlphaBlendEnable]) {
-        BlendPair(renderStates_[kRsSrcBlendAlpha], renderStates_[kRsDestBlendAlpha], &srcAlpha, &dstAlpha);
-        opAlpha = GlBlendOp(renderStates_[kRsBlendOpAlpha]);
+    if (states_.render[kRsSeparateAlphaBlendEnable]) {
+        BlendPair(states_.render[kRsSrcBlendAlpha], states_.render[kRsDestBlendAlpha], &srcAlpha, &dstAlpha);
+        opAlpha = GlBlendOp(states_.render[kRsBlendOpAlpha]);
     }
     glBlendFuncSeparate(src, dst, srcAlpha, dstAlpha);
     glBlendEquationSeparate(op, opAlpha);
     GLfloat factor[4];
-    ColorToFloats(renderStates_[kRsBlendFactor], factor);
+    ColorToFloats(states_.render[kRsBlendFactor], factor);
     glBlendColor(factor[0], factor[1], factor[2], factor[3]);
 }
 
 void GlDevice::ApplyFog() {
-    uint32_t mode = renderStates_[kRsFogTableMode] != kFogNone ? renderStates_[kRsFogTableMode]
-                                                               : renderStates_[kRsFogVertexMode];
-    if (!renderStates_[kRsFogEnable] || mode == kFogNone || mode > kFogLinear) {
+    uint32_t mode = states_.render[kRsFogTableMode] != kFogNone ? states_.render[kRsFogTableMode]
+                                                                : states_.render[kRsFogVertexMode];
+    if (!states_.render[kRsFogEnable] || mode == kFogNone || mode > kFogLinear) {
         glDisable(GL_FOG);
         return;
     }
     glEnable(GL_FOG);
     glFogi(GL_FOG_MODE, mode == kFogExp ? GL_EXP : mode == kFogExp2 ? GL_EXP2 : GL_LINEAR);
     glFogi(GL_FOG_COORD_SRC, GL_FRAGMENT_DEPTH);
-    glFogf(GL_FOG_START, AsFloat(renderStates_[kRsFogStart]));
-    glFogf(GL_FOG_END, AsFloat(renderStates_[kRsFogEnd]));
-    glFogf(GL_FOG_DENSITY, AsFloat(renderStates_[kRsFogDensity]));
+    glFogf(GL_FOG_START, AsFloat(states_.render[kRsFogStart]));
+    glFogf(GL_FOG_END, AsFloat(states_.render[kRsFogEnd]));
+    glFogf(GL_FOG_DENSITY, AsFloat(states_.render[kRsFogDensity]));
     GLfloat color[4];
-    ColorToFloats(renderStates_[kRsFogColor], color);
+    ColorToFloats(states_.render[kRsFogColor], color);
     glFogfv(GL_FOG_COLOR, color);
 }
 
 void GlDevice::ApplyColorMaterial() {
     GLenum mode = 0;
     bool fixedVertex = !vertexShader_ && !drawIsPretransformed_;
-    if (fixedVertex && renderStates_[kRsLighting] && renderStates_[kRsColorVertex] && declarationHasColor_) {
-        bool diffuse = renderStates_[kRsDiffuseMaterialSource] == kMcsColor1;
-        bool ambient = renderStates_[kRsAmbientMaterialSource] == kMcsColor1;
+    if (fixedVertex && states_.render[kRsLighting] && states_.render[kRsColorVertex] &&
+        declarationHasColor_) {
+        bool diffuse = states_.render[kRsDiffuseMaterialSource] == kMcsColor1;
+        bool ambient = states_.render[kRsAmbientMaterialSource] == kMcsColor1;
         if (diffuse && ambient) {
             mode = GL_AMBIENT_AND_DIFFUSE;
         } else if (diffuse) {
             mode = GL_DIFFUSE;
         } else if (ambient) {
             mode = GL_AMBIENT;
-        } else if (renderStates_[kRsEmissiveMaterialSource] == kMcsColor1) {
+        } else if (states_.render[kRsEmissiveMaterialSource] == kMcsColor1) {
             mode = GL_EMISSION;
-        } else if (renderStates_[kRsSpecularMaterialSource] == kMcsColor1) {
+        } else if (states_.render[kRsSpecularMaterialSource] == kMcsColor1) {
             mode = GL_SPECULAR;
         }
     }
@@ -558,21 +553,21 @@ void GlDevice::ApplyColorMaterial() {
 }
 
 void GlDevice::ApplyLighting() {
-    if (renderStates_[kRsLighting]) {
+    if (states_.render[kRsLighting]) {
         glEnable(GL_LIGHTING);
     } else {
         glDisable(GL_LIGHTING);
     }
     GLfloat ambient[4];
-    ColorToFloats(renderStates_[kRsAmbient], ambient);
+    ColorToFloats(states_.render[kRsAmbient], ambient);
     glLightModelfv(GL_LIGHT_MODEL_AMBIENT, ambient);
-    glLightModeli(GL_LIGHT_MODEL_LOCAL_VIEWER, renderStates_[kRsLocalViewer] ? GL_TRUE : GL_FALSE);
-    if (renderStates_[kRsNormalizeNormals]) {
+    glLightModeli(GL_LIGHT_MODEL_LOCAL_VIEWER, states_.render[kRsLocalViewer] ? GL_TRUE : GL_FALSE);
+    if (states_.render[kRsNormalizeNormals]) {
         glEnable(GL_NORMALIZE);
     } else {
         glDisable(GL_NORMALIZE);
     }
-    bool specular = renderStates_[kRsSpecularEnable] != 0;
+    bool specular = states_.render[kRsSpecularEnable] != 0;
     if (specular) {
         glEnable(GL_COLOR_SUM);
     } else {
@@ -644,7 +639,7 @@ void GlDevice::ApplyTransforms() {
 void GlDevice::ApplySamplers() {
     for (uint32_t s = 0; s < kMaxSamplers; ++s) {
         if (!(dirtySamplers_ & (1u << s))) continue;
-        const uint32_t* state = samplerStates_[s];
+        const uint32_t* state = states_.sampler[s];
         GLuint sampler = samplers_[s];
         glSamplerParameteri(sampler, GL_TEXTURE_WRAP_S, static_cast<GLint>(GlAddress(state[kSampAddressU])));
         glSamplerParameteri(sampler, GL_TEXTURE_WRAP_T, static_cast<GLint>(GlAddress(state[kSampAddressV])));
@@ -692,7 +687,7 @@ void GlDevice::ApplyTextures() {
 }
 
 Result GlDevice::ValidateRenderStates() const {
-    const uint32_t* rs = renderStates_;
+    const uint32_t* rs = states_.render;
     if (rs[kRsCullMode] < kCullNone || rs[kRsCullMode] > kCullCcw) return Result::ConflictingRenderState;
     if (rs[kRsFillMode] < kFillPoint || rs[kRsFillMode] > kFillSolid) return Result::ConflictingRenderState;
     if (rs[kRsZEnable] != kZbFalse && !ValidCompare(rs[kRsZFunc])) return Result::ConflictingRenderState;
@@ -717,7 +712,7 @@ Result GlDevice::ValidateRenderStates() const {
     }
     for (uint32_t s = 0; s < kMaxSamplers; ++s) {
         if (!textures_[s]) continue;
-        const uint32_t* st = samplerStates_[s];
+        const uint32_t* st = states_.sampler[s];
         if (st[kSampMinFilter] < kFilterPoint || st[kSampMinFilter] > kFilterAnisotropic ||
             st[kSampMagFilter] < kFilterPoint || st[kSampMagFilter] > kFilterAnisotropic ||
             st[kSampMipFilter] > kFilterAnisotropic) {

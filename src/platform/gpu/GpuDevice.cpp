@@ -1,4 +1,5 @@
-// Shared pieces of the GPU device interface: texture lock helpers and small tables.
+// Shared pieces of the GPU device interface: texture lock helpers, small tables and the state a
+// device starts with.
 #include "platform/gpu/GpuDevice.h"
 
 #include <cstring>
@@ -190,6 +191,34 @@ uint32_t DefaultTextureStageState(uint32_t stage, uint32_t type) {
         default:
             return 0;
     }
+}
+
+void DeviceStateTables::ResetToDefaults(bool zEnable) {
+    for (uint32_t s = 0; s < kRenderStateCount; ++s) render[s] = DefaultRenderState(s, zEnable);
+    for (auto& samplerStates : sampler) {
+        for (uint32_t t = 0; t < kSamplerStateCount; ++t) samplerStates[t] = DefaultSamplerState(t);
+    }
+    for (uint32_t s = 0; s < kMaxTextureStages; ++s) {
+        for (uint32_t t = 0; t < kTextureStageStateCount; ++t) stage[s][t] = DefaultTextureStageState(s, t);
+    }
+}
+
+GammaRamp IdentityGammaRamp() {
+    GammaRamp ramp{};
+    for (uint32_t i = 0; i < 256; ++i) {
+        uint16_t v = static_cast<uint16_t>(i * 257);
+        ramp.red[i] = ramp.green[i] = ramp.blue[i] = v;
+    }
+    return ramp;
+}
+
+bool StoreShaderConstants(std::vector<float>& registers, uint32_t startRegister, const float* data,
+                          uint32_t vector4fCount) {
+    size_t count = registers.size() / 4;
+    if (!data || startRegister > count || vector4fCount > count - startRegister) return false;
+    std::memcpy(registers.data() + static_cast<size_t>(startRegister) * 4, data,
+                static_cast<size_t>(vector4fCount) * 16);
+    return true;
 }
 
 Matrix IdentityMatrix() {

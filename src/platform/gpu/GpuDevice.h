@@ -252,6 +252,12 @@ public:
 // Vertices a draw of primitiveCount primitives of this type consumes; 0 for an unknown type.
 uint32_t VertexCountForPrimitives(uint32_t type, uint32_t primitiveCount);
 
+// Copies vector4fCount registers of four floats from data into registers (four floats each),
+// starting at startRegister; false, with nothing copied, when data is null or the range does not
+// fit.
+bool StoreShaderConstants(std::vector<float>& registers, uint32_t startRegister, const float* data,
+                          uint32_t vector4fCount);
+
 // The OpenGL device for the application window (windows of the window stand-in). Adapter
 // questions work at once; CreateDevice makes the OpenGL context on the window.
 std::unique_ptr<Device> CreateGlDevice();

@@ -526,6 +526,16 @@ uint32_t DefaultRenderState(uint32_t state, bool zEnable);
 uint32_t DefaultSamplerState(uint32_t type);
 uint32_t DefaultTextureStageState(uint32_t stage, uint32_t type);
 
+// The render, sampler and texture-stage states a device keeps, indexed by the state numbers.
+struct DeviceStateTables {
+    uint32_t render[kRenderStateCount] = {};
+    uint32_t sampler[kMaxSamplers][kSamplerStateCount] = {};
+    uint32_t stage[kMaxTextureStages][kTextureStageStateCount] = {};
+
+    // Puts every entry back to the value a device starts with (the Default* values above).
+    void ResetToDefaults(bool zEnable);
+};
+
 // Records.
 struct ColorValue {
     float r, g, b, a;
@@ -653,5 +663,7 @@ struct GammaRamp {
     uint16_t green[256];
     uint16_t blue[256];
 };
+// The ramp a device starts with: every channel maps i to i × 257, so 255 becomes 65535.
+GammaRamp IdentityGammaRamp();
 
 }  // namespace plat::gpu

@@ -261,15 +261,15 @@ std::vector<std::string> RecordingDevice::Log() const {
 }
 
 uint32_t RecordingDevice::GetRenderStateValue(uint32_t state) const {
-    return state < kRenderStateCount ? renderStates_[state] : 0;
+    return state < kRenderStateCount ? states_.render[state] : 0;
 }
 
 uint32_t RecordingDevice::GetSamplerStateValue(uint32_t sampler, uint32_t type) const {
-    return (sampler < kMaxSamplers && type < kSamplerStateCount) ? samplerStates_[sampler][type] : 0;
+    return (sampler < kMaxSamplers && type < kSamplerStateCount) ? states_.sampler[sampler][type] : 0;
 }
 
 uint32_t RecordingDevice::GetTextureStageStateValue(uint32_t stage, uint32_t type) const {
-    return (stage < kMaxTextureStages && type < kTextureStageStateCount) ? stageStates_[stage][type] : 0;
+    return (stage < kMaxTextureStages && type < kTextureStageStateCount) ? states_.stage[stage][type] : 0;
 }
 
 BaseTexture* RecordingDevice::GetTextureAt(uint32_t stage) const {
@@ -288,15 +288,7 @@ VertexBuffer* RecordingDevice::StreamBuffer(uint32_t stream) const {
 }
 
 void RecordingDevice::ResetState() {
-    bool zEnable = params_.enableAutoDepthStencil;
-    for (uint32_t s = 0; s < kRenderStateCount; ++s) renderStates_[s] = DefaultRenderState(s, zEnable);
-    for (auto& sampler : samplerStates_) {
-        for (uint32_t t = 0; t < kSamplerStateCount; ++t) sampler[t] = DefaultSamplerState(t);
-    }
-    for (uint32_t stage = 0; stage < kMaxTextureStages; ++stage) {
-        for (uint32_t t = 0; t < kTextureStageStateCount; ++t)
-            stageStates_[stage][t] = DefaultTextureStageState(stage, t);
-    }
+    states_.ResetToDefaults(params_.enableAutoDepthStencil);
     std::fill(std::begin(textures_), std::end(textures_), nullptr);
     transforms_.clear();
     material_ = {};
@@ -306,10 +298,7 @@ void RecordingDevice::ResetState() {
     declaration_ = nullptr;
     indices_ = nullptr;
     streams_.clear();
-    for (uint32_t i = 0; i < 256; ++i) {
-        uint16_t v = static_cast<uint16_t>(i * 257);
-        gamma_.red[i] = gamma_.green[i] = gamma_.blue[i] = v;
-    }
+    gamma_ = IdentityGammaRamp();
     inScene_ = false;
     if (created_) {
         SurfaceDesc back{kFmtA8R8G8B8, kRtypeSurface,           kUsageRenderTarget,
@@ -534,20 +523,20 @@ Result RecordingDevice::GetViewport(Viewport* viewport) {
 
 Result RecordingDevice::SetRenderState(RenderState state, uint32_t value) {
     Result result = state < kRenderStateCount ? Result::Ok : Result::InvalidCall;
-    if (result == Result::Ok) renderStates_[state] = value;
+    if (result == Result::Ok) states_.render[state] = value;
     return Record(Call::SetRenderState, {state, value}, nullptr, {}, result);
 }
 
 Result RecordingDevice::SetSamplerState(uint32_t sampler, SamplerState type, uint32_t value) {
     Result result = (sampler < kMaxSamplers && type < kSamplerStateCount) ? Result::Ok : Result::InvalidCall;
-    if (result == Result::Ok) samplerStates_[sampler][type] = value;
+    if (result == Result::Ok) states_.sampler[sampler][type] = value;
     return Record(Call::SetSamplerState, {sampler, type, value}, nullptr, {}, result);
 }
 
 Result RecordingDevice::SetTextureStageState(uint32_t stage, TextureStageState type, uint32_t value) {
     Result result =
         (stage < kMaxTextureStages && type < kTextureStageStateCount) ? Result::Ok : Result::InvalidCall;
-    if (result == Result::Ok) stageStates_[stage][type] = value;
+    if (result == Result::Ok) states_.stage[stage][type] = value;
     return Record(Call::SetTextureStageState, {stage, type, value}, nullptr, {}, result);
 }
 
@@ -602,28 +591,22 @@ Result RecordingDevice::SetPixelShader(PixelShader* shader) {
     return Record(Call::SetPixelShader, {}, shader);
 }
 
+Result RecordingDevice::SetConstants(Call call, std::vector<float>& registers, uint32_t startRegister,
+                                     const float* data, uint32_t vector4fCount) {
+    if (!StoreShaderConstants(registers, startRegister, data, vector4fCount)) {
+        return Record(call, {startRegister, vector4fCount}, nullptr, {}, Result::InvalidCall);
+    }
+    return Record(call, {startRegister, vector4fCount}, nullptr, BytesOf(data, vector4fCount * 16));
+}
+
 Result RecordingDevice::SetVertexShaderConstantF(uint32_t startRegister, const float* data,
                                                  uint32_t vector4fCount) {
-    size_t registers = vertexConstants_.size() / 4;
-    if (!data || startRegister > registers || vector4fCount > registers - startRegister) {
-        return Record(Call::SetVertexShaderConstantF, {startRegister, vector4fCount}, nullptr, {},
-                      Result::InvalidCall);
-    }
-    std::memcpy(vertexConstants_.data() + startRegister * 4, data, vector4fCount * 16);
-    return Record(Call::SetVertexShaderConstantF, {startRegister, vector4fCount}, nullptr,
-                  BytesOf(data, vector4fCount * 16));
+    return SetConstants(Call::SetVertexShaderConstantF, vertexConstants_, startRegister, data, vector4fCount);
 }
 
 Result RecordingDevice::SetPixelShaderConstantF(uint32_t startRegister, const float* data,
                                                 uint32_t vector4fCount) {
-    size_t registers = pixelConstants_.size() / 4;
-    if (!data || startRegister > registers || vector4fCount > registers - startRegister) {
-        return Record(Call::SetPixelShaderConstantF, {startRegister, vector4fCount}, nullptr, {},
-                      Result::InvalidCall);
-    }
-    std::memcpy(pixelConstants_.data() + startRegister * 4, data, vector4fCount * 16);
-    return Record(Call::SetPixelShaderConstantF, {startRegister, vector4fCount}, nullptr,
-                  BytesOf(data, vector4fCount * 16));
+    return SetConstants(Call::SetPixelShaderConstantF, pixelConstants_, startRegister, data, vector4fCount);
 }
 
 Result RecordingDevice::SetGammaRamp(uint32_t swapChain, uint32_t flags, const GammaRamp& ramp) {

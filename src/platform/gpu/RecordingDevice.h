@@ -242,6 +242,9 @@ private:
 
     bool Fails(Call call) const { return failingCalls.count(call) != 0; }
     void ResetState();
+    // Shared by the vertex and pixel shader constant calls: stores and records the registers.
+    Result SetConstants(Call call, std::vector<float>& registers, uint32_t startRegister, const float* data,
+                        uint32_t vector4fCount);
 
     std::vector<RecordedCall> calls_;
     std::set<RecordingResource*> resources_;
@@ -255,9 +258,7 @@ private:
     Surface* depthStencil_ = nullptr;
     bool inScene_ = false;
     Viewport viewport_{};
-    uint32_t renderStates_[kRenderStateCount] = {};
-    uint32_t samplerStates_[kMaxSamplers][kSamplerStateCount] = {};
-    uint32_t stageStates_[kMaxTextureStages][kTextureStageStateCount] = {};
+    DeviceStateTables states_;
     BaseTexture* textures_[kMaxSamplers] = {};
     std::vector<std::pair<uint32_t, Matrix>> transforms_;
     Material material_{};

@@ -30,6 +30,18 @@ inline constexpr plat::gpu::VertexElement kScreenVertexElements[] = {
     plat::gpu::kDeclEnd,
 };
 
+// Vertex with an untransformed position and a diffuse colour.
+struct ColorVertex {
+    float x, y, z;
+    uint32_t color;
+};
+
+inline constexpr plat::gpu::VertexElement kColorVertexElements[] = {
+    {0, 0, plat::gpu::kDeclFloat3, 0, plat::gpu::kDeclUsagePosition, 0},
+    {0, 12, plat::gpu::kDeclColor, 0, plat::gpu::kDeclUsageColor, 0},
+    plat::gpu::kDeclEnd,
+};
+
 inline uint8_t Red(uint32_t argb) {
     return static_cast<uint8_t>(argb >> 16);
 }

@@ -8,7 +8,9 @@
 namespace {
 
 using namespace plat::gpu;
+using zvtest::ColorVertex;
 using zvtest::GlDeviceTest;
+using zvtest::kColorVertexElements;
 using zvtest::ScreenVertex;
 
 TEST_F(GlDeviceTest, ClearFillsTheTargetWithTheColour) {
@@ -41,13 +43,7 @@ TEST_F(GlDeviceTest, RectangleCoversPixelCentresTheWindowsWay) {
     // Pixel centres sit on integer coordinates: x from 10.25 to 20.25 covers columns 11 to 20,
     // y from 4.75 to 8.75 covers rows 5 to 8. Once as pretransformed vertices, once through a
     // projection that maps world units to pixels.
-    struct Vertex {
-        float x, y, z;
-        uint32_t color;
-    };
-    const VertexElement elements[] = {
-        {0, 0, kDeclFloat3, 0, kDeclUsagePosition, 0}, {0, 12, kDeclColor, 0, kDeclUsageColor, 0}, kDeclEnd};
-    auto transformed = device_->CreateVertexDeclaration(elements);
+    auto transformed = device_->CreateVertexDeclaration(kColorVertexElements);
     ASSERT_NE(transformed, nullptr);
     Matrix toPixels = IdentityMatrix();
     toPixels.m[0][0] = 2.0f / kWidth;
@@ -65,11 +61,11 @@ TEST_F(GlDeviceTest, RectangleCoversPixelCentresTheWindowsWay) {
         } else {
             device_->SetTransform(kTsProjection, toPixels);
             device_->SetVertexDeclaration(transformed.get());
-            Vertex v[4] = {{10.25f, 4.75f, 0.5f, 0xFF20C040},
-                           {20.25f, 4.75f, 0.5f, 0xFF20C040},
-                           {10.25f, 8.75f, 0.5f, 0xFF20C040},
-                           {20.25f, 8.75f, 0.5f, 0xFF20C040}};
-            ASSERT_EQ(device_->DrawPrimitiveUP(kPtTriangleStrip, 2, v, sizeof(Vertex)), Result::Ok);
+            ColorVertex v[4] = {{10.25f, 4.75f, 0.5f, 0xFF20C040},
+                                {20.25f, 4.75f, 0.5f, 0xFF20C040},
+                                {10.25f, 8.75f, 0.5f, 0xFF20C040},
+                                {20.25f, 8.75f, 0.5f, 0xFF20C040}};
+            ASSERT_EQ(device_->DrawPrimitiveUP(kPtTriangleStrip, 2, v, sizeof(ColorVertex)), Result::Ok);
         }
         ASSERT_EQ(device_->EndScene(), Result::Ok);
         std::vector<uint32_t> pixels = PresentAndCapture();
@@ -84,18 +80,12 @@ TEST_F(GlDeviceTest, RectangleCoversPixelCentresTheWindowsWay) {
 }
 
 TEST_F(GlDeviceTest, TransformedTriangleLandsWhereTheMatricesPutIt) {
-    struct Vertex {
-        float x, y, z;
-        uint32_t color;
-    };
-    const VertexElement elements[] = {
-        {0, 0, kDeclFloat3, 0, kDeclUsagePosition, 0}, {0, 12, kDeclColor, 0, kDeclUsageColor, 0}, kDeclEnd};
-    auto declaration = device_->CreateVertexDeclaration(elements);
+    auto declaration = device_->CreateVertexDeclaration(kColorVertexElements);
     ASSERT_NE(declaration, nullptr);
     // A right triangle in world units; the world matrix moves it by (1, 1), the projection
     // scales x by 1/8 and y by 1/6, so clip = ((x + 1) / 8, (y + 1) / 6) and it covers the
     // lower-left part of the top-right quarter of the screen.
-    Vertex vertices[3] = {{0, 0, 0.5f, 0xFF0000FF}, {6, 0, 0.5f, 0xFF0000FF}, {0, 4, 0.5f, 0xFF0000FF}};
+    ColorVertex vertices[3] = {{0, 0, 0.5f, 0xFF0000FF}, {6, 0, 0.5f, 0xFF0000FF}, {0, 4, 0.5f, 0xFF0000FF}};
     Matrix world = IdentityMatrix();
     world.m[3][0] = 1.0f;
     world.m[3][1] = 1.0f;
@@ -111,7 +101,7 @@ TEST_F(GlDeviceTest, TransformedTriangleLandsWhereTheMatricesPutIt) {
     device_->SetTransform(kTsWorld, world);
     device_->SetTransform(kTsProjection, projection);
     device_->SetVertexDeclaration(declaration.get());
-    ASSERT_EQ(device_->DrawPrimitiveUP(kPtTriangleList, 1, vertices, sizeof(Vertex)), Result::Ok);
+    ASSERT_EQ(device_->DrawPrimitiveUP(kPtTriangleList, 1, vertices, sizeof(ColorVertex)), Result::Ok);
     ASSERT_EQ(device_->EndScene(), Result::Ok);
     std::vector<uint32_t> pixels = PresentAndCapture();
     // Screen x = (clip x + 1) * 32, y = (1 - clip y) * 24: the corners (36, 20), (60, 20), (36, 4).
@@ -123,17 +113,12 @@ TEST_F(GlDeviceTest, TransformedTriangleLandsWhereTheMatricesPutIt) {
 }
 
 TEST_F(GlDeviceTest, DepthFollowsTheWindowsDepthRange) {
-    struct Vertex {
-        float x, y, z;
-        uint32_t color;
-    };
-    const VertexElement elements[] = {
-        {0, 0, kDeclFloat3, 0, kDeclUsagePosition, 0}, {0, 12, kDeclColor, 0, kDeclUsageColor, 0}, kDeclEnd};
-    auto declaration = device_->CreateVertexDeclaration(elements);
+    auto declaration = device_->CreateVertexDeclaration(kColorVertexElements);
     ASSERT_NE(declaration, nullptr);
     // A full-screen triangle at clip z = 0.5 (Windows depth 0.5): hidden behind a depth buffer
     // cleared to 0.4, visible in front of one cleared to 0.6.
-    Vertex vertices[3] = {{-1, 1, 0.5f, 0xFFFFFFFF}, {3, 1, 0.5f, 0xFFFFFFFF}, {-1, -3, 0.5f, 0xFFFFFFFF}};
+    ColorVertex vertices[3] = {
+        {-1, 1, 0.5f, 0xFFFFFFFF}, {3, 1, 0.5f, 0xFFFFFFFF}, {-1, -3, 0.5f, 0xFFFFFFFF}};
     for (float cleared : {0.4f, 0.6f}) {
         ASSERT_EQ(device_->Clear(0, nullptr, kClearTarget | kClearZBuffer, 0xFF000000, cleared, 0),
                   Result::Ok);
@@ -141,7 +126,7 @@ TEST_F(GlDeviceTest, DepthFollowsTheWindowsDepthRange) {
         device_->SetRenderState(kRsLighting, 0);
         device_->SetRenderState(kRsCullMode, kCullNone);
         device_->SetVertexDeclaration(declaration.get());
-        ASSERT_EQ(device_->DrawPrimitiveUP(kPtTriangleList, 1, vertices, sizeof(Vertex)), Result::Ok);
+        ASSERT_EQ(device_->DrawPrimitiveUP(kPtTriangleList, 1, vertices, sizeof(ColorVertex)), Result::Ok);
         ASSERT_EQ(device_->EndScene(), Result::Ok);
         std::vector<uint32_t> pixels = PresentAndCapture();
         EXPECT_EQ(At(pixels, 32, 24) & 0xFFFFFF, cleared < 0.5f ? 0u : 0xFFFFFFu)
