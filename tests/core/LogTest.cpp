@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -87,7 +88,10 @@ TEST(RtfConsole, ConvertsColourCodesAndEscapesRtfSyntax) {
 
 TEST(RtfConsole, AFileThatFailedToOpenIsNeverWritten) {
     zvtest::TempDir dir;
-    RtfConsole rtf("missing-folder/sub/Console.RTF");
-    rtf.Print("lost");
-    SUCCEED();
+    {
+        RtfConsole rtf("missing-folder\\sub\\Console.RTF");
+        rtf.Print("lost");
+    }
+    // Nothing was made on the way: no folder, no file anywhere in the working folder.
+    EXPECT_TRUE(std::filesystem::is_empty(dir.Path()));
 }
