@@ -9,6 +9,7 @@
 // resolved through the owner's parameter chain, so later draws need no lookup by id.
 #pragma once
 
+#include <cstddef>
 #include <vector>
 
 #include "core/SharedName.h"
