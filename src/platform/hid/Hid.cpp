@@ -464,7 +464,20 @@ int SdlScancodeOf(uint8_t scanCode) {
 void GetCursorPos(int32_t* x, int32_t* y) {
     int gx = 0;
     int gy = 0;
-    if (SdlVideoReady()) SDL_GetGlobalMouseState(&gx, &gy);
+    if (SdlVideoReady()) {
+        // Over a window SDL's own position follows every motion, warps included; its global
+        // position is refreshed only by the pointer's raw motion.
+        if (SDL_Window* over = SDL_GetMouseFocus()) {
+            int wx = 0;
+            int wy = 0;
+            SDL_GetWindowPosition(over, &wx, &wy);
+            SDL_GetMouseState(&gx, &gy);
+            gx += wx;
+            gy += wy;
+        } else {
+            SDL_GetGlobalMouseState(&gx, &gy);
+        }
+    }
     *x = gx;
     *y = gy;
 }
