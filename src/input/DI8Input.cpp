@@ -51,7 +51,7 @@ void DI8Input::Init(Window* window, bool exclusiveMouse) {
     plat::WindowHandle* handle = window != nullptr ? window->Handle() : nullptr;
 
     if (plat::DirectInput8::Create(kDirectInputVersion, &directInput_) != plat::kDiOk) {
-        ConsoleHub::Info(EngineLog(), "ENGINE: Failed initing input");
+        ConsoleHub::Error(EngineLog(), "ENGINE: Failed initing input");
         return;
     }
 
