@@ -15,6 +15,20 @@ void UnbindKeyCode(KeyCode code) {
     }
 }
 
+void GetStoredKeyCodes(KeyCode codes[kStoredKeyCodes]) {
+    for (int i = 0; i < kControlActions; ++i) {
+        codes[2 * i] = ControlOptions()[i].binding.key1;
+        codes[2 * i + 1] = ControlOptions()[i].binding.key2;
+    }
+}
+
+void SetStoredKeyCodes(const KeyCode codes[kStoredKeyCodes]) {
+    for (int i = 0; i < kControlActions; ++i) {
+        ControlOptions()[i].binding.SetKey(0, codes[2 * i]);
+        ControlOptions()[i].binding.SetKey(1, codes[2 * i + 1]);
+    }
+}
+
 int32_t& EditedColumn() {
     static int32_t column = 0;
     return column;

@@ -30,6 +30,13 @@ public:
 // The nine control options, in button-bit order.
 ControlOption* ControlOptions();
 
+// The settings file's record of the bindings: per action in bit order, key 1 then key 2.
+constexpr int kStoredKeyCodes = 2 * kControlActions;
+void GetStoredKeyCodes(KeyCode codes[kStoredKeyCodes]);
+// Puts stored codes back, each named by the input device; the codes are kept as stored (a code
+// that is no input reads as nothing pressed).
+void SetStoredKeyCodes(const KeyCode codes[kStoredKeyCodes]);
+
 // Every key of the nine bindings equal to the code becomes -1 with the name of -1.
 void UnbindKeyCode(KeyCode code);
 

@@ -122,6 +122,24 @@ TEST_F(Bindings, SettingACodeTakesItOutOfEveryOtherBinding) {
     EXPECT_EQ(Binding(7).key2, 28);
 }
 
+TEST_F(Bindings, StoredKeyCodesComeBackNamedByTheDevice) {
+    const KeyCode stored[kStoredKeyCodes] = {0x11, -1, 0x1F, 0xD0, 0x1E, -1, 0x20, -1, 0x39, 265,
+                                             0x1D, 1025, 255, -1, 256, 28, 257, 999999};
+    SetStoredKeyCodes(stored);
+    EXPECT_STREQ(Binding(0).name1.CStr(), "W");
+    EXPECT_STREQ(Binding(0).name2.CStr(), "None");
+    EXPECT_STREQ(Binding(1).name2.CStr(), "Down");
+    EXPECT_STREQ(Binding(6).name1.CStr(), "Mouse 1");
+    EXPECT_STREQ(Binding(8).name2.CStr(), "None");
+    EXPECT_EQ(Binding(4).key2, 265);
+    KeyCode back[kStoredKeyCodes];
+    GetStoredKeyCodes(back);
+    for (int i = 0; i < kStoredKeyCodes; ++i) EXPECT_EQ(back[i], stored[i]) << i;
+    // A code that is no input stays harmless.
+    EXPECT_FALSE(Binding(8).IsDown());
+    EXPECT_FALSE(Binding(8).WasPressed());
+}
+
 TEST_F(Bindings, ConfirmIsEnterKeypadEnterOrSpacePressedThisFrame) {
     struct Case {
         SDL_Scancode key;
