@@ -16,7 +16,9 @@ constexpr uint32_t kDirectInputVersion = 0x0800;
 constexpr int kKeyNameLimit = 128;
 }  // namespace
 
-Input* CreateInputDevice() { return new DI8Input; }
+Input* CreateInputDevice() {
+    return new DI8Input;
+}
 
 DI8Input::DI8Input() = default;
 
@@ -56,8 +58,8 @@ void DI8Input::Init(Window* window, bool exclusiveMouse) {
     }
 
     keyboard_ = directInput_->CreateKeyboard();
-    if (keyboard_->SetCooperativeLevel(handle, plat::kDisclNonExclusive | plat::kDisclForeground | plat::kDisclNoWinKey) !=
-            plat::kDiOk ||
+    if (keyboard_->SetCooperativeLevel(handle, plat::kDisclNonExclusive | plat::kDisclForeground |
+                                                   plat::kDisclNoWinKey) != plat::kDiOk ||
         keyboard_->SetBufferSize(kKeyboardBuffer) != plat::kDiOk) {
         return;
     }
@@ -65,7 +67,8 @@ void DI8Input::Init(Window* window, bool exclusiveMouse) {
     ConsoleHub::Info(EngineLog(), "ENGINE: Keyboard inited");
 
     mouse_ = directInput_->CreateMouse();
-    uint32_t mouseLevel = (exclusiveMouse ? plat::kDisclExclusive : plat::kDisclNonExclusive) | plat::kDisclForeground;
+    uint32_t mouseLevel =
+        (exclusiveMouse ? plat::kDisclExclusive : plat::kDisclNonExclusive) | plat::kDisclForeground;
     if (mouse_->SetCooperativeLevel(handle, mouseLevel) != plat::kDiOk ||
         mouse_->SetBufferSize(kMouseBuffer) != plat::kDiOk) {
         return;
@@ -131,12 +134,14 @@ void DI8Input::ReadKeyboard(float frameTime) {
     for (uint32_t i = 0; i < count; ++i) {
         uint32_t scan = records[i].offset & 0xFF;
         keyEvents_[keyEventCount_++] = DeviceEvent{scan, records[i].data};
-        ApplyButtonRecord(&keys_[scan], static_cast<KeyCode>(scan), (records[i].data & 0x80) != 0, &lastKey_, &keyTimer_);
+        ApplyButtonRecord(&keys_[scan], static_cast<KeyCode>(scan), (records[i].data & 0x80) != 0, &lastKey_,
+                          &keyTimer_);
     }
     if (result == plat::kDiBufferOverflow) {
         // Records were lost: the device's own state says which keys are down now.
         plat::KeyboardState state{};
-        if (keyboard_->GetDeviceState(&state, sizeof state) != plat::kDiOk) std::memset(&state, 0, sizeof state);
+        if (keyboard_->GetDeviceState(&state, sizeof state) != plat::kDiOk)
+            std::memset(&state, 0, sizeof state);
         for (int k = 0; k < 256; ++k) keys_[k] = (state.keys[k] & 0x80) ? 1 : 0;
         if (lastKey_ != kNoKey && keys_[lastKey_] == 0) lastKey_ = kNoKey;
     }
@@ -180,8 +185,10 @@ void DI8Input::ReadMouse(float frameTime) {
         mouseMovement_[2] = -wheel;
         if (result == plat::kDiBufferOverflow) {
             plat::MouseState state{};
-            if (mouse_->GetDeviceState(&state, sizeof state) != plat::kDiOk) std::memset(&state, 0, sizeof state);
-            for (int b = 0; b < plat::kMouseButtons; ++b) mouseButtons_[b] = (state.buttons[b] & 0x80) ? 1 : 0;
+            if (mouse_->GetDeviceState(&state, sizeof state) != plat::kDiOk)
+                std::memset(&state, 0, sizeof state);
+            for (int b = 0; b < plat::kMouseButtons; ++b)
+                mouseButtons_[b] = (state.buttons[b] & 0x80) ? 1 : 0;
             if (lastMouseButton_ != kNoKey && mouseButtons_[lastMouseButton_ - kFirstMouseButtonCode] == 0) {
                 lastMouseButton_ = kNoKey;
             }
@@ -288,9 +295,13 @@ bool DI8Input::HasEvent(KeyCode code, bool press) const {
     return false;
 }
 
-bool DI8Input::WasPressed(KeyCode code) { return HasEvent(code, true); }
+bool DI8Input::WasPressed(KeyCode code) {
+    return HasEvent(code, true);
+}
 
-bool DI8Input::WasReleased(KeyCode code) { return HasEvent(code, false); }
+bool DI8Input::WasReleased(KeyCode code) {
+    return HasEvent(code, false);
+}
 
 bool DI8Input::IsDown(KeyCode code) {
     uint8_t* state;
@@ -346,7 +357,9 @@ void DI8Input::GetKeyName(SharedName& name, KeyCode code) {
     }
 }
 
-void DI8Input::AddTextTarget(TextTarget* target) { textTargets_.insert(textTargets_.begin(), target); }
+void DI8Input::AddTextTarget(TextTarget* target) {
+    textTargets_.insert(textTargets_.begin(), target);
+}
 
 void DI8Input::RemoveTextTarget(TextTarget* target) {
     textTargets_.erase(std::remove(textTargets_.begin(), textTargets_.end(), target), textTargets_.end());
@@ -390,7 +403,8 @@ bool DI8Input::JoystickButtonPressed(uint32_t joystick, uint32_t button) {
     if (joystick >= joysticks_.size() || button >= 128) return false;
     const Joystick& j = joysticks_[joystick];
     for (uint32_t i = 0; i < j.eventCount; ++i) {
-        if (j.events[i].offset == plat::kJoyOffsetButton0 + button && (j.events[i].data & 0x80) != 0) return true;
+        if (j.events[i].offset == plat::kJoyOffsetButton0 + button && (j.events[i].data & 0x80) != 0)
+            return true;
     }
     return false;
 }
@@ -399,7 +413,8 @@ bool DI8Input::JoystickButtonReleased(uint32_t joystick, uint32_t button) {
     if (joystick >= joysticks_.size() || button >= 128) return false;
     const Joystick& j = joysticks_[joystick];
     for (uint32_t i = 0; i < j.eventCount; ++i) {
-        if (j.events[i].offset == plat::kJoyOffsetButton0 + button && (j.events[i].data & 0x80) == 0) return true;
+        if (j.events[i].offset == plat::kJoyOffsetButton0 + button && (j.events[i].data & 0x80) == 0)
+            return true;
     }
     return false;
 }

@@ -5,6 +5,10 @@ namespace {
 Input* activeInput = nullptr;
 }  // namespace
 
-Input* ActiveInput() { return activeInput; }
+Input* ActiveInput() {
+    return activeInput;
+}
 
-void SetActiveInput(Input* input) { activeInput = input; }
+void SetActiveInput(Input* input) {
+    activeInput = input;
+}

@@ -37,7 +37,9 @@ float GetControlCodeValue(KeyCode code) {
     return 0.0f;
 }
 
-bool IsControlCodeDown(KeyCode code) { return GetControlCodeValue(code) >= 0.5f; }
+bool IsControlCodeDown(KeyCode code) {
+    return GetControlCodeValue(code) >= 0.5f;
+}
 
 bool IsConfirmPressed() {
     Input* input = ActiveInput();
@@ -56,9 +58,13 @@ SharedName ControlCodeName(KeyCode code) {
 
 KeyBinding::KeyBinding() : key1(kNoKey), name1("None"), key2(kNoKey), name2("None") {}
 
-bool KeyBinding::IsDown() const { return IsControlCodeDown(key1) || IsControlCodeDown(key2); }
+bool KeyBinding::IsDown() const {
+    return IsControlCodeDown(key1) || IsControlCodeDown(key2);
+}
 
-bool KeyBinding::WasPressed() const { return WasControlCodePressed(key1) || WasControlCodePressed(key2); }
+bool KeyBinding::WasPressed() const {
+    return WasControlCodePressed(key1) || WasControlCodePressed(key2);
+}
 
 void KeyBinding::SetKey(int column, KeyCode code) {
     if (column == 0) {

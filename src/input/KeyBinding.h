@@ -21,7 +21,9 @@ constexpr KeyCode kKeySpace = 57;
 constexpr KeyCode kKeyPadEnter = 156;
 
 // The code of a mouse-axis half (axis 0 x, 1 y, 2 wheel) and of a joystick axis half.
-constexpr KeyCode MouseAxisCode(int axis, bool positive) { return kFirstMouseAxisCode + axis * 2 + (positive ? 1 : 0); }
+constexpr KeyCode MouseAxisCode(int axis, bool positive) {
+    return kFirstMouseAxisCode + axis * 2 + (positive ? 1 : 0);
+}
 constexpr KeyCode JoystickAxisCode(int joystick, int axis, bool positive) {
     return (joystick + 1) * kJoystickCodeBase + axis * 2 + (positive ? 1 : 0);
 }

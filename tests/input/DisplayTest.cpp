@@ -28,14 +28,17 @@ constexpr int kTop = 800;
 constexpr int kWidth = 220;
 constexpr int kHeight = 200;
 
-intptr_t IgnoreMessages(plat::WindowHandle*, uint32_t, uintptr_t, intptr_t) { return 0; }
+intptr_t IgnoreMessages(plat::WindowHandle*, uint32_t, uintptr_t, intptr_t) {
+    return 0;
+}
 
 // A borderless window at a known place: its client area is its rectangle.
 class DisplayWindow : public Window {
 public:
     DisplayWindow() {
         plat::RegisterWindowClass("zvInputTest", 0, &IgnoreMessages);
-        handle_ = plat::CreateWindowEx(0, "zvInputTest", "zvInputTest", plat::kWsPopup, kLeft, kTop, kWidth, kHeight);
+        handle_ = plat::CreateWindowEx(0, "zvInputTest", "zvInputTest", plat::kWsPopup, kLeft, kTop, kWidth,
+                                       kHeight);
         if (handle_ == nullptr) return;
         plat::ShowWindow(handle_, plat::kSwShow);
         clientWidth_ = kWidth;
@@ -53,7 +56,9 @@ public:
     }
 };
 
-bool Shell(const std::string& command) { return std::system(command.c_str()) == 0; }
+bool Shell(const std::string& command) {
+    return std::system(command.c_str()) == 0;
+}
 
 // A private virtual display for the life of the suite; DISPLAY names it while it runs.
 class PrivateDisplay {
@@ -65,8 +70,10 @@ public:
             std::string name = ":" + std::to_string(number);
             std::string socket = "/tmp/.X11-unix/X" + std::to_string(number);
             if (access(socket.c_str(), F_OK) == 0) continue;
-            const char* argv[] = {"Xvfb", name.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp", nullptr};
-            if (posix_spawnp(&pid_, "Xvfb", nullptr, nullptr, const_cast<char* const*>(argv), environ) != 0) return false;
+            const char* argv[] = {"Xvfb",         name.c_str(), "-screen", "0",
+                                  "1280x1024x24", "-nolisten",  "tcp",     nullptr};
+            if (posix_spawnp(&pid_, "Xvfb", nullptr, nullptr, const_cast<char* const*>(argv), environ) != 0)
+                return false;
             for (int i = 0; i < 100 && access(socket.c_str(), F_OK) != 0; ++i) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(30));
             }
@@ -164,26 +171,33 @@ TEST_F(DisplayInput, KeysMouseAndCursorThroughXdotool) {
         const char* key;
         KeyCode code;
     };
-    const Case cases[] = {{"a", 0x1E},        {"Return", 28},     {"space", 57},  {"Up", 0xC8},
-                          {"KP_Enter", 0x9C}, {"F12", 0x58},      {"grave", 0x29}, {"Escape", 1},
+    const Case cases[] = {{"a", 0x1E},         {"Return", 28},  {"space", 57},   {"Up", 0xC8},
+                          {"KP_Enter", 0x9C},  {"F12", 0x58},   {"grave", 0x29}, {"Escape", 1},
                           {"Control_R", 0x9D}, {"Delete", 0xD3}};
     for (const Case& c : cases) {
-        EXPECT_TRUE(Act(std::string("xdotool keydown ") + c.key, [&] { return input.WasPressed(c.code); })) << c.key;
+        EXPECT_TRUE(Act(std::string("xdotool keydown ") + c.key, [&] { return input.WasPressed(c.code); }))
+            << c.key;
         EXPECT_TRUE(input.IsDown(c.code)) << c.key;
-        EXPECT_TRUE(Act(std::string("xdotool keyup ") + c.key, [&] { return input.WasReleased(c.code); })) << c.key;
+        EXPECT_TRUE(Act(std::string("xdotool keyup ") + c.key, [&] { return input.WasReleased(c.code); }))
+            << c.key;
         EXPECT_FALSE(input.IsDown(c.code)) << c.key;
     }
 
-    EXPECT_TRUE(Act("xdotool mousemove 1100 850", [&] {
-        return input.GetCursorPosition()[0] == 1100 - kLeft && input.GetCursorPosition()[1] == 850 - kTop;
-    })) << input.GetCursorPosition()[0] << "," << input.GetCursorPosition()[1];
+    EXPECT_TRUE(Act("xdotool mousemove 1100 850",
+                    [&] {
+                        return input.GetCursorPosition()[0] == 1100 - kLeft &&
+                               input.GetCursorPosition()[1] == 850 - kTop;
+                    }))
+        << input.GetCursorPosition()[0] << "," << input.GetCursorPosition()[1];
 
     float moved[2] = {0.0f, 0.0f};
-    EXPECT_TRUE(Act("xdotool mousemove_relative -- 12 -7", [&] {
-        moved[0] += input.GetMouseMovement()[0];
-        moved[1] += input.GetMouseMovement()[1];
-        return moved[0] == 12.0f && moved[1] == -7.0f;
-    })) << moved[0] << "," << moved[1];
+    EXPECT_TRUE(Act("xdotool mousemove_relative -- 12 -7",
+                    [&] {
+                        moved[0] += input.GetMouseMovement()[0];
+                        moved[1] += input.GetMouseMovement()[1];
+                        return moved[0] == 12.0f && moved[1] == -7.0f;
+                    }))
+        << moved[0] << "," << moved[1];
     EXPECT_EQ(input.GetCursorPosition()[0], 1112 - kLeft);
 
     struct ButtonCase {
@@ -191,13 +205,13 @@ TEST_F(DisplayInput, KeysMouseAndCursorThroughXdotool) {
         uint32_t engineButton;
     };
     for (const ButtonCase& c : {ButtonCase{"1", 0}, ButtonCase{"3", 1}, ButtonCase{"2", 2}}) {
-        EXPECT_TRUE(Act(std::string("xdotool mousedown ") + c.button,
-                        [&] { return input.MouseButtonPressed(c.engineButton); }))
-            << c.button;
+        EXPECT_TRUE(Act(std::string("xdotool mousedown ") + c.button, [&] {
+            return input.MouseButtonPressed(c.engineButton);
+        })) << c.button;
         EXPECT_TRUE(input.IsDown(255 + static_cast<KeyCode>(c.engineButton))) << c.button;
-        EXPECT_TRUE(Act(std::string("xdotool mouseup ") + c.button,
-                        [&] { return input.MouseButtonReleased(c.engineButton); }))
-            << c.button;
+        EXPECT_TRUE(Act(std::string("xdotool mouseup ") + c.button, [&] {
+            return input.MouseButtonReleased(c.engineButton);
+        })) << c.button;
     }
 
     // X button 4 turns the wheel forward one notch.

@@ -74,9 +74,9 @@ TEST_F(Joystick, AxesPassTheCurveAndGiveTheBindingHalves) {
     };
     const Case cases[] = {
         {0, 0, 0, 0.0f, 0.0f, 0.0f},
-        {1311, -1311, 1638, 0.0f, 0.0f, 0.0f},          // raw 40, -40, 50: dead zone
-        {8192, -8192, 20972, 0.5f, -0.5f, 0.8f},         // raw 250, -250, 640
-        {31129, -32768, 32767, 1.0f, -1.0f, 1.0f},       // raw 950, -1000, 1000
+        {1311, -1311, 1638, 0.0f, 0.0f, 0.0f},      // raw 40, -40, 50: dead zone
+        {8192, -8192, 20972, 0.5f, -0.5f, 0.8f},    // raw 250, -250, 640
+        {31129, -32768, 32767, 1.0f, -1.0f, 1.0f},  // raw 950, -1000, 1000
     };
     for (const Case& c : cases) {
         Axis(0, c.x);
@@ -88,7 +88,7 @@ TEST_F(Joystick, AxesPassTheCurveAndGiveTheBindingHalves) {
         EXPECT_NEAR(axes[1], c.ay, 1e-3f) << c.y;
         EXPECT_NEAR(axes[2], c.az, 1e-3f) << c.z;
         // Codes: sub-code 2 axis + 1 the positive half, 2 axis the negative half.
-        const float expected[6] = {c.ax < 0 ? -c.ax : 0, c.ax > 0 ? c.ax : 0, c.ay < 0 ? -c.ay : 0,
+        const float expected[6] = {c.ax < 0 ? -c.ax : 0, c.ax > 0 ? c.ax : 0,  c.ay < 0 ? -c.ay : 0,
                                    c.ay > 0 ? c.ay : 0,  c.az < 0 ? -c.az : 0, c.az > 0 ? c.az : 0};
         for (int sub = 0; sub < 6; ++sub) {
             EXPECT_NEAR(GetControlCodeValue(Code(sub)), expected[sub], 1e-3f) << c.x << " sub " << sub;

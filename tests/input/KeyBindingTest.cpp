@@ -34,8 +34,8 @@ TEST_F(Bindings, MouseAxisHalvesScaleTheFrameMovement) {
         float value;
     };
     const Case cases[] = {
-        {5, 0, 265, 0.5f},   {30, 0, 265, 1.0f},  {-5, 0, 265, 0.0f},  {-5, 0, 264, 0.5f},
-        {4, 0, 265, 0.4f},   {0, -12, 266, 1.0f}, {0, 3, 267, 0.3f},   {0, 3, 266, 0.0f},
+        {5, 0, 265, 0.5f}, {30, 0, 265, 1.0f},  {-5, 0, 265, 0.0f}, {-5, 0, 264, 0.5f},
+        {4, 0, 265, 0.4f}, {0, -12, 266, 1.0f}, {0, 3, 267, 0.3f},  {0, 3, 266, 0.0f},
     };
     for (const Case& c : cases) {
         InjectMotion(c.dx, c.dy);
@@ -123,8 +123,8 @@ TEST_F(Bindings, SettingACodeTakesItOutOfEveryOtherBinding) {
 }
 
 TEST_F(Bindings, StoredKeyCodesComeBackNamedByTheDevice) {
-    const KeyCode stored[kStoredKeyCodes] = {0x11, -1, 0x1F, 0xD0, 0x1E, -1, 0x20, -1, 0x39, 265,
-                                             0x1D, 1025, 255, -1, 256, 28, 257, 999999};
+    const KeyCode stored[kStoredKeyCodes] = {0x11, -1,   0x1F, 0xD0, 0x1E, -1,  0x20, -1,  0x39,
+                                             265,  0x1D, 1025, 255,  -1,   256, 28,   257, 999999};
     SetStoredKeyCodes(stored);
     EXPECT_STREQ(Binding(0).name1.CStr(), "W");
     EXPECT_STREQ(Binding(0).name2.CStr(), "None");
@@ -145,8 +145,11 @@ TEST_F(Bindings, ConfirmIsEnterKeypadEnterOrSpacePressedThisFrame) {
         SDL_Scancode key;
         bool confirms;
     };
-    const Case cases[] = {{SDL_SCANCODE_RETURN, true}, {SDL_SCANCODE_KP_ENTER, true}, {SDL_SCANCODE_SPACE, true},
-                          {SDL_SCANCODE_ESCAPE, false}, {SDL_SCANCODE_A, false}};
+    const Case cases[] = {{SDL_SCANCODE_RETURN, true},
+                          {SDL_SCANCODE_KP_ENTER, true},
+                          {SDL_SCANCODE_SPACE, true},
+                          {SDL_SCANCODE_ESCAPE, false},
+                          {SDL_SCANCODE_A, false}};
     for (const Case& c : cases) {
         InjectKey(c.key, true);
         Frame();

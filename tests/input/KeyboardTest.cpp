@@ -19,17 +19,17 @@ TEST_F(Keyboard, KeysReadAsTheirScanCodes) {
         KeyCode code;
     };
     const Case cases[] = {
-        {SDL_SCANCODE_ESCAPE, 0x01},  {SDL_SCANCODE_A, 0x1E},       {SDL_SCANCODE_Q, 0x10},
-        {SDL_SCANCODE_M, 0x32},       {SDL_SCANCODE_0, 0x0B},       {SDL_SCANCODE_RETURN, 28},
-        {SDL_SCANCODE_SPACE, 57},     {SDL_SCANCODE_GRAVE, 0x29},   {SDL_SCANCODE_F1, 0x3B},
-        {SDL_SCANCODE_F10, 0x44},     {SDL_SCANCODE_F11, 0x57},     {SDL_SCANCODE_F12, 0x58},
-        {SDL_SCANCODE_KP_ENTER, 0x9C}, {SDL_SCANCODE_RCTRL, 0x9D},  {SDL_SCANCODE_KP_DIVIDE, 0xB5},
-        {SDL_SCANCODE_PRINTSCREEN, 0xB7}, {SDL_SCANCODE_RALT, 0xB8}, {SDL_SCANCODE_HOME, 0xC7},
-        {SDL_SCANCODE_UP, 0xC8},      {SDL_SCANCODE_PAGEUP, 0xC9},  {SDL_SCANCODE_LEFT, 0xCB},
-        {SDL_SCANCODE_RIGHT, 0xCD},   {SDL_SCANCODE_END, 0xCF},     {SDL_SCANCODE_DOWN, 0xD0},
-        {SDL_SCANCODE_PAGEDOWN, 0xD1}, {SDL_SCANCODE_INSERT, 0xD2}, {SDL_SCANCODE_DELETE, 0xD3},
-        {SDL_SCANCODE_LGUI, 0xDB},    {SDL_SCANCODE_RGUI, 0xDC},    {SDL_SCANCODE_LSHIFT, 0x2A},
-        {SDL_SCANCODE_RSHIFT, 0x36},  {SDL_SCANCODE_LCTRL, 0x1D},   {SDL_SCANCODE_KP_7, 0x47},
+        {SDL_SCANCODE_ESCAPE, 0x01},      {SDL_SCANCODE_A, 0x1E},      {SDL_SCANCODE_Q, 0x10},
+        {SDL_SCANCODE_M, 0x32},           {SDL_SCANCODE_0, 0x0B},      {SDL_SCANCODE_RETURN, 28},
+        {SDL_SCANCODE_SPACE, 57},         {SDL_SCANCODE_GRAVE, 0x29},  {SDL_SCANCODE_F1, 0x3B},
+        {SDL_SCANCODE_F10, 0x44},         {SDL_SCANCODE_F11, 0x57},    {SDL_SCANCODE_F12, 0x58},
+        {SDL_SCANCODE_KP_ENTER, 0x9C},    {SDL_SCANCODE_RCTRL, 0x9D},  {SDL_SCANCODE_KP_DIVIDE, 0xB5},
+        {SDL_SCANCODE_PRINTSCREEN, 0xB7}, {SDL_SCANCODE_RALT, 0xB8},   {SDL_SCANCODE_HOME, 0xC7},
+        {SDL_SCANCODE_UP, 0xC8},          {SDL_SCANCODE_PAGEUP, 0xC9}, {SDL_SCANCODE_LEFT, 0xCB},
+        {SDL_SCANCODE_RIGHT, 0xCD},       {SDL_SCANCODE_END, 0xCF},    {SDL_SCANCODE_DOWN, 0xD0},
+        {SDL_SCANCODE_PAGEDOWN, 0xD1},    {SDL_SCANCODE_INSERT, 0xD2}, {SDL_SCANCODE_DELETE, 0xD3},
+        {SDL_SCANCODE_LGUI, 0xDB},        {SDL_SCANCODE_RGUI, 0xDC},   {SDL_SCANCODE_LSHIFT, 0x2A},
+        {SDL_SCANCODE_RSHIFT, 0x36},      {SDL_SCANCODE_LCTRL, 0x1D},  {SDL_SCANCODE_KP_7, 0x47},
     };
     for (const Case& c : cases) {
         InjectKey(c.key, true);
@@ -138,10 +138,9 @@ TEST_F(Keyboard, KeyNames) {
         const char* name;
     };
     const Case cases[] = {
-        {0x1E, "A"},        {0x1C, "Return"},     {0x39, "Space"},  {0x9C, "Keypad Enter"},
-        {0xC8, "Up"},       {0x54, "Key 84"},     {0x00, "Key 0"},  {255, "Mouse 1"},
-        {262, "Mouse 8"},   {-1, "None"},         {263, "None"},    {300, "None"},
-        {1025, "None"},
+        {0x1E, "A"},      {0x1C, "Return"}, {0x39, "Space"},  {0x9C, "Keypad Enter"}, {0xC8, "Up"},
+        {0x54, "Key 84"}, {0x00, "Key 0"},  {255, "Mouse 1"}, {262, "Mouse 8"},       {-1, "None"},
+        {263, "None"},    {300, "None"},    {1025, "None"},
     };
     for (const Case& c : cases) {
         SharedName name;
@@ -243,9 +242,9 @@ TEST(AxisCurve, DeadZoneSquareRootAndFullDeflection) {
         float value;
     };
     const Case cases[] = {
-        {0, 0.0f},     {40, 0.0f},      {50, 0.0f},     {-50, 0.0f},    {60, 0.244949f},
-        {250, 0.5f},   {-250, -0.5f},   {640, 0.8f},    {900, 0.948683f}, {902, 0.949737f}, {903, 1.0f},
-        {950, 1.0f},   {-950, -1.0f},   {1000, 1.0f},   {-1000, -1.0f},
+        {0, 0.0f},   {40, 0.0f},    {50, 0.0f},    {-50, 0.0f},      {60, 0.244949f},
+        {250, 0.5f}, {-250, -0.5f}, {640, 0.8f},   {900, 0.948683f}, {902, 0.949737f},
+        {903, 1.0f}, {950, 1.0f},   {-950, -1.0f}, {1000, 1.0f},     {-1000, -1.0f},
     };
     for (const Case& c : cases) EXPECT_NEAR(DI8Input::AxisCurve(c.raw), c.value, 1e-5f) << c.raw;
 }

@@ -1,8 +1,7 @@
 // The table between SDL's key positions and the keyboard scan codes: one SDL key per scan code
 // (so a key name and a binding find their key again), within the codes the device answers.
-#include <gtest/gtest.h>
-
 #include <SDL.h>
+#include <gtest/gtest.h>
 
 #include <map>
 
