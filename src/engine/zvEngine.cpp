@@ -8,6 +8,7 @@
 #include "engine/zvGUIConsole.h"
 #include "engine/zvWindow.h"
 #include "input/Input.h"
+#include "render/Mesh.h"
 #include "render/Video.h"
 
 zvEngine::zvEngine() : language_(&textTable_) { name = SharedName("zvEngine"); }
@@ -54,6 +55,7 @@ void zvEngine::Setup(int warningLevel) {
 void zvEngine::Init(Video* video, Audio* audio, Input* input, const SharedName& language) {
     SelectLanguageByName(language);
     video_ = video;
+    SetMeshVideo(video);
     audio_ = audio;
     input_ = input;
     if (input_ != nullptr) input_->SetLanguage(language_);
@@ -70,6 +72,7 @@ void zvEngine::Shutdown() {
     if (console_ != nullptr) EngineLog()->RemoveSink(console_);
     SafeDelete(console_);
     SafeDelete(audio_);
+    SetMeshVideo(nullptr);
     SafeDelete(video_);
     SafeDelete(window_);
 }
