@@ -16,6 +16,7 @@
 #include "LogCapture.h"
 #include "TestSupport.h"
 #include "core/Math3D.h"
+#include "render/ColorRGBA.h"
 #include "core/ResourceFactory.h"
 #include "core/Window.h"
 #include "platform/gpu/GpuDevice.h"
@@ -386,6 +387,35 @@ TEST_F(ShaderPixelTest, FixedFunctionStateIsSentAgainAfterADeviceReset) {
         EXPECT_EQ(At(pixels, 40, 60) & 0xFFFFFF, 0u);
         EXPECT_PIXEL_NEAR(At(pixels, 120, 60), 128, 128, 128, 1);
     }
+}
+
+TEST_F(ShaderPixelTest, LineHelpersDrawWithTheDemoLineShader) {
+    // The device made its line shader at creation: bring up a device that finds the demo shaders.
+    ShaderFactory().AddFolder(ZV_DATA_DIR "/Shaders");
+    delete format_;
+    delete buffer_;
+    format_ = nullptr;
+    buffer_ = nullptr;
+    video_.reset();
+    video_ = std::make_unique<D3D9Video>(gpu::CreateGlDevice());
+    const int size[2] = {kWidth, kHeight};
+    video_->Init(window_, size);
+    ASSERT_NE(video_->LineShader(), nullptr);
+    ASSERT_NE(static_cast<D3D9Shader*>(video_->LineShader())->Description(), nullptr);
+    const float rect[4] = {0, 0, kWidth, kHeight};
+    video_->SetViewport(&frame_, rect, 0.0f, 1.0f);  // the matrices of the line shapes
+    BeginFrame();
+    // Clockwise on screen; half transparent blue over black, then an opaque red line along y = -0.5.
+    video_->DrawTriangle(Vec3{-1, 1, 0.5f}, Vec3{1, 1, 0.5f}, Vec3{-1, 0, 0.5f}, ColorRGBA{0, 0, 1, 0.5f});
+    video_->DrawLine(Vec3{-1, -0.5f, 0.5f}, Vec3{1, -0.5f, 0.5f}, ColorRGBA{1, 0, 0, 1});
+    std::vector<uint32_t> pixels = PresentAndCapture();
+    EXPECT_PIXEL_NEAR(At(pixels, 20, 10), 0, 0, 128, 1);
+    EXPECT_EQ(At(pixels, 140, 50) & 0xFFFFFF, 0u);  // beyond the hypotenuse
+    int redRow = -1;
+    for (int y = 85; y <= 95; ++y) {
+        if ((At(pixels, 80, y) & 0xFFFFFF) == 0xFF0000u) redRow = y;
+    }
+    EXPECT_EQ(redRow, 90);  // clip y = -0.5 is pixel row 90 of 120
 }
 
 TEST_F(ShaderPixelTest, EveryDemoShaderHasATechniqueTheDeviceAccepts) {
