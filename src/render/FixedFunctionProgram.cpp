@@ -1,4 +1,4 @@
-// Fixed-function programs: reading ZVLS files and applying them through the device caches.
+// Fixed-function programs applied through the device caches.
 #include "render/FixedFunctionProgram.h"
 
 #include <algorithm>
@@ -92,6 +92,13 @@ const int32_t* VertexBindingIds() {
 ParamEntry* Resolve(ParamBlock* owner, ParamBinding& binding, int32_t id) {
     if (binding == nullptr && owner != nullptr && id >= 0) owner->Find(id, &binding);
     return binding;
+}
+
+// A declared texture parameter, or one declared as a matrix that was given a texture (the sprite
+// and decal renderers declare "Tex0" so); never a value that is not a texture pointer.
+bool HoldsTexture(const ParamEntry& entry) {
+    if (!(entry.sizeAndFlags & kParamDeclared)) return false;
+    return entry.kind == kParamTexture || (entry.kind == kParamMatrix && entry.Size() == sizeof(Texture*));
 }
 
 gpu::ColorValue ToColor(const float* v) {
@@ -265,7 +272,7 @@ void FixedFunctionPixelProgram::Apply(ParamBlock* owner, ParamBindingList& bindi
             if (entry == nullptr) {
                 ConsoleHub::Warning(EngineLog(), "PixelShader Constant %s not found",
                                     ParamRegistry::GetName(s.texture).CStr());
-            } else if ((entry->sizeAndFlags & kParamDeclared) && entry->kind == kParamTexture) {
+            } else if (HoldsTexture(*entry)) {
                 texture = entry->GetTexture();
             }
         }

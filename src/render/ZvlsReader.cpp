@@ -1,3 +1,5 @@
+// Reading fixed-function program files (ZVLS) with Expat: keyword tables and the two start-element
+// handlers.
 #include "render/ZvlsReader.h"
 
 #include <cstring>
@@ -94,7 +96,6 @@ void VertexStartElement(void* self, const char* name, const char** attributes) {
         }
     }
 }
-
 
 void PixelStartElement(void* self, const char* name, const char** attributes) {
     auto* program = static_cast<ZvlsPixelDescription*>(self);
