@@ -7,6 +7,7 @@
 #include <memory>
 #include <string_view>
 
+#include "core/Log.h"
 #include "render/ProgramCache.h"
 #include "render/ShaderDescription.h"
 #include "render/ZvlsReader.h"
@@ -29,6 +30,10 @@ void Require(bool condition) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    // Only messages (severity 0) pass: the loading and error lines of every input would cost more
+    // than the parse.
+    static const bool quiet = (EngineLog()->SetLevel(0), true);
+    (void)quiet;
     std::string_view xml(reinterpret_cast<const char*>(data), size);
     std::unique_ptr<ShaderDescription> description(ShaderLoadDescriptionFromBytes(nullptr, "FUZZ.ZVS", xml));
     uint32_t sum = 0;
