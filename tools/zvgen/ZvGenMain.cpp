@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "zvgen/DemoIntroMovie.h"
+#include "zvgen/ShaderSources.h"
 #include "zvgen/ZvlWriter.h"
 
 namespace {
@@ -65,6 +66,7 @@ const GenStep kSteps[] = {
     {"folders", MakeFolders},
     {"language", MakeLanguage},
     {"intro movie", MakeIntroMovie},
+    {"shaders", [](const GenContext& c, std::string* e) { return CopyShaderSources(c.dataDir, c.outDir, e); }},
 };
 
 void PrintUsage() {

@@ -272,13 +272,17 @@ private:
         kDirtyStages = 1u << 7,
         kDirtyViewport = 1u << 8,
         kDirtyMaterial = 1u << 9,
+        kDirtyView = 1u << 10,  // lights are given in world space and follow the view
         kDirtyAll = 0xFFFFFFFFu,
     };
     uint32_t dirty_ = kDirtyAll;
     uint32_t dirtySamplers_ = 0xFFFFFFFFu;
     // Colour-material tracking last set (depends on the declaration): GL enum or 0 for none.
     GLenum colorMaterial_ = 0;
+    // The vertex colour that feeds the tracked material (0 diffuse, 1 specular).
+    uint32_t colorMaterialSource_ = 0;
     bool declarationHasColor_ = false;
+    bool declarationHasSpecular_ = false;
     bool drawIsPretransformed_ = false;
 };
 
