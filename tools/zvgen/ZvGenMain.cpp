@@ -8,6 +8,8 @@
 #include <string>
 #include <system_error>
 
+#include "zvgen/DemoCameraPresets.h"
+#include "zvgen/DemoWorld.h"
 #include "zvgen/ZvlWriter.h"
 
 namespace {
@@ -56,6 +58,8 @@ bool MakeLanguage(const GenContext& context, std::string* error) {
 const GenStep kSteps[] = {
     {"folders", MakeFolders},
     {"language", MakeLanguage},
+    {"world", [](const GenContext& c, std::string* e) { return MakeDemoWorld(c.outDir, e); }},
+    {"camera presets", [](const GenContext& c, std::string* e) { return MakeDemoCameraPresets(c.outDir, e); }},
 };
 
 void PrintUsage() {

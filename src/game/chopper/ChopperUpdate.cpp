@@ -17,6 +17,7 @@ constexpr float kAimDot = 0.85f;
 constexpr float kLevelAimDot = 0.9f;
 constexpr float kPitchLimit = 0.707f;
 constexpr float kWreckDrift = 100.0f;
+constexpr float kSweepOverlap = 0.1f;
 const Vec3 kWorldUp{0.0f, 1.0f, 0.0f};
 const Vec3 kAxisX{1.0f, 0.0f, 0.0f};
 const Vec3 kAxisY{0.0f, 1.0f, 0.0f};
@@ -168,10 +169,36 @@ void zvChopper_S::FlightStep(float h, const Matrix4& rotation) {
     localVelocity_.z = Drag(localVelocity_.z, type_->forwardResponse, 0.85f, h);
     pushVelocity_ = LerpClamped(pushVelocity_, Vec3{0.0f, 0.0f, 0.0f}, h);
     const Vec3 velocity = Vec3::Add(Vec3::RotateByMatrix(localVelocity_, rotation), pushVelocity_);
-    position_ = Vec3::Add(position_, Vec3::Scale(velocity, h));
+    position_ = Vec3::Add(position_, SweptMove(Vec3::Scale(velocity, h), rotation));
     body_->SetPosition(position_);
     body_->SetOrientation(visualOrientation_);
     body_->Collide();
+}
+
+Vec3 zvChopper_S::SweptMove(const Vec3& move, const Matrix4& rotation) {
+    const float length = std::sqrt(Dot(move, move));
+    if (!(length > 1e-6f)) return move;
+    const Vec3 direction = Vec3::Scale(move, 1.0f / length);
+    sweepDistance_ = length + kBodyHalfSize;
+    sweep_->SetLength(sweepDistance_);
+    sweep_->Set(position_, direction);
+    sweep_->Collide();
+    // The body stops just inside the surface, so that the world still feels the touch (a
+    // wreck explodes on it).
+    const float allowed = std::max(sweepDistance_ - kBodyHalfSize + kSweepOverlap, 0.0f);
+    if (allowed >= length) return move;
+
+    // Velocity into the surface is lost, in both the body's own motion and the push.
+    const Vec3 n = sweepNormal_;
+    const float pushInto = Dot(pushVelocity_, n);
+    if (pushInto < 0.0f) pushVelocity_ = Vec3::Sub(pushVelocity_, Vec3::Scale(n, pushInto));
+    Vec3 own = Vec3::RotateByMatrix(localVelocity_, rotation);
+    const float ownInto = Dot(own, n);
+    if (ownInto < 0.0f) {
+        own = Vec3::Sub(own, Vec3::Scale(n, ownInto));
+        localVelocity_ = Vec3::RotateByMatrix(own, rotation.Transpose());
+    }
+    return Vec3::Scale(direction, allowed);
 }
 
 void zvChopper_S::ProbeGround() {

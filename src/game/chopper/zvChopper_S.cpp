@@ -27,7 +27,8 @@ zvChopper_S::zvChopper_S(ChopperType* type)
     : type_(type),
       body_(std::make_unique<PhysicsBox>(Vec3{1.0f, 1.0f, 1.0f})),
       seeker_(std::make_unique<PhysicsSphere>(kSeekerRadius)),
-      probe_(std::make_unique<PhysicsRay>(1.0f)) {
+      probe_(std::make_unique<PhysicsRay>(1.0f)),
+      sweep_(std::make_unique<PhysicsRay>(1.0f)) {
     assert(type_);
     RegisterHandler<&zvChopper_S::OnDestroyEntity>(zvDestroyEntity);
     RegisterHandler<&zvChopper_S::OnChopperData>(zvChopperData);
@@ -58,6 +59,10 @@ zvChopper_S::zvChopper_S(ChopperType* type)
     probe_->SetCategoryBits(kProbeCategory);
     probe_->SetCollideBits(kProbeCollide);
     probe_->Disable();
+    sweep_->SetOwner(this);
+    sweep_->SetCategoryBits(kProbeCategory);
+    sweep_->SetCollideBits(kProbeCollide);
+    sweep_->Disable();
 
     Respawn({0.0f, 0.0f, 0.0f});
     lives_ = 3;
@@ -153,7 +158,8 @@ uint32_t zvChopper_S::OnSceneAdd(SceneAddData*) {
     if (MessageReceiver* session = Session()) {
         for (PhysicsGeometry* geometry : {static_cast<PhysicsGeometry*>(body_.get()),
                                           static_cast<PhysicsGeometry*>(seeker_.get()),
-                                          static_cast<PhysicsGeometry*>(probe_.get())}) {
+                                          static_cast<PhysicsGeometry*>(probe_.get()),
+                                          static_cast<PhysicsGeometry*>(sweep_.get())}) {
             GeometryData add{geometry};
             session->HandleMessage(zvGeometryAdd, &add, sizeof(add), 0);
         }
@@ -161,6 +167,7 @@ uint32_t zvChopper_S::OnSceneAdd(SceneAddData*) {
     // Still out of the space's own tests once inside it.
     seeker_->Disable();
     probe_->Disable();
+    sweep_->Disable();
 
     std::vector<Vec3> barrels;
     std::vector<ChopperBodyPart> pods;
@@ -192,7 +199,8 @@ uint32_t zvChopper_S::OnSceneDel(void*) {
     if (MessageReceiver* session = Session()) {
         for (PhysicsGeometry* geometry : {static_cast<PhysicsGeometry*>(body_.get()),
                                           static_cast<PhysicsGeometry*>(seeker_.get()),
-                                          static_cast<PhysicsGeometry*>(probe_.get())}) {
+                                          static_cast<PhysicsGeometry*>(probe_.get()),
+                                          static_cast<PhysicsGeometry*>(sweep_.get())}) {
             GeometryData del{geometry};
             session->HandleMessage(zvGeometryDel, &del, sizeof(del), 0);
         }
@@ -293,6 +301,8 @@ uint32_t zvChopper_S::OnContact(ContactData* contact) {
         OnSeekerContact(contact);
     } else if (contact->self == probe_.get()) {
         OnProbeContact(contact);
+    } else if (contact->self == sweep_.get()) {
+        OnSweepContact(contact);
     } else {
         OnBodyContact(contact);
     }
@@ -345,4 +355,12 @@ void zvChopper_S::OnBodyContact(ContactData* contact) {
     pushVelocity_ = Vec3::Add(pushVelocity_, push);
     const Matrix4 toBody = Matrix4::FromQuaternion(orientation_.Conjugate());
     localVelocity_ = Vec3::Add(localVelocity_, Vec3::RotateByMatrix(push, toBody));
+}
+
+// A ray's contact depth is the distance from its start.
+void zvChopper_S::OnSweepContact(ContactData* contact) {
+    if (contact->depth < sweepDistance_) {
+        sweepDistance_ = contact->depth;
+        sweepNormal_ = contact->normal;
+    }
 }

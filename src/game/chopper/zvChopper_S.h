@@ -5,6 +5,12 @@
 // explodes, and sends its whole state to every client once per server update.
 //
 // Body axes: +X right, +Y up, +Z forward (rows 0, 1, 2 of the orientation's matrix).
+//
+// Every flight step first casts a sweep ray along the step's motion against the world: a step
+// that would carry the body's centre closer than its half size to the world stops there (just
+// touching) and
+// loses its velocity into the surface, so a fast chopper lands on the ground instead of passing
+// through it between two steps.
 #pragma once
 
 #include <cstdint>
@@ -34,6 +40,7 @@ public:
     static constexpr uint32_t kProbeCollide = 1;
     static constexpr float kSeekerRadius = 5000.0f;
     static constexpr float kProbeLength = 1000.0f;
+    static constexpr float kBodyHalfSize = 1.0f;
     static constexpr float kMaxGunHeat = 0.9f;
     static constexpr float kGunRetriggerHeat = 0.75f;
     static constexpr float kWreckFuse = 10.0f;
@@ -107,6 +114,9 @@ private:
     // The capped, sub-stepped integration; every step uses the rotation R.
     void Integrate(float dt, const Matrix4& rotation);
     void FlightStep(float h, const Matrix4& rotation);
+    // The part of the step's motion that keeps the body clear of the world; velocity into the
+    // surface that stopped it is removed.
+    Vec3 SweptMove(const Vec3& move, const Matrix4& rotation);
     void ProbeGround();
     void SendState();
     void SendWeaponInput(MessageReceiver* weapon, uint32_t fire, uint32_t target);
@@ -119,6 +129,7 @@ private:
     void OnSeekerContact(ContactData* contact);
     void OnProbeContact(ContactData* contact);
     void OnBodyContact(ContactData* contact);
+    void OnSweepContact(ContactData* contact);
 
     ChopperType* type_;
     uint32_t ownerClient_ = 0;
@@ -128,6 +139,9 @@ private:
     std::unique_ptr<PhysicsBox> body_;
     std::unique_ptr<PhysicsSphere> seeker_;
     std::unique_ptr<PhysicsRay> probe_;
+    std::unique_ptr<PhysicsRay> sweep_;
+    float sweepDistance_ = 0.0f;
+    Vec3 sweepNormal_{0.0f, 0.0f, 0.0f};
     Vec3 shadowPoint_{0.0f, 0.0f, 0.0f};
     Quaternion groundFrame_{0.0f, 0.0f, 0.0f, 1.0f};
     uint32_t target_ = 0;

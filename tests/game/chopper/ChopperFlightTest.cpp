@@ -292,3 +292,23 @@ TEST(ChopperFlight, ProbeSetsTheShadowPointAndGroundFrame) {
 }
 
 }  // namespace
+
+namespace {
+
+// Descending at full speed, the chopper stops on the ground instead of passing through it
+// between two steps.
+TEST(ChopperFlight, FastDescentStopsOnTheGround) {
+    for (float dt : {0.005f, 0.02f, 0.1f}) {
+        SCOPED_TRACE(dt);
+        ChopperRig rig(false);
+        GroundStub ground;
+        rig.AddToSpace(&ground, &ground.box);
+        rig.Input(kButtonDescend);
+        rig.Update(dt, static_cast<int>(4.0f / dt));
+        EXPECT_GT(rig.chopper->Position().y, 20.0f);
+        EXPECT_LT(rig.chopper->Position().y, 21.5f);
+        EXPECT_GT(rig.chopper->LocalVelocity().y, -1.0f);
+    }
+}
+
+}  // namespace
