@@ -1,30 +1,25 @@
 #include "game/chopper/ChopperBody.h"
 
-#include <cctype>
+#include "render/MeshObject.h"
 
-namespace {
-
-bool StartsWithNoCase(const SharedName& text, const char* prefix) {
-    for (int i = 0; prefix[i] != '\0'; ++i) {
-        if (i >= text.Length()) return false;
-        if (std::toupper(text.At(i)) != std::toupper(static_cast<unsigned char>(prefix[i]))) return false;
-    }
-    return true;
-}
-
-}  // namespace
+ChopperBody::ChopperBody() = default;
+ChopperBody::~ChopperBody() = default;
 
 std::vector<ChopperBodyPart> ChopperBody::PartsStartingWith(const char* prefix) const {
     std::vector<ChopperBodyPart> found;
+    const SharedName wanted(prefix);
     for (const ChopperBodyPart& part : parts) {
-        if (StartsWithNoCase(part.name, prefix)) found.push_back(part);
+        if (part.name.StartsWith(wanted)) found.push_back(part);
     }
     return found;
 }
 
-// The mesh reader does not exist yet, so the body has no parts until it does.
 std::shared_ptr<ChopperBody> LoadChopperBody(const SharedName& fileName) {
     auto body = std::make_shared<ChopperBody>();
     body->fileName = fileName;
+    body->mesh = std::make_unique<MeshObject>(fileName);
+    const std::vector<MeshNode>& nodes = body->mesh->nodes;
+    for (size_t i = 0; i < nodes.size(); ++i)
+        body->parts.push_back({nodes[i].name, nodes[i].position, static_cast<int32_t>(i)});
     return body;
 }

@@ -14,9 +14,10 @@ namespace {
 constexpr int kPresetFileSize = 45;
 constexpr int kPresetMinimumSize = 10;
 
+// Never destroyed: the types hold mesh objects, which must not outlive the mesh cache at exit.
 std::vector<ChopperType>& TypeArray() {
-    static std::vector<ChopperType> types;
-    return types;
+    static auto* types = new std::vector<ChopperType>();
+    return *types;
 }
 
 ChopperDebrisMaker& DebrisMaker() {

@@ -85,14 +85,26 @@ inline std::vector<WeaponStub*>& MadeWeapons() {
     return made;
 }
 
+// The mounts the last chopper handed to its chain gun and rocket launcher.
+inline std::vector<Vec3>& LastBarrels() {
+    static std::vector<Vec3> barrels;
+    return barrels;
+}
+inline std::vector<ChopperBodyPart>& LastPods() {
+    static std::vector<ChopperBodyPart> pods;
+    return pods;
+}
+
 inline void InstallWeaponStubs() {
     MadeWeapons().clear();
     ChopperWeaponMaker maker;
-    maker.chainGun = [](uint32_t, const std::vector<Vec3>&) -> MessageReceiver* {
+    maker.chainGun = [](uint32_t, const std::vector<Vec3>& barrels) -> MessageReceiver* {
+        LastBarrels() = barrels;
         MadeWeapons().push_back(new WeaponStub());
         return MadeWeapons().back();
     };
-    maker.launcher = [](uint32_t, int32_t kind, int32_t ammo, const std::vector<ChopperBodyPart>&) -> MessageReceiver* {
+    maker.launcher = [](uint32_t, int32_t kind, int32_t ammo, const std::vector<ChopperBodyPart>& pods) -> MessageReceiver* {
+        if (kind == 0) LastPods() = pods;
         auto* weapon = new WeaponStub();
         weapon->kind = kind;
         weapon->ammo = ammo;
