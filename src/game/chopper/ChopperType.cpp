@@ -1,5 +1,6 @@
 #include "game/chopper/ChopperType.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 
@@ -7,12 +8,10 @@
 #include "core/Log.h"
 #include "core/MessageId.h"
 #include "core/Stream.h"
+#include "game/chopper/CameraPresetFile.h"
 #include "game/chopper/ChopperBody.h"
 
 namespace {
-
-constexpr int kPresetFileSize = 45;
-constexpr int kPresetMinimumSize = 10;
 
 // Never destroyed: the types hold mesh objects, which must not outlive the mesh cache at exit.
 std::vector<ChopperType>& TypeArray() {
@@ -74,26 +73,13 @@ void LoadCameraPresets(ChopperType& type) {
         const SharedName fileName = SharedName::Format("%s\\%d.CAM", type.path.CStr(), n);
 
         FileInputStream stream(fileName);
-        uint8_t bytes[kPresetFileSize] = {};
-        const int size = stream.IsOpen() ? stream.Size() : 0;
-        if (size < kPresetMinimumSize || stream.ReadBytes(bytes, 3) != 3 || std::memcmp(bytes, "ZV2", 3) != 0) {
+        uint8_t bytes[kCameraPresetFileSize] = {};
+        const int size = stream.IsOpen() ? std::min(stream.Size(), static_cast<int>(sizeof(bytes))) : 0;
+        const int read = size > 0 ? stream.ReadBytes(bytes, size) : 0;
+        if (!ParseCameraPreset(bytes, static_cast<size_t>(std::max(read, 0)), preset)) {
             ConsoleHub::Printf(EngineLog(), "%s is missing!", fileName.CStr());
             SetPresetDefaults(preset);
-            continue;
         }
-        // A short file reads as zeros past its end, like the fields it does not hold.
-        stream.ReadBytes(bytes + 3, kPresetFileSize - 3);
-        auto f32 = [&](int offset) {
-            float value;
-            std::memcpy(&value, bytes + offset, 4);
-            return value;
-        };
-        preset.offset = {f32(7), f32(11), f32(15)};
-        preset.rotation = {f32(19), f32(23), f32(27), f32(31)};
-        preset.distance = f32(35);
-        preset.followRate = f32(39);
-        preset.viewEntity = bytes[43] != 0 ? 1 : 0;
-        preset.attached = bytes[44] != 0 ? 1 : 0;
     }
 }
 
