@@ -168,7 +168,8 @@ void AddTerrain(WorldFile& world) {
     }
 }
 
-// One building: a box standing on the ground at `base`, walls in material 1, roof in material 2.
+// One box-shaped structure standing on the ground at `base`: walls in material 1, roof in
+// material 2. Its name decides whether it is a building.
 void AddBuilding(WorldFile& world, const char* name, const Vec3& base, const Vec3& half) {
     WorldChunkRecord& chunk = world.chunks[1];
     WorldStreamRecord& stream = chunk.streams[0];
@@ -253,6 +254,23 @@ void AddTown(WorldFile& world) {
     }
 }
 
+// Landmarks: hangars by the southern start, and radio masts on the hills either side of the
+// valley (scenery: they cannot be destroyed).
+void AddLandmarks(WorldFile& world) {
+    char name[40];
+    for (int i = 0; i < 3; ++i) {
+        std::snprintf(name, sizeof(name), "Building_Hangar%02d", i + 1);
+        AddBuilding(world, name, {-120.0f + 120.0f * static_cast<float>(i), kTownHeight, -700.0f}, {40.0f, 14.0f, 30.0f});
+    }
+    const float masts[6][2] = {{-1300, -900}, {-1500, 600}, {-1100, 1700}, {1200, -1400}, {1350, 400}, {1700, 1500}};
+    for (int i = 0; i < 6; ++i) {
+        std::snprintf(name, sizeof(name), "RadioMast%02d", i + 1);
+        const float x = masts[i][0], z = masts[i][1];
+        // Sunk a little into the slope so no side floats.
+        AddBuilding(world, name, {x, DemoTerrainHeight(x, z) - 6.0f, z}, {3.0f, 55.0f, 3.0f});
+    }
+}
+
 void AddHelpers(WorldFile& world) {
     world.helpers.push_back({"MISSION_1", {0.0f, 160.0f, -900.0f}, {0.0f, 160.0f, 0.0f}});
     const float x = 1500.0f, z = 1300.0f;
@@ -281,6 +299,7 @@ void BuildDemoWorld(WorldFile& world) {
                        Material("zvBuilding.ZVS", "Textures\\Roof.ZVT")};
     AddTerrain(world);
     AddTown(world);
+    AddLandmarks(world);
     AddHelpers(world);
 
     float low = 1e9f, high = -1e9f;

@@ -60,7 +60,7 @@ TEST(DemoData, WorldHasTerrainTownAndStartHelpers) {
     }
     // Collision triangles face outward: the terrain's up, each building's away from its centre.
     for (const WorldObjectRecord& object : world.objects) {
-        const bool terrain = ClassifyWorldObject(object.name).kind == WorldObjectKind::Scenery;
+        const bool terrain = object.name.StartsWith("Terrain_");
         for (int32_t t = object.firstTriangle; t < object.firstTriangle + object.triangleCount; ++t) {
             const WorldTriangle& tri = world.triangles[static_cast<size_t>(t)];
             const Vec3 a = world.vertices[static_cast<size_t>(tri.vertices[0])];
