@@ -39,7 +39,7 @@ uint32_t zvBaseMission_S::OnRequestChopper(ChopperRequest* request, uint32_t, ui
         return 1;
     }
     auto* chopper = new zvChopper_S(type);
-    chopper->Respawn(SpawnPoint());
+    chopper->Respawn(kFirstSpawn);
     chopper->SetOwnerClient(clientId);
     ChopperRequest copy = *request;
     copy.name[kPlayerNameLength - 1] = '\0';
@@ -69,7 +69,7 @@ uint32_t zvBaseMission_S::OnMissionRespawn(void*, uint32_t, uint32_t clientId) {
         zvChopper_S* chopper = player.chopper;
         if (chopper->OwnerClientId() != clientId || !chopper->IsDead()) continue;
         if (chopper->Lives() != 0) {
-            chopper->Respawn(SpawnPoint());
+            chopper->Respawn(RespawnPoint());
         } else {
             SendLeaveGame(clientId);
         }

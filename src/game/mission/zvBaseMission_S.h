@@ -14,6 +14,7 @@
 #include "core/messages/GameMessages.h"
 #include "game/session/SessionHost.h"
 
+class ServerApp;
 class zvChopper_S;
 
 struct PlayerEntry {
@@ -53,15 +54,17 @@ public:
     // Destroys every player's chopper (a game that ends leaves no chopper behind).
     void RemoveAllPlayers();
 
-    void SetOwnerApp(void* app) { ownerApp_ = app; }
-    void* OwnerApp() const { return ownerApp_; }
+    void SetOwnerApp(ServerApp* app) { ownerApp_ = app; }
+    ServerApp* OwnerApp() const { return ownerApp_; }
     void SetWorldFileName(const SharedName& name) { worldFile_ = name; }
     const std::vector<PlayerEntry>& Players() const { return players_; }
     // The entry of the player whose chopper has the handle; null when none.
     PlayerEntry* FindPlayer(uint32_t chopperHandle);
 
-    // Where a chopper appears and reappears: (0, 100, 0) here.
-    virtual Vec3 SpawnPoint() const { return {0.0f, 100.0f, 0.0f}; }
+    // Where a new chopper appears.
+    static constexpr Vec3 kFirstSpawn{0.0f, 100.0f, 0.0f};
+    // Where a dead chopper reappears: (0, 100, 0) here; a mission with start points has its own.
+    virtual Vec3 RespawnPoint() const { return kFirstSpawn; }
 
 protected:
     void SetKind(uint32_t kind) { kind_ = kind; }
@@ -69,7 +72,7 @@ protected:
     void SendLeaveGame(uint32_t clientId);
 
 private:
-    void* ownerApp_ = nullptr;
+    ServerApp* ownerApp_ = nullptr;
     SharedName worldFile_;
     uint32_t kind_ = kKindBase;
     std::vector<PlayerEntry> players_;
