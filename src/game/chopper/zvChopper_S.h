@@ -98,11 +98,9 @@ public:
     // The state record as the next update would send it (the hit flag is not cleared).
     ChopperState BuildState() const;
 
-    // Test hooks for the flight model: place and set the motion directly.
-    void SetPosition(const Vec3& position) { position_ = position; }
+    // Test hooks for the flight model: turn and move it directly.
     void SetOrientation(const Quaternion& orientation) { orientation_ = orientation; }
     void SetLocalVelocity(const Vec3& velocity) { localVelocity_ = velocity; }
-    void SetGunHeat(float heat) { gunHeat_ = heat; }
 
 private:
     void UpdateAlive(float dt);
