@@ -10,6 +10,8 @@
 
 #include "zvgen/DemoIntroMovie.h"
 #include "zvgen/ShaderSources.h"
+#include "zvgen/DemoCameraPresets.h"
+#include "zvgen/DemoWorld.h"
 #include "zvgen/ZvlWriter.h"
 
 namespace {
@@ -67,6 +69,8 @@ const GenStep kSteps[] = {
     {"language", MakeLanguage},
     {"intro movie", MakeIntroMovie},
     {"shaders", [](const GenContext& c, std::string* e) { return CopyShaderSources(c.dataDir, c.outDir, e); }},
+    {"world", [](const GenContext& c, std::string* e) { return MakeDemoWorld(c.outDir, e); }},
+    {"camera presets", [](const GenContext& c, std::string* e) { return MakeDemoCameraPresets(c.outDir, e); }},
 };
 
 void PrintUsage() {

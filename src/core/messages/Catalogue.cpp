@@ -4,9 +4,11 @@
 #include <cstring>
 
 #include "core/CoreMessages.h"
+#include "core/messages/ChopperMessages.h"
 #include "core/messages/CollisionMessages.h"
 #include "core/messages/EntityTypes.h"
 #include "core/messages/GameMessages.h"
+#include "core/messages/MissionMessages.h"
 #include "core/messages/NetMessages.h"
 
 namespace {
@@ -52,20 +54,20 @@ const MessageSpec kCatalogue[] = {
     Tail("zvWeaponFire", zvWeaponFire, W::ServerToClient, 0),
     Fixed("zvWeaponFireStart", zvWeaponFireStart, W::ServerToClient, 1),
     Fixed("zvWeaponFireStop", zvWeaponFireStop, W::ServerToClient, 1),
-    Fixed("zvWeaponInput", zvWeaponInput, W::Local, 64),
+    Fixed("zvWeaponInput", zvWeaponInput, W::Local, sizeof(WeaponInput)),
     Fixed("zvWeaponData", zvWeaponData, W::Local, 52),
     Fixed("zvWeaponSetAmmo", zvWeaponSetAmmo, W::Local, 4),
     Fixed("zvWeaponGetAmmo", zvWeaponGetAmmo, W::Local, 4),
     Fixed("zvWeaponAddAmmo", zvWeaponAddAmmo, W::Local, 4),
     Fixed("zvRocketCreated", zvRocketCreated, W::Local, 4),
     Fixed("zvPickupPickedup", zvPickupPickedup, W::ServerToClient, 4),
-    Fixed("zvChopperData", zvChopperData, W::ServerToClient, 116),
+    Fixed("zvChopperData", zvChopperData, W::ServerToClient, sizeof(ChopperState)),
     Tail("zvStickyChopperData", zvStickyChopperData, W::ServerToClient, 1, {0, kPlayerNameSize}),
-    Fixed("zvChopperInput", zvChopperInput, W::ClientToServer, 12, A::Owner),
-    Fixed("zvCreateChopper", zvCreateChopper, W::ServerToClient, 196, A::Any, {8, kPlayerNameSize}),
-    Fixed("zvRequestChopper", zvRequestChopper, W::ClientToServer, 72, A::Mission, {0, kPlayerNameSize}),
-    Fixed("zvChopperWeapon", zvChopperWeapon, W::ServerToClient, 16),
-    Fixed("zvDMScore", zvDMScore, W::Local, 8),
+    Fixed("zvChopperInput", zvChopperInput, W::ClientToServer, sizeof(ChopperControls), A::Owner),
+    Fixed("zvCreateChopper", zvCreateChopper, W::ServerToClient, sizeof(CreateChopperRecord), A::Any, {8, kPlayerNameSize}),
+    Fixed("zvRequestChopper", zvRequestChopper, W::ClientToServer, sizeof(ChopperRequest), A::Mission, {0, kPlayerNameSize}),
+    Fixed("zvChopperWeapon", zvChopperWeapon, W::ServerToClient, sizeof(ChopperWeaponRecord)),
+    Fixed("zvDMScore", zvDMScore, W::ServerToClient, sizeof(DMScoreRecord)),
     Fixed("zvMissionRespawn", zvMissionRespawn, W::ClientToServer, 1, A::Mission),
     Fixed("zvLeaveGame", zvLeaveGame, W::ServerToClient, 1),
     Fixed("zvGodCheat", zvGodCheat, W::ClientToServer, 1, A::Mission),
@@ -126,6 +128,7 @@ const EntityClassSpec kEntityClasses[] = {
     Class("zvChopper_C", "zvChopper"),
     Class("zvChopper_S", "zvChopper"),
     Class("zvDMMission_C", "zvDMMission"),
+    Class("zvDMMission_S", "zvDMMission"),
     Class("zvBaseMission_C", "zvBaseMission"),
     Class("zvBaseMission_S", "zvBaseMission"),
     Class("zvScoreMission_C", "zvScoreMission"),

@@ -17,11 +17,11 @@
 
 namespace {
 
-// 57 message ids and 40 entity classes; every id (message or type) distinct and within
+// 57 message ids and 41 entity classes; every id (message or type) distinct and within
 // 1..0x7FFFFFFF, and each entry's id is the hash of its own name.
 TEST(CatalogueTest, IdsAreDistinctAndComeFromTheirNames) {
     ASSERT_EQ(MessageCatalogue().size(), 57u);
-    ASSERT_EQ(EntityClassCatalogue().size(), 40u);
+    ASSERT_EQ(EntityClassCatalogue().size(), 41u);
     std::set<MessageId> ids;
     std::set<std::string> typeNames;
     for (const MessageSpec& spec : MessageCatalogue()) {
@@ -96,6 +96,7 @@ TEST(CatalogueTest, NetworkMessagesHaveTheirWaysAndSizes) {
         {"zvCreateChopper", W::ServerToClient, 196, false},
         {"zvRequestChopper", W::ClientToServer, 72, false},
         {"zvChopperWeapon", W::ServerToClient, 16, false},
+        {"zvDMScore", W::ServerToClient, 8, false},
         {"zvMissionRespawn", W::ClientToServer, 1, false},
         {"zvLeaveGame", W::ServerToClient, 1, false},
         {"zvGodCheat", W::ClientToServer, 1, false},
@@ -126,7 +127,7 @@ TEST(CatalogueTest, NetworkMessagesHaveTheirWaysAndSizes) {
         {zvUserInput, 4},    {zvUpdate, 4},      {zvExportEntity, 4},    {zvOrientation, 28},
         {zvGetPosition, 12}, {zvTargetData, 44}, {zvDamage, 12},         {zvExtDamage, 36},
         {zvUnitKilled, 12},  {zvCamMode, 44},    {zvCamModeOverride, 4}, {zvWeaponInput, 64},
-        {zvWeaponData, 52},  {zvDMScore, 8},     {zvVisData, 28},        {zvConnectMessage, 4},
+        {zvWeaponData, 52},  {zvVisData, 28},    {zvConnectMessage, 4},
     };
     for (const auto& [id, size] : plain)
         EXPECT_EQ(FindMessageSpec(id)->size, size) << FindMessageSpec(id)->name;
