@@ -27,6 +27,8 @@ SoundInstance::~SoundInstance() {
 void SoundInstance::AttachBuffer(SampleBuffer* buffer) {
     voice_.buffer = buffer;
     buffer->useCount.fetch_add(1);
+    // The gains depend on the sample size: prepare them for this buffer.
+    voice_.SetVolumeAndPan(effectiveVolume_.load(), voice_.pan.load());
 }
 
 void SoundInstance::StartFeeder(SoundStream* stream) { feeder_ = new StreamFeeder(this, stream); }
