@@ -29,8 +29,11 @@ fi
 # The libFuzzer targets of the file readers and the frame parser need clang: a short run of each.
 fuzz=build-fuzz
 CC=clang CXX=clang++ cmake -S . -B "$fuzz" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZV_TESTS=ON >/dev/null
-cmake --build "$fuzz" -j "$(nproc)" --target ZvwFuzz NetFrameFuzz
+cmake --build "$fuzz" -j "$(nproc)" --target ZvwFuzz NetFrameFuzz WavFuzz
 (cd "$fuzz" && ctest --output-on-failure -R '^fuzz_')
+
+# The audio threads under ThreadSanitizer.
+./scripts/tsan-audio.sh
 
 cd "$build"
 ctest --output-on-failure -j "$(nproc)"

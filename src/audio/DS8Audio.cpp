@@ -21,19 +21,6 @@ plat::WaveFormat DeviceFormat() {
 
 }  // namespace
 
-SampleBuffer* DecodeWholeStream(SoundStream& stream) {
-    SampleBuffer* buffer = SampleBuffer::Make(stream.Format(), stream.DataSize());
-    uint32_t filled = 0;
-    while (filled < buffer->bytes) {
-        uint32_t left = buffer->bytes - filled;
-        int want = left > 0x40000000u ? 0x40000000 : static_cast<int>(left);
-        int got = stream.Read(buffer->data.get() + filled, want);
-        if (got <= 0) break;
-        filled += static_cast<uint32_t>(got) < left ? static_cast<uint32_t>(got) : left;
-    }
-    return buffer;
-}
-
 Audio* CreateAudioDevice() { return new DS8Audio; }
 
 DS8Audio::DS8Audio(DeviceMaker maker) : maker_(maker), mixer_(new Mixer) {

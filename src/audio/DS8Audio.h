@@ -119,7 +119,3 @@ private:
     Matrix4 listenerOrientation_ = Matrix4::Identity();
     Vec3 listenerVelocity_{0.0f, 0.0f, 0.0f};
 };
-
-// Decodes the whole stream into a new buffer: the stream's data size, filled until full or a read
-// delivers nothing.
-SampleBuffer* DecodeWholeStream(SoundStream& stream);

@@ -12,6 +12,7 @@
 #include "core/Threading.h"
 
 struct PcmFormat;
+class SoundStream;
 
 // Decoded sample data and its format.
 struct SampleBuffer {
@@ -27,6 +28,10 @@ struct SampleBuffer {
     // A zero-filled buffer of bytes bytes for the format (stereo for 2 channels, 16-bit for 16 bits).
     static SampleBuffer* Make(const PcmFormat& format, uint32_t bytes);
 };
+
+// Decodes the whole stream into a new buffer: the stream's data size, filled until full or a read
+// delivers nothing.
+SampleBuffer* DecodeWholeStream(SoundStream& stream);
 
 constexpr uint32_t kLoopEndless = 0xFFFFFFFFu;
 
