@@ -119,14 +119,16 @@ Wave RotorLoop(int period, double hum, double whine, uint32_t seed) {
     for (size_t i = 0; i < length; ++i) {
         double t = static_cast<double>(i) / kRate;
         double inPeriod = static_cast<double>(i % static_cast<size_t>(period)) / kRate;
-        // The blade slap: a low sine knock and a burst of dark noise, decaying within the period.
-        double knock = std::sin(2 * kPi * 70.0 * inPeriod) * std::exp(-inPeriod / 0.025);
-        float slap = thumpFilter.Run(noise.Next(), 500.0f) * static_cast<float>(std::exp(-inPeriod / 0.018));
-        // The turbine: a hum with its harmonics and a faint whine, whole cycles in 2 s.
-        double turbine = 0.35 * std::sin(2 * kPi * hum * t) + 0.15 * std::sin(2 * kPi * hum * 2 * t) +
-                         0.05 * std::sin(2 * kPi * whine * t);
-        float hiss = hissFilter.Run(noise.Next(), 2500.0f) * 0.08f;
-        w[i] = static_cast<float>(0.9 * knock + turbine) + 2.5f * slap + hiss;
+        // The blade slap: a low knock and a burst of dark noise, decaying within the period.
+        double knock = std::sin(2 * kPi * 62.0 * inPeriod) * std::exp(-inPeriod / 0.03);
+        float slap = thumpFilter.Run(noise.Next(), 420.0f) * static_cast<float>(std::exp(-inPeriod / 0.022));
+        // The air the blades push: a swell of hiss once per period.
+        double wash = 0.35 + 0.65 * std::exp(-inPeriod / 0.04);
+        // The turbine: a quiet hum with a harmonic and a faint whine, whole cycles in 2 s.
+        double turbine = 0.12 * std::sin(2 * kPi * hum * t) + 0.05 * std::sin(2 * kPi * hum * 2 * t) +
+                         0.03 * std::sin(2 * kPi * whine * t);
+        float hiss = hissFilter.Run(noise.Next(), 1800.0f) * 0.6f * static_cast<float>(wash);
+        w[i] = static_cast<float>(1.2 * knock + turbine) + 4.0f * slap + hiss;
     }
     Normalise(w, 0.8f);
     return w;
@@ -134,13 +136,15 @@ Wave RotorLoop(int period, double hum, double whine, uint32_t seed) {
 
 Wave Explosion(double seconds, uint32_t seed, double boomFrom, double boomTo, double brightness) {
     Wave w = NoiseBurst(seconds, seed, 4000.0 * brightness, 200.0, 0.004, seconds / 4.0);
+    Normalise(w, 1.0f);
     Wave rumble = NoiseBurst(seconds, seed + 7, 300.0, 80.0, 0.01, seconds / 2.5);
-    MixInto(w, rumble, 2.0);
+    Normalise(rumble, 1.0f);
+    MixInto(w, rumble, 1.2);
     double phase = 0.0;
     for (size_t i = 0; i < w.size(); ++i) {
         double t = static_cast<double>(i) / kRate;
         phase += 2 * kPi * (boomFrom + (boomTo - boomFrom) * t / seconds) / kRate;
-        w[i] += static_cast<float>(0.8 * std::sin(phase) * std::exp(-t / (seconds / 3.0)));
+        w[i] += static_cast<float>(0.5 * std::sin(phase) * std::exp(-t / (seconds / 4.0)));
     }
     Normalise(w, 0.95f);
     return w;
