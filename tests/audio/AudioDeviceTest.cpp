@@ -194,6 +194,41 @@ TEST_F(RingTest, AStoppedSoundLeavesTheRingSilent) {
     for (int16_t s : out) ASSERT_EQ(s, 0);
 }
 
+TEST(StreamedRingTest, MusicStreamsThroughItsRingWithoutAGap) {
+    // Three seconds of a 441 Hz sine: once the ring's quarter second of silence has passed, every
+    // output frame equals the one a period later, across the ends of both rings.
+    TempDir dir;
+    RegisterSoundLoaders();
+    ASSERT_TRUE(zvtest::WriteSineWav(dir / "music.wav", 100, 20000, 3 * 44100));
+    auto* device = new plat::MemorySoundDevice(2048);
+    g_nextDevice = device;
+    DS8Audio audio(&TakeDevice);
+    SoundInstance* music = audio.CreateSound("music.wav", false, true, false);
+    music->Play(false);
+    audio.Init(0, nullptr);
+    plat::MemorySoundBuffer* ring = device->secondary;
+    std::vector<int16_t> left;
+    // 1.2 s in steps of one mixer pass (20 ms): each step moves the write cursor past the mixing
+    // position once, and the test waits for that pass.
+    for (int step = 0; step < 60; ++step) {
+        int locks = ring->LockCount();
+        std::vector<uint8_t> played = ring->Advance(3528);
+        for (size_t i = 0; i + 3 < played.size(); i += 4) left.push_back(static_cast<int16_t>(played[i] | played[i + 1] << 8));
+        ASSERT_TRUE(WaitFor([&] { return ring->LockCount() > locks; }, 2000));
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    size_t first = 0;
+    while (first < left.size() && left[first] == 0) ++first;
+    // The mixer's first pass lands 40 ms (1764 frames) into the output, then the ring's silence,
+    // then the sine, whose first sample is 0.
+    EXPECT_EQ(first, 1764u + 11025u + 1u);
+    ASSERT_LT(first + 30000, left.size());
+    size_t broken = 0;
+    for (size_t i = first + 1; i + 100 < left.size(); ++i) broken += left[i] != left[i + 100];
+    EXPECT_EQ(broken, 0u);
+    audio.ReleaseSound(music);
+}
+
 // A stream whose reads wait until the test lets them go.
 class GatedStream : public SoundStream {
 public:
