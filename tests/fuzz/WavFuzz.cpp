@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "audio/Mixer.h"
@@ -18,9 +19,30 @@ void Require(bool condition) {
     if (!condition) __builtin_trap();
 }
 
+// The input goes through a real file, as the reader opens files: "in.wav" in a private working
+// folder, removed when the run ends.
+struct FuzzFile {
+    FuzzFile() {
+        // A memory file system where there is one: writing a file per input to disk is slow.
+        for (const char* base : {"/dev/shm", "/tmp"}) {
+            std::string pattern = std::string(base) + "/zv-wavfuzz.XXXXXX";
+            if (mkdtemp(pattern.data()) != nullptr && chdir(pattern.c_str()) == 0) {
+                folder = pattern;
+                return;
+            }
+        }
+    }
+    ~FuzzFile() {
+        std::remove(path.c_str());
+        if (!folder.empty()) rmdir(folder.c_str());
+    }
+    std::string folder;
+    std::string path = "in.wav";
+};
+
 const std::string& FuzzPath() {
-    static const std::string path = "/tmp/zv-wavfuzz-" + std::to_string(getpid()) + ".wav";
-    return path;
+    static const FuzzFile file;
+    return file.path;
 }
 
 }  // namespace
