@@ -145,12 +145,11 @@ SoundInstance* DS8Audio::CreateSound(SoundDescriptor& descriptor) {
         }
         if (buffer == nullptr && stream != nullptr) {
             if (descriptor.streamed) {
-                PcmFormat format = stream->Format();
-                SampleBuffer probe;
-                probe.stereo = format.channels == 2;
-                probe.bits16 = format.bitsPerSample == 16;
+                // One second of the stream's frames; the rate comes from the file, so it is capped.
+                const PcmFormat& format = stream->Format();
+                uint32_t frameBytes = (format.channels == 2 ? 2u : 1u) * (format.bitsPerSample == 16 ? 2u : 1u);
                 uint32_t frames = std::min(format.samplesPerSec, kMaxRingFrames);
-                buffer = SampleBuffer::Make(format, frames * probe.BytesPerFrame());
+                buffer = SampleBuffer::Make(format, frames * frameBytes);
             } else {
                 buffer = DecodeWholeStream(*stream);
             }
