@@ -32,5 +32,8 @@ CC=clang CXX=clang++ cmake -S . -B "$fuzz" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZ
 cmake --build "$fuzz" -j "$(nproc)" --target fuzzers
 (cd "$fuzz" && ctest --output-on-failure -R '^fuzz_')
 
+# The audio threads under ThreadSanitizer.
+./scripts/tsan-audio.sh
+
 cd "$build"
 ctest --output-on-failure -j "$(nproc)"

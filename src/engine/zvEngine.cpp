@@ -1,6 +1,7 @@
 #include "engine/zvEngine.h"
 
 #include "audio/Audio.h"
+#include "audio/SoundStream.h"
 #include "core/Log.h"
 #include "core/ResourceFactory.h"
 #include "core/Stream.h"
@@ -41,6 +42,7 @@ void zvEngine::Setup(int warningLevel) {
     TextureFactory().AddFolder("Menu");
     ShaderFactory().AddFolder("Shaders");
     SoundFactory().AddFolder("Audio");
+    RegisterSoundLoaders();
     MeshFactory().AddFolder("Models");
 
     engineFlags_ |= kStacking;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "audio/SoundGroup.h"
 #include "core/Language.h"
 #include "core/Threading.h"
 #include "engine/MLP.h"
@@ -69,6 +70,8 @@ public:
     Video* GetVideo() const { return video_; }
     Input* GetInput() const { return input_; }
     Audio* GetAudio() const { return audio_; }
+    // The group of the console's sound; the effects-volume option sets it.
+    SoundGroup& GetSoundGroup() { return soundGroup_; }
     SpriteRenderer* GetSpriteRenderer() const { return spriteRenderer_; }
     Window* GetWindow() const { return window_; }
     void SetWindow(Window* window) { window_ = window; }
@@ -110,6 +113,7 @@ private:
     SpriteRenderer* spriteRenderer_ = nullptr;
     Input* input_ = nullptr;
     Audio* audio_ = nullptr;
+    SoundGroup soundGroup_;
     Window* window_ = nullptr;
     zvGUIConsole* console_ = nullptr;
     float scaledRawTime_ = 0.0f;

@@ -12,6 +12,7 @@
 #include "zvgen/ShaderSources.h"
 #include "zvgen/DemoCameraPresets.h"
 #include "zvgen/DemoWorld.h"
+#include "zvgen/DemoSounds.h"
 #include "zvgen/ZvlWriter.h"
 
 namespace {
@@ -71,6 +72,7 @@ const GenStep kSteps[] = {
     {"shaders", [](const GenContext& c, std::string* e) { return CopyShaderSources(c.dataDir, c.outDir, e); }},
     {"world", [](const GenContext& c, std::string* e) { return MakeDemoWorld(c.outDir, e); }},
     {"camera presets", [](const GenContext& c, std::string* e) { return MakeDemoCameraPresets(c.outDir, e); }},
+    {"sounds", [](const GenContext& c, std::string* e) { return WriteDemoSounds(c.outDir.string(), e); }},
 };
 
 void PrintUsage() {
