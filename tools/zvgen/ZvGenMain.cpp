@@ -8,6 +8,7 @@
 #include <string>
 #include <system_error>
 
+#include "zvgen/DemoMeshes.h"
 #include "zvgen/ZvlWriter.h"
 
 namespace {
@@ -56,6 +57,7 @@ bool MakeLanguage(const GenContext& context, std::string* error) {
 const GenStep kSteps[] = {
     {"folders", MakeFolders},
     {"language", MakeLanguage},
+    {"models", [](const GenContext& c, std::string* e) { return WriteDemoMeshes(c.outDir, e); }},
 };
 
 void PrintUsage() {
