@@ -121,9 +121,9 @@ constexpr uint32_t kRed = 0xFFE01010u;
 constexpr uint32_t kGreen = 0xFF10C020u;
 
 // Two boxes of their own colours on two nodes, each 2 x 2 x 2 around its node.
-MeshFile TwoBoxes() {
+MeshFile TwoBoxes(const char* shader = "Camera.ZVS") {
     MeshBuilder b;
-    b.AddMaterial("Camera.ZVS");
+    b.AddMaterial(shader);
     const int32_t red = b.BeginGroup("red");
     b.SetColour(kRed);
     b.Box(Place({0.0f, 0.0f, 0.0f}), {1.0f, 1.0f, 1.0f});
@@ -253,6 +253,50 @@ TEST_F(MeshPixelTest, NodeTransformsMoveTheirPartsAndHiddenNodesVanish) {
     const std::vector<uint32_t> again = Draw(other, Matrix4::Identity());
     ExpectBox(again, Projected({-4.0f, 0.0f, 0.0f}), kRed, "other left box");
     ExpectBox(again, Projected({4.0f, 0.0f, 0.0f}), kGreen, "other right box");
+}
+
+// The same through the engine's own shader objects: a description with a fixed-function
+// fragment that reads "World" from the mesh object and "View" and "Proj" from the frame's shared
+// block, the object's parent.
+TEST_F(MeshPixelTest, ThroughAShaderDescriptionAndTheSharedBlock) {
+    zvtest::WriteFile(dir / "v.zvls", "<Root/>");
+    zvtest::WriteFile(dir / "p.zvls",
+                      R"(<P><Stage ColorOp="SelectArg1" ColorArg1="Diffuse" AlphaOp="SelectArg1" AlphaArg1="Diffuse"/></P>)");
+    zvtest::WriteFile(dir / "Flat.ZVS",
+                      R"(<S><Style><Technique><Pass><Fragment VShader="v.zvls" PShader="p.zvls"/></Pass></Technique></Style></S>)");
+    ASSERT_TRUE(WriteZvm("Models\\FlatBoxes.ZVM", TwoBoxes("Flat.ZVS")));
+    SetMeshVideo(nullptr);
+    video_.reset();
+    auto video = std::make_unique<D3D9Video>(gpu::CreateGlDevice());
+    const int size[2] = {kWidth, kHeight};
+    video->Init(window_, size);
+    ASSERT_TRUE(video->IsDeviceCreated());
+    SetMeshVideo(video.get());
+    {
+        ParamBlock frame;
+        const Matrix4 view = camera.view.Transpose();
+        const Matrix4 projection = camera.projection.Transpose();
+        frame.SetMatrix(frame.Add("View", kParamMatrix, false), &view);
+        frame.SetMatrix(frame.Add("Proj", kParamMatrix, false), &projection);
+        MeshObject object{SharedName("FlatBoxes.ZVM")};
+        object.SetParent(&frame);
+        ASSERT_EQ(object.passMask, 1u);
+        object.nodes[1].position = {5.0f, -2.0f, 0.0f};
+
+        video->BeginScene();
+        video->Clear(7, ColorRGBA{0, 0, 0, 1}, 1.0f, 0);
+        const float rect[4] = {0, 0, kWidth, kHeight};
+        video->SetViewport(nullptr, rect, 0.0f, 1.0f);
+        const Matrix4 world = Matrix4::Identity();
+        object.Render(&world, 0);
+        video->EndScene();
+        video->Present();
+        std::vector<uint32_t> pixels;
+        ASSERT_TRUE(video->CaptureScreen(pixels));
+        ExpectBox(pixels, Projected({-4.0f, 0.0f, 0.0f}), kRed, "left box");
+        ExpectBox(pixels, Projected({5.0f, -2.0f, 0.0f}), kGreen, "moved right box");
+    }
+    SetMeshVideo(nullptr);
 }
 
 }  // namespace
