@@ -115,12 +115,13 @@ void Skids(MeshBuilder& b, float halfWidth, float height, float front, float bac
 
 MeshFile BuildHawkBody() {
     MeshBuilder b;
-    const int32_t solid = b.AddMaterial(kDemoMeshShader);
-    const int32_t flame = b.AddMaterial(kDemoMeshFlameShader);
-    const uint32_t olive = Argb(92, 104, 60);
-    const uint32_t darkOlive = Argb(62, 70, 42);
-    const uint32_t glass = Argb(40, 60, 75);
-    const uint32_t metal = Argb(70, 72, 76);
+    // The camouflage skin shows through the light hull colours; glass and metal darken it.
+    const int32_t solid = b.AddMaterial(kDemoMeshShader, kDemoCamoSkin);
+    const int32_t flame = b.AddMaterial(kDemoMeshFlameShader, kDemoFlameTexture);
+    const uint32_t olive = Argb(228, 232, 212);
+    const uint32_t darkOlive = Argb(165, 170, 150);
+    const uint32_t glass = Argb(50, 70, 90);
+    const uint32_t metal = Argb(110, 112, 116);
 
     const int32_t body = b.BeginGroup("hull");
     b.SetMaterial(solid);
@@ -183,12 +184,13 @@ MeshFile BuildHawkBody() {
 
 MeshFile BuildViperBody() {
     MeshBuilder b;
-    const int32_t solid = b.AddMaterial(kDemoMeshShader);
-    const int32_t flame = b.AddMaterial(kDemoMeshFlameShader);
-    const uint32_t blue = Argb(70, 92, 128);
-    const uint32_t light = Argb(170, 180, 190);
-    const uint32_t glass = Argb(30, 45, 60);
-    const uint32_t metal = Argb(80, 82, 88);
+    // The desert skin tinted blue on top, left light underneath.
+    const int32_t solid = b.AddMaterial(kDemoMeshShader, kDemoDesertSkin);
+    const int32_t flame = b.AddMaterial(kDemoMeshFlameShader, kDemoFlameTexture);
+    const uint32_t blue = Argb(150, 175, 225);
+    const uint32_t light = Argb(235, 235, 230);
+    const uint32_t glass = Argb(40, 55, 75);
+    const uint32_t metal = Argb(115, 118, 125);
 
     const int32_t body = b.BeginGroup("hull");
     b.SetMaterial(solid);
@@ -258,10 +260,10 @@ MeshFile BuildViperBody() {
 
 MeshFile BuildFighter() {
     MeshBuilder b;
-    b.AddMaterial(kDemoMeshShader);
-    const uint32_t grey = Argb(120, 126, 134);
-    const uint32_t dark = Argb(70, 74, 80);
-    const uint32_t red = Argb(170, 40, 36);
+    b.AddMaterial(kDemoMeshShader, kDemoDesertSkin);
+    const uint32_t grey = Argb(190, 198, 210);
+    const uint32_t dark = Argb(110, 115, 122);
+    const uint32_t red = Argb(235, 60, 50);
 
     const int32_t body = b.BeginGroup("airframe");
     b.SetColour(grey);
@@ -306,10 +308,10 @@ MeshFile BuildFighter() {
 
 MeshFile BuildBomber() {
     MeshBuilder b;
-    b.AddMaterial(kDemoMeshShader);
-    const uint32_t green = Argb(70, 84, 62);
-    const uint32_t belly = Argb(150, 160, 150);
-    const uint32_t dark = Argb(45, 48, 44);
+    b.AddMaterial(kDemoMeshShader, kDemoCamoSkin);
+    const uint32_t green = Argb(200, 210, 190);
+    const uint32_t belly = Argb(235, 238, 235);
+    const uint32_t dark = Argb(90, 94, 88);
 
     const int32_t body = b.BeginGroup("airframe");
     b.SetColour(green);
@@ -351,10 +353,10 @@ MeshFile BuildBomber() {
 
 MeshFile BuildBlimp() {
     MeshBuilder b;
-    b.AddMaterial(kDemoMeshShader);
+    b.AddMaterial(kDemoMeshShader, kDemoDesertSkin);
     const int32_t body = b.BeginGroup("envelope");
     // A silver envelope with red bands, a gondola and four tail fins.
-    b.SetColour(Argb(196, 198, 204));
+    b.SetColour(Argb(245, 245, 250));
     b.Ellipsoid(Place({}), {7.0f, 7.0f, 22.0f}, 20, 14);
     b.SetColour(Argb(180, 30, 30));
     b.Cylinder(Place({0.0f, 0.0f, 4.0f}), 6.7f, 6.5f, 2.0f, 20);
@@ -365,7 +367,7 @@ MeshFile BuildBlimp() {
     b.Box(Place({0.0f, -7.0f, 2.0f}), {1.65f, 0.35f, 4.6f});
     for (int i = 0; i < 4; ++i) {
         const Quaternion turn = AxisAngle(kAxisZ, kPi * 0.5f * static_cast<float>(i));
-        b.SetColour(i % 2 == 0 ? Argb(180, 30, 30) : Argb(196, 198, 204));
+        b.SetColour(i % 2 == 0 ? Argb(180, 30, 30) : Argb(245, 245, 250));
         const Vec3 fin[8] = {{-0.15f, 3.5f, -21.0f}, {0.15f, 3.5f, -21.0f}, {0.15f, 9.0f, -22.5f}, {-0.15f, 9.0f, -22.5f},
                              {-0.15f, 3.5f, -14.0f}, {0.15f, 3.5f, -14.0f}, {0.15f, 9.0f, -18.5f}, {-0.15f, 9.0f, -18.5f}};
         b.Block(Place({}, turn), fin);
@@ -378,9 +380,9 @@ MeshFile BuildBlimp() {
     return b.Finish("Blimp");
 }
 
-MeshFile BuildDebris(uint32_t seed, uint32_t colour, float size) {
+MeshFile BuildDebris(uint32_t seed, uint32_t colour, float size, const char* shader, const char* skin) {
     MeshBuilder b;
-    b.AddMaterial(kDemoMeshShader);
+    b.AddMaterial(shader, skin);
     const int32_t group = b.BeginGroup("piece");
     Jitter jitter{seed * 2654435761u + 12345u};
     const int pieces = 1 + static_cast<int>(seed % 3);
@@ -428,21 +430,23 @@ bool WriteDemoMeshes(const std::filesystem::path& outDir, std::string* error) {
         uint32_t colour;
         float size;
         int count;
+        const char* shader;
+        const char* skin;
     };
     const DebrisSet sets[] = {
-        {"Models\\Debris_Expl%d.ZVM", Argb(60, 56, 52), 0.6f, 3},
-        {"Models\\Fighter_Debris%d.ZVM", Argb(120, 126, 134), 1.2f, 3},
-        {"Models\\Bomber_Debris%d.ZVM", Argb(70, 84, 62), 2.0f, 3},
-        {"Models\\Blimp_Debris%d.ZVM", Argb(196, 198, 204), 2.5f, 3},
-        {"Models\\Debris_Building%d.ZVM", Argb(150, 140, 125), 1.5f, 3},
-        {"Models\\Debris_Chopper%d.ZVM", Argb(92, 104, 60), 0.9f, 3},
+        {"Models\\Debris_Expl%d.ZVM", Argb(90, 84, 78), 0.6f, 3, kDemoMeshShader, kDemoDesertSkin},
+        {"Models\\Fighter_Debris%d.ZVM", Argb(190, 198, 210), 1.2f, 3, kDemoMeshShader, kDemoDesertSkin},
+        {"Models\\Bomber_Debris%d.ZVM", Argb(200, 210, 190), 2.0f, 3, kDemoMeshShader, kDemoCamoSkin},
+        {"Models\\Blimp_Debris%d.ZVM", Argb(245, 245, 250), 2.5f, 3, kDemoMeshShader, kDemoDesertSkin},
+        {"Models\\Debris_Building%d.ZVM", Argb(235, 230, 220), 1.5f, 3, kDemoBuildingShader, kDemoConcreteSkin},
+        {"Models\\Debris_Chopper%d.ZVM", Argb(228, 232, 212), 0.9f, 3, kDemoMeshShader, kDemoCamoSkin},
     };
     uint32_t seed = 1;
     for (const DebrisSet& set : sets) {
         for (int i = 1; i <= set.count; ++i) {
             char name[64];
             std::snprintf(name, sizeof(name), set.pattern, i);
-            models.push_back({name, BuildDebris(seed++, set.colour, set.size)});
+            models.push_back({name, BuildDebris(seed++, set.colour, set.size, set.shader, set.skin)});
         }
     }
 

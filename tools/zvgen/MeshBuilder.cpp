@@ -31,9 +31,9 @@ Matrix4 Place(const Vec3& position, const Quaternion& rotation) {
     return m;
 }
 
-int32_t MeshBuilder::AddMaterial(const char* shader) {
-    shaders_.emplace_back(shader);
-    return static_cast<int32_t>(shaders_.size()) - 1;
+int32_t MeshBuilder::AddMaterial(const char* shader, const char* texture) {
+    materials_.push_back({shader, texture != nullptr ? SharedName(texture) : SharedName()});
+    return static_cast<int32_t>(materials_.size()) - 1;
 }
 
 int32_t MeshBuilder::BeginGroup(const char* label) {
@@ -52,9 +52,32 @@ void MeshBuilder::Emit(const Vertex& v) {
 
 void MeshBuilder::Triangle(const Vec3& a, const Vec3& b, const Vec3& c) {
     const Vec3 n = FaceNormal(a, b, c);
-    Emit({a, n, colour_, 0.0f, 1.0f});
-    Emit({b, n, colour_, 0.5f, 0.0f});
-    Emit({c, n, colour_, 1.0f, 1.0f});
+    // Projected along the normal's largest axis, so neighbouring faces share their texture.
+    const float ax = std::fabs(n.x);
+    const float ay = std::fabs(n.y);
+    const float az = std::fabs(n.z);
+    auto uv = [&](const Vec3& p, float& u, float& v) {
+        constexpr float kRepeat = 0.25f;
+        if (ax >= ay && ax >= az) {
+            u = p.z * kRepeat;
+            v = -p.y * kRepeat;
+        } else if (ay >= az) {
+            u = p.x * kRepeat;
+            v = p.z * kRepeat;
+        } else {
+            u = p.x * kRepeat;
+            v = -p.y * kRepeat;
+        }
+    };
+    Vertex va{a, n, colour_, 0.0f, 0.0f};
+    Vertex vb{b, n, colour_, 0.0f, 0.0f};
+    Vertex vc{c, n, colour_, 0.0f, 0.0f};
+    uv(a, va.u, va.v);
+    uv(b, vb.u, vb.v);
+    uv(c, vc.u, vc.v);
+    Emit(va);
+    Emit(vb);
+    Emit(vc);
 }
 
 void MeshBuilder::Quad(const Vec3& a, const Vec3& b, const Vec3& c, const Vec3& d) {
@@ -143,9 +166,16 @@ void MeshBuilder::AddPoint(const char* name, const Vec3& position, const Vec3& s
 MeshFile MeshBuilder::Finish(const char* modelName) const {
     MeshFile mesh;
     mesh.modelName = modelName;
-    for (const SharedName& shader : shaders_) {
+    for (const Material& source : materials_) {
         MeshFileMaterial material;
-        material.shader = shader;
+        material.shader = source.shader;
+        if (!source.texture.IsEmpty()) {
+            MeshFileParam texture;
+            texture.name = "Tex0";
+            texture.kind = kMeshParamTexture;
+            texture.texture = source.texture;
+            material.params.push_back(texture);
+        }
         mesh.materials.push_back(material);
     }
 

@@ -28,8 +28,9 @@ public:
     // Vertex layout of every demo model: float3 position, float3 normal, packed colour, float2 uv.
     static constexpr int32_t kVertexSize = 36;
 
-    // A material drawn with the shader description file; returns its index.
-    int32_t AddMaterial(const char* shader);
+    // A material drawn with the shader description file, with the texture file as its "Tex0"
+    // when one is given; returns its index.
+    int32_t AddMaterial(const char* shader, const char* texture = nullptr);
     // Starts a new group; the solids that follow go into it. Returns its index.
     int32_t BeginGroup(const char* label);
     void SetMaterial(int32_t material) { material_ = material; }
@@ -67,7 +68,11 @@ private:
     void Emit(const Vertex& v);
     Bucket& Current();
 
-    std::vector<SharedName> shaders_;
+    struct Material {
+        SharedName shader;
+        SharedName texture;
+    };
+    std::vector<Material> materials_;
     std::vector<SharedName> groupLabels_;
     std::map<std::pair<int32_t, int32_t>, Bucket> buckets_;  // (group, material)
     std::vector<MeshFileNode> nodes_;
