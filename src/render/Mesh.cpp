@@ -41,6 +41,11 @@ bool ReadWholeFile(const SharedName& path, std::unique_ptr<uint8_t[]>& bytes, si
 }  // namespace
 
 void SetMeshVideo(Video* video) {
+    if (meshVideo != nullptr && meshVideo != video) {
+        for (Mesh* mesh : CachedMeshes()) {
+            if (mesh->video == meshVideo) mesh->ReleaseDeviceResources();
+        }
+    }
     meshVideo = video;
 }
 
@@ -49,6 +54,10 @@ Video* MeshVideo() {
 }
 
 Mesh::~Mesh() {
+    ReleaseDeviceResources();
+}
+
+void Mesh::ReleaseDeviceResources() {
     for (MeshMaterial& material : materials) {
         for (Texture* texture : material.textures) delete texture;
         material.textures.clear();
@@ -57,14 +66,24 @@ Mesh::~Mesh() {
         delete material.shader;
         material.shader = nullptr;
     }
-    points.clear();
-    nodes.clear();
-    groups.clear();
-    for (MeshChunk& chunk : chunks) delete chunk.indices;
-    for (MeshChunk& chunk : chunks) {
-        for (VertexBuffer* buffer : chunk.buffers) delete buffer;
+    for (MeshGroup& group : groups) {
+        for (MeshPart& part : group.parts) part.shader = nullptr;
     }
-    for (MeshChunk& chunk : chunks) delete chunk.format;
+    for (MeshChunk& chunk : chunks) {
+        delete chunk.indices;
+        chunk.indices = nullptr;
+    }
+    for (MeshChunk& chunk : chunks) {
+        for (VertexBuffer*& buffer : chunk.buffers) {
+            delete buffer;
+            buffer = nullptr;
+        }
+    }
+    for (MeshChunk& chunk : chunks) {
+        delete chunk.format;
+        chunk.format = nullptr;
+    }
+    video = nullptr;
 }
 
 bool Mesh::PartFits(const MeshPart& part) const {

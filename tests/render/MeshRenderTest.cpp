@@ -255,6 +255,29 @@ TEST_F(MeshRenderTest, AnObjectCopiedFromAnotherKeepsDrawingAfterIt) {
     EXPECT_EQ(draws[0].parent, &second);
 }
 
+TEST_F(MeshRenderTest, LeavingTheDeviceReleasesItsResourcesButKeepsTheNodes) {
+    WriteModel("Leaving.ZVM", AllHull());
+    MeshObject object{SharedName("Leaving.ZVM")};
+    const MeshChunk& chunk = object.GetMesh()->chunks[0];
+    const void* deviceBuffer = chunk.buffers[0]->DeviceBuffer();
+    device->ClearCalls();
+    // The engine lets meshes go before it destroys its device.
+    SetMeshVideo(nullptr);
+    EXPECT_TRUE(device->Count(gpu::Call::ReleaseResource) > 0);
+    bool released = false;
+    for (const gpu::RecordedCall& c : device->CallsOf(gpu::Call::ReleaseResource)) released |= c.object == deviceBuffer;
+    EXPECT_TRUE(released);
+    EXPECT_EQ(object.GetMesh()->chunks[0].buffers[0], nullptr);
+    EXPECT_EQ(object.GetMesh()->materials[0].shader, nullptr);
+    ASSERT_EQ(object.nodes.size(), 3u);
+    EXPECT_EQ(object.UpdatePassMask(), 0u);
+    const Matrix4 world = Matrix4::Identity();
+    object.Render(&world, 0);
+    EXPECT_TRUE(draws.empty());
+    // The device can go now; the object's destruction touches none of it.
+    video.reset();
+}
+
 TEST_F(MeshRenderTest, PartsOutsideTheirChunkAreNeverDrawn) {
     MeshFile mesh = AllHull();
     mesh.groups[0].parts[0].chunk = 2;            // no such chunk
