@@ -8,7 +8,9 @@
 #include <string>
 #include <system_error>
 
+#include "zvgen/DemoIntroMovie.h"
 #include "zvgen/DemoMeshes.h"
+#include "zvgen/ShaderSources.h"
 #include "zvgen/ZvlWriter.h"
 
 namespace {
@@ -53,11 +55,20 @@ bool MakeLanguage(const GenContext& context, std::string* error) {
     return true;
 }
 
+bool MakeIntroMovie(const GenContext& context, std::string* error) {
+    std::string target = (context.outDir / "Intro.AVI").string();
+    if (!zvgen::WriteIntroMovie(target, error)) return false;
+    std::printf("zvgen: wrote %s\n", target.c_str());
+    return true;
+}
+
 // In order; later steps may rely on the folders of the first.
 const GenStep kSteps[] = {
     {"folders", MakeFolders},
     {"language", MakeLanguage},
     {"models", [](const GenContext& c, std::string* e) { return WriteDemoMeshes(c.outDir, e); }},
+    {"intro movie", MakeIntroMovie},
+    {"shaders", [](const GenContext& c, std::string* e) { return CopyShaderSources(c.dataDir, c.outDir, e); }},
 };
 
 void PrintUsage() {
