@@ -293,3 +293,43 @@ TEST_F(MeshRenderTest, PartsOutsideTheirChunkAreNeverDrawn) {
 }
 
 }  // namespace
+
+namespace {
+
+// The generated demo data with the build's own shader descriptions: the chopper bodies draw in
+// the opaque layer, and only their muzzle flames wait for a flame shader.
+class DemoDataMeshTest : public zvtest::RecordingVideoTest {
+protected:
+    void SetUp() override {
+        if (!std::filesystem::exists(std::filesystem::path(ZV_DATA_DIR) / "Choppers/Hawk/Body.ZVM"))
+            GTEST_SKIP() << "no generated data in " << ZV_DATA_DIR;
+        previous_ = std::filesystem::current_path();
+        std::filesystem::current_path(ZV_DATA_DIR);
+        bool hasShaders = false;
+        for (const SharedName& folder : ShaderFactory().Folders()) hasShaders |= folder == "Shaders";
+        if (!hasShaders) ShaderFactory().AddFolder("Shaders");
+        InitVideo();
+        SetMeshVideo(video.get());
+    }
+    void TearDown() override {
+        SetMeshVideo(nullptr);
+        if (!previous_.empty()) std::filesystem::current_path(previous_);
+    }
+    std::filesystem::path previous_;
+};
+
+TEST_F(DemoDataMeshTest, ChopperBodiesDrawInTheOpaqueLayer) {
+    for (const char* name : {"Choppers\\Hawk\\Body.ZVM", "Choppers\\Viper\\Body.ZVM", "Enemies\\Fighter.ZVM"}) {
+        zvtest::LogCapture log;
+        MeshObject object{SharedName(name)};
+        EXPECT_FALSE(log.Contains("not a valid mesh")) << name;
+        EXPECT_EQ(object.passMask, 1u << 1) << name;
+        for (const MeshNode& node : object.nodes) {
+            const MeshGroup& group = object.GetMesh()->groups[static_cast<size_t>(node.group)];
+            const bool flame = node.name.StartsWith("vulcan_flame");
+            EXPECT_EQ(group.passMask, flame ? 0u : 1u << 1) << name << " " << node.name.CStr();
+        }
+    }
+}
+
+}  // namespace
