@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <span>
 
 #include "core/Log.h"
@@ -27,17 +28,24 @@ bool InRange(uint32_t first, uint32_t count, uint32_t limit) {
     return static_cast<uint64_t>(first) + count <= limit;
 }
 
-// The whole file, or false when it cannot be opened or read.
-bool ReadWholeFile(const SharedName& path, std::vector<uint8_t>& bytes) {
+// The whole file, or false when it cannot be opened or read. The buffer is not cleared first:
+// every byte of it is read from the file.
+bool ReadWholeFile(const SharedName& path, std::unique_ptr<uint8_t[]>& bytes, size_t& size) {
     FileInputStream stream(path);
     if (!stream.IsOpen()) return false;
-    bytes.resize(static_cast<size_t>(stream.Size()));
-    return stream.ReadBytes(bytes.data(), stream.Size()) == stream.Size();
+    size = static_cast<size_t>(stream.Size());
+    bytes.reset(new uint8_t[size > 0 ? size : 1]);
+    return stream.ReadBytes(bytes.get(), stream.Size()) == stream.Size();
 }
 
 }  // namespace
 
 void SetMeshVideo(Video* video) {
+    if (meshVideo != nullptr && meshVideo != video) {
+        for (Mesh* mesh : CachedMeshes()) {
+            if (mesh->video == meshVideo) mesh->ReleaseDeviceResources();
+        }
+    }
     meshVideo = video;
 }
 
@@ -46,6 +54,10 @@ Video* MeshVideo() {
 }
 
 Mesh::~Mesh() {
+    ReleaseDeviceResources();
+}
+
+void Mesh::ReleaseDeviceResources() {
     for (MeshMaterial& material : materials) {
         for (Texture* texture : material.textures) delete texture;
         material.textures.clear();
@@ -54,14 +66,24 @@ Mesh::~Mesh() {
         delete material.shader;
         material.shader = nullptr;
     }
-    points.clear();
-    nodes.clear();
-    groups.clear();
-    for (MeshChunk& chunk : chunks) delete chunk.indices;
-    for (MeshChunk& chunk : chunks) {
-        for (VertexBuffer* buffer : chunk.buffers) delete buffer;
+    for (MeshGroup& group : groups) {
+        for (MeshPart& part : group.parts) part.shader = nullptr;
     }
-    for (MeshChunk& chunk : chunks) delete chunk.format;
+    for (MeshChunk& chunk : chunks) {
+        delete chunk.indices;
+        chunk.indices = nullptr;
+    }
+    for (MeshChunk& chunk : chunks) {
+        for (VertexBuffer*& buffer : chunk.buffers) {
+            delete buffer;
+            buffer = nullptr;
+        }
+    }
+    for (MeshChunk& chunk : chunks) {
+        delete chunk.format;
+        chunk.format = nullptr;
+    }
+    video = nullptr;
 }
 
 bool Mesh::PartFits(const MeshPart& part) const {
@@ -81,10 +103,11 @@ void Mesh::BuildChunk(const MeshFileChunk& record, MeshChunk& chunk) {
     for (const MeshFileStream& stream : record.streams) {
         VertexBuffer* buffer = video->CreateVertexBuffer(static_cast<uint32_t>(stream.vertexSize), chunk.vertexCount,
                                                          stream.dynamic != 0, true);
-        if (buffer != nullptr && !stream.vertices.empty()) {
+        const size_t bytes = static_cast<size_t>(chunk.vertexCount) * static_cast<size_t>(stream.vertexSize);
+        if (buffer != nullptr && bytes > 0) {
             void* target = buffer->Lock({0, chunk.vertexCount}, 0);
             if (target != nullptr) {
-                std::memcpy(target, stream.vertices.data(), stream.vertices.size());
+                std::memcpy(target, stream.Bytes(), bytes);
                 buffer->Unlock();
             }
         }
@@ -94,7 +117,7 @@ void Mesh::BuildChunk(const MeshFileChunk& record, MeshChunk& chunk) {
     if (chunk.indices != nullptr && chunk.indexCount > 0 && chunk.indices->Lock({0, chunk.indexCount}, 0) != nullptr) {
         for (uint32_t i = 0; i < chunk.indexCount; ++i) {
             uint32_t* slot = chunk.indices->ElementAddress(i);
-            if (slot != nullptr) *slot = static_cast<uint32_t>(record.indices[i]);
+            if (slot != nullptr) *slot = static_cast<uint32_t>(record.Index(i));
         }
         chunk.indices->Unlock();
     }
@@ -143,15 +166,17 @@ void Mesh::Load(const SharedName& resolvedPath) {
     video = meshVideo;
     path = resolvedPath;
 
-    std::vector<uint8_t> bytes;
+    // The vertex and index data go from the file's bytes straight into the locked device buffers.
+    std::unique_ptr<uint8_t[]> bytes;
+    size_t size = 0;
     MeshFile file;
     const char* reason = nullptr;
     const MeshReadResult result =
-        ReadWholeFile(path, bytes)
-            ? ParseMeshFile(bytes.data(), bytes.size(), file,
-                            video != nullptr ? MeshReadMode::KeepRenderData : MeshReadMode::SkipRenderData, &reason)
+        ReadWholeFile(path, bytes, size)
+            ? ParseMeshFile(bytes.get(), size, file,
+                            video != nullptr ? MeshReadMode::ReferenceRenderData : MeshReadMode::SkipRenderData,
+                            &reason)
             : MeshReadResult::NotValid;
-    bytes.clear();
     if (result == MeshReadResult::NotMesh) {
         ConsoleHub::Error(EngineLog(), "%s is not a mesh", path.CStr());
         return;

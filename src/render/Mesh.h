@@ -91,6 +91,9 @@ public:
 
     // Whether a part's chunk exists and its ranges lie inside that chunk's buffers.
     bool PartFits(const MeshPart& part) const;
+    // Deletes the textures, shaders and device buffers while their device still exists; the
+    // mesh keeps its groups, nodes and points and draws nothing from then on.
+    void ReleaseDeviceResources();
 
     int32_t refCount = 0;
     Video* video = nullptr;
@@ -107,6 +110,8 @@ private:
 };
 
 // The video device meshes are loaded with; null (the start) loads meshes without device resources.
+// Changing it releases the device resources of every cached mesh made with the previous device,
+// so the engine sets null before it destroys its device.
 void SetMeshVideo(Video* video);
 Video* MeshVideo();
 

@@ -39,6 +39,8 @@ public:
         position_ += n;
         return true;
     }
+    // Where the next read starts.
+    const uint8_t* Here() const { return bytes_ + position_; }
     bool Skip(size_t n) {
         if (n > Remaining()) return Fail("the file ends inside a record");
         position_ += n;
@@ -90,7 +92,9 @@ private:
     const char* reason_ = nullptr;
 };
 
-bool ReadChunk(ByteCursor& in, MeshFileChunk& chunk, bool keep) {
+bool ReadChunk(ByteCursor& in, MeshFileChunk& chunk, MeshReadMode mode) {
+    const bool keep = mode == MeshReadMode::KeepRenderData;
+    const bool borrow = mode == MeshReadMode::ReferenceRenderData;
     const int32_t elementCount = in.Count(sizeof(plat::gpu::VertexElement));
     chunk.elements.resize(static_cast<size_t>(elementCount));
     if (!in.Take(chunk.elements.data(), chunk.elements.size() * sizeof(plat::gpu::VertexElement))) return false;
@@ -111,6 +115,7 @@ bool ReadChunk(ByteCursor& in, MeshFileChunk& chunk, bool keep) {
             stream.vertices.resize(static_cast<size_t>(bytes));
             in.Take(stream.vertices.data(), stream.vertices.size());
         } else {
+            if (borrow) stream.borrowed = in.Here();
             in.Skip(static_cast<size_t>(bytes));
         }
     }
@@ -127,6 +132,7 @@ bool ReadChunk(ByteCursor& in, MeshFileChunk& chunk, bool keep) {
     chunk.indexCount = in.Count(sizeof(int32_t));
     if (!in.Ok()) return false;
     if (keep) chunk.indices.resize(static_cast<size_t>(chunk.indexCount));
+    if (borrow) chunk.borrowedIndices = in.Here();
     for (int32_t i = 0; i < chunk.indexCount; ++i) {
         const int32_t index = in.I32();
         if (index < 0 || index >= chunk.vertexCount) return in.Fail("an index names a missing vertex");
@@ -135,7 +141,8 @@ bool ReadChunk(ByteCursor& in, MeshFileChunk& chunk, bool keep) {
     return in.Ok();
 }
 
-bool ReadMaterial(ByteCursor& in, MeshFileMaterial& material, bool keep) {
+bool ReadMaterial(ByteCursor& in, MeshFileMaterial& material, MeshReadMode mode) {
+    const bool keep = mode != MeshReadMode::SkipRenderData;
     material.shader = in.String();
     const int32_t paramCount = in.Count(kParamMinBytes);
     material.params.resize(static_cast<size_t>(paramCount));
@@ -246,16 +253,15 @@ MeshReadResult ParseMeshFile(const uint8_t* bytes, size_t size, MeshFile& out, M
     if (mesh.version < 0 || mesh.version > kMeshFileVersion) in.Fail("the file has an unknown version");
     mesh.modelName = in.String();
 
-    const bool keep = mode == MeshReadMode::KeepRenderData;
     const int32_t chunkCount = in.Count(kChunkMinBytes);
     mesh.chunks.resize(static_cast<size_t>(chunkCount));
     for (MeshFileChunk& chunk : mesh.chunks) {
-        if (!ReadChunk(in, chunk, keep)) break;
+        if (!ReadChunk(in, chunk, mode)) break;
     }
     const int32_t materialCount = in.Count(kMaterialMinBytes);
     mesh.materials.resize(static_cast<size_t>(materialCount));
     for (MeshFileMaterial& material : mesh.materials) {
-        if (!ReadMaterial(in, material, keep)) break;
+        if (!ReadMaterial(in, material, mode)) break;
     }
     const bool ok = in.Ok() && ReadGroupsAndNodes(in, mesh) && ReadPoints(in, mesh);
     if (!ok) {
@@ -264,6 +270,13 @@ MeshReadResult ParseMeshFile(const uint8_t* bytes, size_t size, MeshFile& out, M
     }
     out = std::move(mesh);
     return MeshReadResult::Ok;
+}
+
+int32_t MeshFileChunk::Index(size_t i) const {
+    if (borrowedIndices == nullptr) return indices[i];
+    int32_t value;
+    std::memcpy(&value, borrowedIndices + i * sizeof(int32_t), sizeof(value));
+    return value;
 }
 
 int32_t MeshReexportLines(int32_t version, size_t groupCount, size_t nodeCount) {

@@ -35,7 +35,10 @@ static_assert(sizeof(MeshBox) == 24);
 struct MeshFileStream {
     uint8_t dynamic = 0;
     int32_t vertexSize = 0;
-    std::vector<uint8_t> vertices;  // vertexCount x vertexSize bytes; empty when render data is skipped
+    std::vector<uint8_t> vertices;  // vertexCount x vertexSize bytes when render data is kept
+    const uint8_t* borrowed = nullptr;  // the same bytes inside the parsed file, when referenced
+
+    const uint8_t* Bytes() const { return borrowed != nullptr ? borrowed : vertices.data(); }
 };
 
 struct MeshFileChunk {
@@ -43,7 +46,11 @@ struct MeshFileChunk {
     int32_t vertexCount = 0;
     std::vector<MeshFileStream> streams;
     int32_t indexCount = 0;
-    std::vector<int32_t> indices;  // empty when render data is skipped
+    std::vector<int32_t> indices;  // when render data is kept
+    const uint8_t* borrowedIndices = nullptr;  // indexCount little-endian i32 inside the parsed file
+
+    // Index i, wherever the chunk keeps its indices.
+    int32_t Index(size_t i) const;
 };
 
 // Kind 1 names a texture file; any other kind carries raw bytes.
@@ -108,7 +115,8 @@ struct MeshFile {
 
 enum class MeshReadMode {
     KeepRenderData,
-    SkipRenderData,  // vertex bytes and index values are checked, then dropped
+    SkipRenderData,       // vertex bytes and index values are checked, then dropped
+    ReferenceRenderData,  // checked and pointed at inside the parsed bytes, which must outlive the records
 };
 
 enum class MeshReadResult {

@@ -13,21 +13,33 @@ void Require(bool condition) {
     if (!condition) __builtin_trap();
 }
 
-uint32_t Check(const MeshFile& m) {
+// Skipped render data leaves the vertex bytes and indices out; kept or referenced, every byte and
+// index is read.
+uint32_t Check(const MeshFile& m, MeshReadMode mode) {
     uint32_t sum = 0;
     for (const MeshFileChunk& c : m.chunks) {
-        Require(c.vertexCount >= 0);
-        Require(c.indices.size() == static_cast<size_t>(c.indexCount));
+        Require(c.vertexCount >= 0 && c.indexCount >= 0);
+        if (mode == MeshReadMode::KeepRenderData) Require(c.indices.size() == static_cast<size_t>(c.indexCount));
+        if (mode == MeshReadMode::ReferenceRenderData) Require(c.indices.empty() && (c.indexCount == 0 || c.borrowedIndices));
         for (const plat::gpu::VertexElement& e : c.elements) {
             Require(e.stream < c.streams.size());
             Require(e.offset + plat::gpu::DeclTypeSize(e.type) <=
                     static_cast<uint32_t>(c.streams[e.stream].vertexSize));
         }
-        for (const MeshFileStream& s : c.streams) {
-            Require(s.vertices.size() == static_cast<size_t>(c.vertexCount) * static_cast<size_t>(s.vertexSize));
-            for (uint8_t b : s.vertices) sum += b;
+        if (mode == MeshReadMode::SkipRenderData) {
+            for (const MeshFileStream& s : c.streams) Require(s.vertices.empty() && s.borrowed == nullptr);
+            Require(c.indices.empty() && c.borrowedIndices == nullptr);
+            continue;
         }
-        for (int32_t i : c.indices) Require(i >= 0 && i < c.vertexCount);
+        for (const MeshFileStream& s : c.streams) {
+            const size_t bytes = static_cast<size_t>(c.vertexCount) * static_cast<size_t>(s.vertexSize);
+            if (mode == MeshReadMode::KeepRenderData) Require(s.vertices.size() == bytes);
+            for (size_t i = 0; i < bytes; ++i) sum += s.Bytes()[i];
+        }
+        for (int32_t i = 0; i < c.indexCount; ++i) {
+            const int32_t index = c.Index(static_cast<size_t>(i));
+            Require(index >= 0 && index < c.vertexCount);
+        }
     }
     for (const MeshFileMaterial& material : m.materials) {
         for (const MeshFileParam& p : material.params) {
@@ -51,11 +63,12 @@ uint32_t Check(const MeshFile& m) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    for (MeshReadMode mode : {MeshReadMode::KeepRenderData, MeshReadMode::SkipRenderData}) {
+    for (MeshReadMode mode :
+         {MeshReadMode::KeepRenderData, MeshReadMode::SkipRenderData, MeshReadMode::ReferenceRenderData}) {
         MeshFile mesh;
         if (ParseMeshFile(data, size, mesh, mode) == MeshReadResult::Ok) {
             Require(mesh.version >= 0 && mesh.version <= kMeshFileVersion);
-            volatile uint32_t sink = Check(mesh);
+            volatile uint32_t sink = Check(mesh, mode);
             (void)sink;
         } else {
             Require(mesh.chunks.empty() && mesh.nodes.empty() && mesh.points.empty());

@@ -121,6 +121,23 @@ TEST_F(MeshFileTest, SkippingRenderDataKeepsNodesAndCounts) {
     EXPECT_EQ(read.points[0].name, "gun_left");
 }
 
+TEST_F(MeshFileTest, ReferencedRenderDataPointsIntoTheFile) {
+    const std::string bytes = Write(SampleMesh(4));
+    const MeshFile written = SampleMesh(4);
+    MeshFile read;
+    ASSERT_EQ(Parse(bytes, read, MeshReadMode::ReferenceRenderData), MeshReadResult::Ok);
+    for (size_t c = 0; c < 2; ++c) {
+        const MeshFileChunk& chunk = read.chunks[c];
+        EXPECT_TRUE(chunk.indices.empty());
+        EXPECT_TRUE(chunk.streams[0].vertices.empty());
+        const uint8_t* begin = reinterpret_cast<const uint8_t*>(bytes.data());
+        EXPECT_TRUE(chunk.streams[0].Bytes() > begin && chunk.streams[0].Bytes() < begin + bytes.size());
+        EXPECT_EQ(std::memcmp(chunk.streams[0].Bytes(), written.chunks[c].streams[0].vertices.data(), 80), 0);
+        for (size_t i = 0; i < 6; ++i) EXPECT_EQ(chunk.Index(i), written.chunks[c].indices[i]);
+    }
+    EXPECT_EQ(read.materials[0].params[1].value, written.materials[0].params[1].value);
+}
+
 TEST_F(MeshFileTest, EveryTruncationIsRefused) {
     for (int32_t version : {0, 4}) {
         const std::string bytes = Write(SampleMesh(version));

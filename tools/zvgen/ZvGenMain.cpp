@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "zvgen/DemoIntroMovie.h"
+#include "zvgen/DemoMeshes.h"
 #include "zvgen/ShaderSources.h"
 #include "zvgen/DemoCameraPresets.h"
 #include "zvgen/DemoWorld.h"
@@ -68,6 +69,7 @@ bool MakeIntroMovie(const GenContext& context, std::string* error) {
 const GenStep kSteps[] = {
     {"folders", MakeFolders},
     {"language", MakeLanguage},
+    {"models", [](const GenContext& c, std::string* e) { return WriteDemoMeshes(c.outDir, e); }},
     {"intro movie", MakeIntroMovie},
     {"shaders", [](const GenContext& c, std::string* e) { return CopyShaderSources(c.dataDir, c.outDir, e); }},
     {"world", [](const GenContext& c, std::string* e) { return MakeDemoWorld(c.outDir, e); }},
