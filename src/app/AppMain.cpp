@@ -1,5 +1,7 @@
 #include "app/AppMain.h"
 
+#include <cstdio>
+
 #include "audio/Audio.h"
 #include "core/Log.h"
 #include "engine/zvEngine.h"
@@ -39,6 +41,8 @@ int RunGame(const StartupOptions& options, const DeviceMakers& devices) {
     bool drawable = window->Handle() != nullptr;
     if (!drawable) {
         ConsoleHub::Error(EngineLog(), "zvWindow: Cannot create the application window: %s", plat::LastWindowError());
+        // Whoever started the game from a terminal must see why no window appears.
+        std::fprintf(stderr, "Rotorwatch: cannot create the application window: %s\n", plat::LastWindowError());
     } else {
         const int menuSize[2] = {kMenuWidth, kMenuHeight};
         video->Init(window, menuSize);

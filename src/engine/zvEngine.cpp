@@ -7,6 +7,7 @@
 #include "core/Window.h"
 #include "engine/zvGUIConsole.h"
 #include "engine/zvWindow.h"
+#include "render/Mesh.h"
 #include "render/Video.h"
 
 zvEngine::zvEngine() : language_(&textTable_) { name = SharedName("zvEngine"); }
@@ -53,6 +54,7 @@ void zvEngine::Setup(int warningLevel) {
 void zvEngine::Init(Video* video, Audio* audio, Input* input, const SharedName& language) {
     SelectLanguageByName(language);
     video_ = video;
+    SetMeshVideo(video);
     audio_ = audio;
     input_ = input;
     console_ = new zvGUIConsole;
@@ -67,6 +69,7 @@ void zvEngine::Shutdown() {
     if (console_ != nullptr) EngineLog()->RemoveSink(console_);
     SafeDelete(console_);
     SafeDelete(audio_);
+    SetMeshVideo(nullptr);
     SafeDelete(video_);
     SafeDelete(window_);
 }

@@ -11,7 +11,9 @@
 #include "platform/gpu/PixelFormats.h"
 #include "render/DepthSurface.h"
 #include "render/IndexBuffer.h"
+#include "render/FixedFunctionProgram.h"
 #include "render/OcclusionQuery.h"
+#include "render/ProgramCache.h"
 #include "render/Shader.h"
 #include "render/TextureHandle.h"
 #include "render/VertexBuffer.h"
@@ -80,6 +82,7 @@ D3D9Video::~D3D9Video() {
     }
     queries_.clear();
     DeleteAll(shaders_);
+    ForgetPrograms(this);
     DeleteAll(vertexBuffers_);
     DeleteAll(indexBuffers_);
     DeleteAll(depthSurfaces_);
@@ -242,6 +245,7 @@ void D3D9Video::FinishInit() {
     adapterMode_ = gpu::DisplayMode{};
     device_->GetAdapterDisplayMode(&adapterMode_);
     ResetCaches();
+    ResetFixedFunctionState();
 
     displayModes_.clear();
     uint32_t modes = device_->GetAdapterModeCount(gpu::kFmtX8R8G8B8);

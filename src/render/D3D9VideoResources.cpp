@@ -5,6 +5,7 @@
 
 #include "core/Log.h"
 #include "core/Math3D.h"
+#include "render/D3D9Shader.h"
 #include "render/D3D9Video.h"
 #include "render/DepthSurface.h"
 #include "render/IndexBuffer.h"
@@ -72,8 +73,9 @@ Texture* D3D9Video::CreateTexture(const TextureDesc& desc) {
 }
 
 Shader* D3D9Video::CreateShader(const SharedName& fileName) {
-    // Shader objects from description files do not exist in this build: callers get null and draw nothing.
-    return nullptr;
+    auto* shader = new D3D9Shader(this, fileName);
+    if (shader->Description() != nullptr) AddShader(shader);
+    return shader;
 }
 
 void D3D9Video::AddShader(Shader* shader) {

@@ -69,6 +69,29 @@ inline constexpr MessageId zvBuildingData = MessageIdFromName("zvBuildingData");
 inline constexpr MessageId zvVisData = MessageIdFromName("zvVisData");
 inline constexpr MessageId zvVisTest = MessageIdFromName("zvVisTest");
 
+class Camera;
+
+// Answer of zvVisData: the object's box in world space; the last word is the object's own.
+struct VisBounds {
+    Vec3 centre;
+    Vec3 halfExtents;
+    uint32_t extra;
+};
+static_assert(sizeof(VisBounds) == 28);
+
+// Question and answer of zvVisTest (local, holds a pointer): the object sets visible.
+struct VisTestInfo {
+    Camera* camera;
+    uint8_t visible;
+};
+
+// Payload of zvRender (local, holds a pointer): the layer being drawn and its bit 1 << layer.
+struct RenderInfo {
+    Camera* camera;
+    uint32_t layer;
+    uint32_t layerBit;
+};
+
 // Payload of messages whose content is not read (destroy, end game, fire start, ...).
 struct DummyPayload {
     uint8_t unused;

@@ -255,6 +255,7 @@ Result GlDevice::CreateDevice(WindowHandle* window, uint32_t behaviourFlags,
         return Result::NotAvailable;
     }
     SDL_GL_SetSwapInterval(params.presentationInterval == kPresentIntervalImmediate ? 0 : 1);
+    ApplyDisplayMode();
     ResetStateToDefaults();
     InvalidateGlState();
     return Result::Ok;
@@ -333,7 +334,30 @@ void GlDevice::DestroyFixedObjects() {
     drawFbo_ = readFbo_ = copyFbo_ = 0;
 }
 
+void GlDevice::ApplyDisplayMode() {
+    bool fullscreen = !params_.windowed;
+    bool isFullscreen = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP;
+    if (fullscreen && !isFullscreen) {
+        // Sized to the screen first: without a window manager nobody else would resize it.
+        SDL_Rect bounds{0, 0, 0, 0};
+        if (SDL_GetDisplayBounds(std::max(SDL_GetWindowDisplayIndex(window_), 0), &bounds) == 0) {
+            SDL_SetWindowPosition(window_, bounds.x, bounds.y);
+            SDL_SetWindowSize(window_, bounds.w, bounds.h);
+        }
+        SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    } else if (!fullscreen && isFullscreen) {
+        SDL_SetWindowFullscreen(window_, 0);
+        SDL_SetWindowSize(window_, static_cast<int>(params_.backBufferWidth), static_cast<int>(params_.backBufferHeight));
+    }
+    if (fullscreen) {
+        SetWindowPictureSize(window_, static_cast<int>(params_.backBufferWidth), static_cast<int>(params_.backBufferHeight));
+    } else {
+        ForgetWindowPicture(window_);
+    }
+}
+
 void GlDevice::DestroyContext() {
+    ForgetWindowPicture(window_);
     backBuffer_.reset();
     autoDepth_.reset();
     DestroyFixedObjects();
@@ -535,6 +559,7 @@ Result GlDevice::Reset(const PresentParameters& params) {
     params_ = params;
     if (!CreateBackBuffer()) return Result::DeviceNotReset;
     SDL_GL_SetSwapInterval(params.presentationInterval == kPresentIntervalImmediate ? 0 : 1);
+    ApplyDisplayMode();
     ResetStateToDefaults();
     InvalidateGlState();
     return Result::Ok;
@@ -542,28 +567,54 @@ Result GlDevice::Reset(const PresentParameters& params) {
 
 Result GlDevice::Present() {
     if (!context_ || inScene_) return Result::InvalidCall;
-    uint32_t width = params_.backBufferWidth;
-    uint32_t height = params_.backBufferHeight;
+    GLint width = static_cast<GLint>(params_.backBufferWidth);
+    GLint height = static_cast<GLint>(params_.backBufferHeight);
     GlTextureObject* back = backBuffer_->TextureObject();
 
-    // Keep the presented picture for GetFrontBufferData (without the gamma ramp).
-    glDisable(GL_SCISSOR_TEST);
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, readFbo_);
-    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, back->id, 0);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, copyFbo_);
-    glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, frontTexture_, 0);
-    glBlitFramebuffer(0, 0, static_cast<GLint>(width), static_cast<GLint>(height), 0, 0,
-                      static_cast<GLint>(width), static_cast<GLint>(height), GL_COLOR_BUFFER_BIT, GL_NEAREST);
-    hasFrontPicture_ = true;
-
-    // Draw it over the whole window through the gamma ramp.
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    glDrawBuffer(GL_BACK);
     int drawableWidth = 0;
     int drawableHeight = 0;
     SDL_GL_GetDrawableSize(window_, &drawableWidth, &drawableHeight);
-    glViewport(0, 0, drawableWidth, drawableHeight);
+    // A fullscreen picture is scaled to fit the screen with its aspect kept; a window shows it whole.
+    PictureRect fit = params_.windowed ? PictureRect{0, 0, drawableWidth, drawableHeight}
+                                       : FitPicture(width, height, drawableWidth, drawableHeight);
+    bool scaled = fit.width != width || fit.height != height;
+    // The rectangle in the window's rows, which count from the bottom.
+    GLint bottom = drawableHeight - (fit.y + fit.height);
+
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glDrawBuffer(GL_BACK);
+    glDisable(GL_SCISSOR_TEST);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    if (fit.x != 0 || fit.y != 0 || fit.width != drawableWidth || fit.height != drawableHeight) {
+        glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
+    if (gammaIsIdentity_) {
+        // The identity ramp changes nothing: a flipped blit is all the picture needs.
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, readFbo_);
+        glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, back->id, 0);
+        glReadBuffer(GL_COLOR_ATTACHMENT0);
+        glBlitFramebuffer(0, 0, width, height, fit.x, bottom + fit.height, fit.x + fit.width, bottom,
+                          GL_COLOR_BUFFER_BIT, scaled ? GL_LINEAR : GL_NEAREST);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    } else {
+        DrawThroughGammaRamp(back->id, fit, bottom, scaled);
+    }
+    if (keepWindowPictures_) KeepWindowPicture(drawableWidth, drawableHeight);
+    SDL_GL_SwapWindow(window_);
+
+    // The presented picture becomes the front buffer and the old front texture the next back
+    // buffer: no copy per frame, and the front picture stays readable for screen captures.
+    std::swap(back->id, frontTexture_);
+    hasFrontPicture_ = true;
+    framebufferDirty_ = true;
+    dirty_ |= kDirtyRaster;
+    if (!gammaIsIdentity_) InvalidateGlState();
+    return Result::Ok;
+}
+
+void GlDevice::DrawThroughGammaRamp(GLuint picture, const PictureRect& fit, GLint bottom, bool scaled) {
+    glViewport(fit.x, bottom, fit.width, fit.height);
     glDisable(GL_BLEND);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_STENCIL_TEST);
@@ -573,7 +624,10 @@ Result GlDevice::Present() {
     glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
     glUseProgram(presentProgram_);
     glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, frontTexture_);
+    glBindTexture(GL_TEXTURE_2D, picture);
+    GLint filter = scaled ? GL_LINEAR : GL_NEAREST;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
     glBindSampler(0, 0);
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_1D, rampTexture_);
@@ -586,25 +640,22 @@ Result GlDevice::Present() {
     glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
     glDisableClientState(GL_VERTEX_ARRAY);
     glUseProgram(0);
-    if (keepWindowPictures_ && drawableWidth > 0 && drawableHeight > 0) {
-        // The window's first row is its bottom.
-        std::vector<uint32_t> bottomUp(static_cast<size_t>(drawableWidth) * drawableHeight);
-        glReadBuffer(GL_BACK);
-        glReadPixels(0, 0, drawableWidth, drawableHeight, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV,
-                     bottomUp.data());
-        windowPicture_.resize(bottomUp.size());
-        for (int y = 0; y < drawableHeight; ++y) {
-            std::memcpy(windowPicture_.data() + static_cast<size_t>(y) * drawableWidth,
-                        bottomUp.data() + static_cast<size_t>(drawableHeight - 1 - y) * drawableWidth,
-                        static_cast<size_t>(drawableWidth) * 4);
-        }
-        windowPictureWidth_ = static_cast<uint32_t>(drawableWidth);
-        windowPictureHeight_ = static_cast<uint32_t>(drawableHeight);
-    }
-    SDL_GL_SwapWindow(window_);
+}
 
-    InvalidateGlState();
-    return Result::Ok;
+void GlDevice::KeepWindowPicture(int drawableWidth, int drawableHeight) {
+    if (drawableWidth <= 0 || drawableHeight <= 0) return;
+    // The window's first row is its bottom.
+    std::vector<uint32_t> bottomUp(static_cast<size_t>(drawableWidth) * drawableHeight);
+    glReadBuffer(GL_BACK);
+    glReadPixels(0, 0, drawableWidth, drawableHeight, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, bottomUp.data());
+    windowPicture_.resize(bottomUp.size());
+    for (int y = 0; y < drawableHeight; ++y) {
+        std::memcpy(windowPicture_.data() + static_cast<size_t>(y) * drawableWidth,
+                    bottomUp.data() + static_cast<size_t>(drawableHeight - 1 - y) * drawableWidth,
+                    static_cast<size_t>(drawableWidth) * 4);
+    }
+    windowPictureWidth_ = static_cast<uint32_t>(drawableWidth);
+    windowPictureHeight_ = static_cast<uint32_t>(drawableHeight);
 }
 
 bool GlDevice::WindowPicture(std::vector<uint32_t>* pixels, uint32_t* width, uint32_t* height) const {
@@ -672,6 +723,7 @@ Result GlDevice::Clear(uint32_t rectCount, const Rect* rects, uint32_t flags, ui
 Result GlDevice::SetGammaRamp(uint32_t swapChain, uint32_t flags, const GammaRamp& ramp) {
     if (!context_ || swapChain != 0) return Result::InvalidCall;
     gamma_ = ramp;
+    gammaIsIdentity_ = std::memcmp(&ramp, &identityRamp_, sizeof(GammaRamp)) == 0;
     uint16_t texels[256 * 3];
     for (int i = 0; i < 256; ++i) {
         texels[i * 3] = ramp.red[i];

@@ -15,6 +15,7 @@
 
 #include "platform/gpu/GlResources.h"
 #include "platform/gpu/GpuDevice.h"
+#include "platform/window/PictureFit.h"
 
 struct SDL_Window;
 
@@ -169,6 +170,11 @@ private:
     bool CheckExtensions();
     bool CreateBackBuffer();
     void DestroyBackBuffer();
+    // Desktop fullscreen for a device that is not windowed; the picture size tells the event hub
+    // how mouse positions map back into the back buffer.
+    void ApplyDisplayMode();
+    void DrawThroughGammaRamp(GLuint picture, const PictureRect& fit, GLint bottom, bool scaled);
+    void KeepWindowPicture(int drawableWidth, int drawableHeight);
     bool CreateFixedObjects();
     void DestroyFixedObjects();
     // Releases the back buffers and the device's own objects, then the context (current on entry).
@@ -261,6 +267,8 @@ private:
     Light lights_[kMaxLights] = {};
     bool lightEnabled_[kMaxLights] = {};
     GammaRamp gamma_{};
+    const GammaRamp identityRamp_ = IdentityGammaRamp();
+    bool gammaIsIdentity_ = true;
     bool softwareVertexProcessing_ = false;
     Stream streams_[16];
     GlIndexBuffer* indices_ = nullptr;

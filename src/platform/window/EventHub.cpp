@@ -3,6 +3,7 @@
 
 #include <deque>
 
+#include "platform/window/PictureFit.h"
 #include "platform/window/WindowInternal.h"
 
 namespace plat {
@@ -17,6 +18,18 @@ void KeepDeviceEvent(const SDL_Event& event) {
     std::deque<SDL_Event>& queue = DeviceQueue();
     if (queue.size() >= kDeviceEventCapacity) queue.pop_front();
     queue.push_back(event);
+}
+
+// Mouse positions on a window that shows a scaled picture (desktop fullscreen) are given in the
+// picture's pixels; movement stays in screen pixels.
+SDL_Event InPicturePixels(const SDL_Event& event) {
+    SDL_Event mapped = event;
+    if (event.type == SDL_MOUSEMOTION) {
+        MapWindowToPicture(SDL_GetWindowFromID(event.motion.windowID), &mapped.motion.x, &mapped.motion.y);
+    } else {
+        MapWindowToPicture(SDL_GetWindowFromID(event.button.windowID), &mapped.button.x, &mapped.button.y);
+    }
+    return mapped;
 }
 
 // The window an input event belongs to; events of no known window go to the first one.
@@ -79,10 +92,12 @@ void SortEvent(const SDL_Event& event) {
             for (unsigned char c : Utf8ToWindows1252(event.text.text)) PostMessage(window, kWmChar, c, 1);
             break;
         }
-        case SDL_KEYUP:
         case SDL_MOUSEMOTION:
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP:
+            KeepDeviceEvent(InPicturePixels(event));
+            break;
+        case SDL_KEYUP:
         case SDL_MOUSEWHEEL:
         case SDL_JOYAXISMOTION:
         case SDL_JOYBALLMOTION:

@@ -51,6 +51,15 @@ WindowHandle& Desktop() {
 
 int cursorCount = 0;
 
+bool IsInvisibleDriver(const char* driver) {
+    return driver != nullptr && (SDL_strcasecmp(driver, "offscreen") == 0 || SDL_strcasecmp(driver, "dummy") == 0);
+}
+
+bool VideoDriverRequested() {
+    const char* requested = SDL_getenv("SDL_VIDEODRIVER");
+    return requested != nullptr && requested[0] != '\0';
+}
+
 void ApplyCursor() {
     if (SdlVideoReady()) SDL_ShowCursor(cursorCount >= 0 ? SDL_ENABLE : SDL_DISABLE);
 }
@@ -75,7 +84,16 @@ bool EnsureSdlVideo() {
     // A close request of a window is that window's WM_CLOSE, not the end of the program.
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        LastError() = SDL_GetError();
+        LastError() = std::string("No display: ") + SDL_GetError() +
+                      "; set DISPLAY or start from a desktop session";
+        return false;
+    }
+    // Without a display SDL falls back to drivers that show nothing; a game nobody can see would
+    // run for ever, so those drivers are taken only when SDL_VIDEODRIVER asks for them.
+    if (IsInvisibleDriver(SDL_GetCurrentVideoDriver()) && !VideoDriverRequested()) {
+        LastError() = std::string("No display: only the invisible \"") + SDL_GetCurrentVideoDriver() +
+                      "\" video driver is available; set DISPLAY or start from a desktop session";
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return false;
     }
     // Without joystick support the game still runs; the input device finds no controllers.

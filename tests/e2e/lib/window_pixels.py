@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Checks that every pixel of an X window's picture has one colour.
 
-Usage: window_pixels.py WINDOW_ID RRGGBB   (window id decimal or 0x hex; DISPLAY names the X server)
-Reads the window with XGetImage (24- and 32-bit TrueColor visuals) and prints the first pixel that
+Usage: window_pixels.py WINDOW_ID RRGGBB [X Y WIDTH HEIGHT]
+(window id decimal or 0x hex; DISPLAY names the X server; the rectangle limits the check to part of
+the window, the whole window by default). Reads the window with XGetImage (24- and 32-bit TrueColor visuals) and prints the first pixel that
 differs, with a count of the differing pixels. Exit status 0 when all match, 1 otherwise.
 """
 import ctypes
@@ -37,11 +38,12 @@ class XWindowAttributes(ctypes.Structure):
 
 
 def main():
-    if len(sys.argv) != 3:
+    if len(sys.argv) not in (3, 7):
         print(__doc__, file=sys.stderr)
         return 2
     window = int(sys.argv[1], 0)
     expected = int(sys.argv[2], 16)
+    region = [int(v) for v in sys.argv[3:7]] if len(sys.argv) == 7 else None
     x11 = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
     x11.XOpenDisplay.restype = ctypes.c_void_p
     x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
@@ -74,16 +76,20 @@ def main():
     data = ctypes.string_at(im.data, row_bytes * im.height)
     wrong = 0
     first = None
-    for y in range(im.height):
+    left, top, width, height = region if region else (0, 0, im.width, im.height)
+    if left < 0 or top < 0 or width <= 0 or height <= 0 or left + width > im.width or top + height > im.height:
+        print(f"window_pixels.py: the region lies outside the {im.width}x{im.height} window", file=sys.stderr)
+        return 1
+    for y in range(top, top + height):
         row = y * row_bytes
-        for x in range(im.width):
+        for x in range(left, left + width):
             b, g, r = data[row + 4 * x], data[row + 4 * x + 1], data[row + 4 * x + 2]
             colour = (r << 16) | (g << 8) | b
             if colour != expected:
                 wrong += 1
                 if first is None:
                     first = (x, y, colour)
-    print(f"{im.width}x{im.height} pixels, {wrong} differ")
+    print(f"{width}x{height} pixels, {wrong} differ")
     if first is not None:
         print(f"first at {first[0]},{first[1]}: {first[2]:06x}, expected {expected:06x}")
     x11.XCloseDisplay(display)

@@ -1,0 +1,291 @@
+#include "render/MeshFile.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+constexpr size_t kHeaderSize = 19;  // magic and four words; the model name follows
+constexpr size_t kMinimumFileSize = 10;
+
+// Smallest possible record of each section, so that a count can be checked against the bytes
+// left before anything is allocated for it.
+constexpr size_t kChunkMinBytes = 16;     // element, vertex, stream and index counts
+constexpr size_t kStreamMinBytes = 5;     // dynamic flag and vertex size
+constexpr size_t kMaterialMinBytes = 8;   // empty shader name and parameter count
+constexpr size_t kParamMinBytes = 12;     // empty name, kind, and an empty value or texture name
+constexpr size_t kGroupMinBytes = 4;      // part count (version 1 and 2)
+constexpr size_t kNodeMinBytes = 56;      // empty names, placement, unused word, group or parts
+constexpr size_t kPointMinBytes = 28;     // empty name and two vectors
+
+// Reads little-endian values from the file's bytes. The first read that would pass the end, or
+// a value that breaks a rule, stops the cursor: every later read fails too.
+class ByteCursor {
+public:
+    ByteCursor(const uint8_t* bytes, size_t size) : bytes_(bytes), size_(size) {}
+
+    bool Ok() const { return reason_ == nullptr; }
+    const char* Reason() const { return reason_; }
+    size_t Remaining() const { return Ok() ? size_ - position_ : 0; }
+
+    bool Fail(const char* reason) {
+        if (reason_ == nullptr) reason_ = reason;
+        return false;
+    }
+
+    bool Take(void* destination, size_t n) {
+        if (n > Remaining()) return Fail("the file ends inside a record");
+        if (n > 0) std::memcpy(destination, bytes_ + position_, n);
+        position_ += n;
+        return true;
+    }
+    bool Skip(size_t n) {
+        if (n > Remaining()) return Fail("the file ends inside a record");
+        position_ += n;
+        return true;
+    }
+
+    int32_t I32() { return Value<int32_t>(); }
+    uint8_t U8() { return Value<uint8_t>(); }
+    Vec3 V3() { return Value<Vec3>(); }
+    Quaternion Quat() { return Value<Quaternion>(); }
+    MeshBox Box() { return Value<MeshBox>(); }
+
+    // A string: a byte count that must fit in what is left, then the bytes.
+    SharedName String() {
+        const int32_t n = I32();
+        if (!Ok()) return SharedName();
+        if (n < 0 || static_cast<size_t>(n) > Remaining()) {
+            Fail("a string length runs past the end of the file");
+            return SharedName();
+        }
+        SharedName text(reinterpret_cast<const char*>(bytes_ + position_), n);
+        position_ += static_cast<size_t>(n);
+        return text;
+    }
+
+    // A record count: not negative, and that many records of at least minBytes each must fit
+    // in what is left of the file.
+    int32_t Count(size_t minBytes) {
+        const int32_t n = I32();
+        if (!Ok()) return 0;
+        if (n < 0 || static_cast<uint64_t>(n) * minBytes > Remaining()) {
+            Fail("a count runs past the end of the file");
+            return 0;
+        }
+        return n;
+    }
+
+private:
+    template <typename T>
+    T Value() {
+        T value{};
+        Take(&value, sizeof(T));
+        return value;
+    }
+
+    const uint8_t* bytes_;
+    size_t size_;
+    size_t position_ = 0;
+    const char* reason_ = nullptr;
+};
+
+bool ReadChunk(ByteCursor& in, MeshFileChunk& chunk, bool keep) {
+    const int32_t elementCount = in.Count(sizeof(plat::gpu::VertexElement));
+    chunk.elements.resize(static_cast<size_t>(elementCount));
+    if (!in.Take(chunk.elements.data(), chunk.elements.size() * sizeof(plat::gpu::VertexElement))) return false;
+    chunk.vertexCount = in.I32();
+    if (!in.Ok()) return false;
+    if (chunk.vertexCount < 0) return in.Fail("a chunk has a negative vertex count");
+
+    const int32_t streamCount = in.Count(kStreamMinBytes);
+    chunk.streams.resize(static_cast<size_t>(streamCount));
+    for (MeshFileStream& stream : chunk.streams) {
+        stream.dynamic = in.U8();
+        stream.vertexSize = in.I32();
+        if (!in.Ok()) return false;
+        if (stream.vertexSize < 0) return in.Fail("a stream has a negative vertex size");
+        const uint64_t bytes = static_cast<uint64_t>(chunk.vertexCount) * static_cast<uint64_t>(stream.vertexSize);
+        if (bytes > in.Remaining()) return in.Fail("vertex data runs past the end of the file");
+        if (keep) {
+            stream.vertices.resize(static_cast<size_t>(bytes));
+            in.Take(stream.vertices.data(), stream.vertices.size());
+        } else {
+            in.Skip(static_cast<size_t>(bytes));
+        }
+    }
+    // Every element must lie inside a vertex of a stream the chunk has, so that no draw reads
+    // past a vertex buffer.
+    for (const plat::gpu::VertexElement& e : chunk.elements) {
+        if (e.stream >= chunk.streams.size()) return in.Fail("a vertex element names a missing stream");
+        const uint32_t size = plat::gpu::DeclTypeSize(e.type);
+        if (size == 0) return in.Fail("a vertex element has an unknown type");
+        if (static_cast<int64_t>(e.offset) + size > chunk.streams[e.stream].vertexSize)
+            return in.Fail("a vertex element lies outside its stream's vertex");
+    }
+
+    chunk.indexCount = in.Count(sizeof(int32_t));
+    if (!in.Ok()) return false;
+    if (keep) chunk.indices.resize(static_cast<size_t>(chunk.indexCount));
+    for (int32_t i = 0; i < chunk.indexCount; ++i) {
+        const int32_t index = in.I32();
+        if (index < 0 || index >= chunk.vertexCount) return in.Fail("an index names a missing vertex");
+        if (keep) chunk.indices[static_cast<size_t>(i)] = index;
+    }
+    return in.Ok();
+}
+
+bool ReadMaterial(ByteCursor& in, MeshFileMaterial& material, bool keep) {
+    material.shader = in.String();
+    const int32_t paramCount = in.Count(kParamMinBytes);
+    material.params.resize(static_cast<size_t>(paramCount));
+    for (MeshFileParam& param : material.params) {
+        param.name = in.String();
+        param.kind = in.I32();
+        if (param.kind == kMeshParamTexture) {
+            param.texture = in.String();
+        } else {
+            const int32_t byteCount = in.I32();
+            if (!in.Ok()) return false;
+            if (byteCount < 0 || static_cast<size_t>(byteCount) > in.Remaining())
+                return in.Fail("a parameter value runs past the end of the file");
+            if (keep) {
+                param.value.resize(static_cast<size_t>(byteCount));
+                in.Take(param.value.data(), param.value.size());
+            } else {
+                in.Skip(static_cast<size_t>(byteCount));
+            }
+        }
+        if (!in.Ok()) return false;
+    }
+    return in.Ok();
+}
+
+bool ReadParts(ByteCursor& in, std::vector<MeshFilePart>& parts) {
+    const int32_t partCount = in.Count(sizeof(MeshFilePart));
+    parts.resize(static_cast<size_t>(partCount));
+    return in.Take(parts.data(), parts.size() * sizeof(MeshFilePart));
+}
+
+// The node fields every version shares: name, placement, unused word, second name.
+void ReadNodeHead(ByteCursor& in, MeshFileNode& node) {
+    node.name = in.String();
+    node.position = in.V3();
+    node.rotation = in.Quat();
+    node.scale = in.V3();
+    node.unused = in.I32();
+    node.secondName = in.String();
+}
+
+bool ReadGroupsAndNodes(ByteCursor& in, MeshFile& mesh) {
+    if (mesh.version == 0) {
+        const int32_t nodeCount = in.Count(kNodeMinBytes);
+        mesh.nodes.resize(static_cast<size_t>(nodeCount));
+        mesh.groups.resize(static_cast<size_t>(nodeCount));
+        for (int32_t n = 0; n < nodeCount; ++n) {
+            MeshFileNode& node = mesh.nodes[static_cast<size_t>(n)];
+            ReadNodeHead(in, node);
+            node.group = n;
+            if (!ReadParts(in, mesh.groups[static_cast<size_t>(n)].parts)) return false;
+        }
+        return in.Ok();
+    }
+
+    const size_t groupMinBytes = kGroupMinBytes + (mesh.version >= 4 ? sizeof(MeshBox) : 0) +
+                                 (mesh.version >= 3 ? sizeof(int32_t) : 0);
+    const int32_t groupCount = in.Count(groupMinBytes);
+    mesh.groups.resize(static_cast<size_t>(groupCount));
+    for (MeshFileGroup& group : mesh.groups) {
+        if (mesh.version >= 4) group.box = in.Box();
+        if (mesh.version >= 3) group.label = in.String();
+        if (!ReadParts(in, group.parts)) return false;
+    }
+    const int32_t nodeCount = in.Count(kNodeMinBytes);
+    mesh.nodes.resize(static_cast<size_t>(nodeCount));
+    for (MeshFileNode& node : mesh.nodes) {
+        ReadNodeHead(in, node);
+        node.group = in.I32();
+        if (mesh.version >= 2) node.trailingWord = in.I32();
+    }
+    return in.Ok();
+}
+
+bool ReadPoints(ByteCursor& in, MeshFile& mesh) {
+    const int32_t pointCount = in.Count(kPointMinBytes);
+    mesh.points.resize(static_cast<size_t>(pointCount));
+    for (MeshFilePoint& point : mesh.points) {
+        point.name = in.String();
+        point.position = in.V3();
+        point.second = in.V3();
+    }
+    return in.Ok();
+}
+
+}  // namespace
+
+MeshReadResult ParseMeshFile(const uint8_t* bytes, size_t size, MeshFile& out, MeshReadMode mode,
+                             const char** reason) {
+    out = MeshFile();
+    if (reason != nullptr) *reason = nullptr;
+    if (bytes == nullptr || size < kMinimumFileSize || bytes[0] != 'Z' || bytes[1] != 'V' || bytes[2] != '2')
+        return MeshReadResult::NotValid;
+    // A header cut short reads its missing bytes as zeros, as the file stream does.
+    uint8_t header[kHeaderSize] = {};
+    std::memcpy(header, bytes, size < kHeaderSize ? size : kHeaderSize);
+    int32_t words[4];
+    std::memcpy(words, header + 3, sizeof(words));
+    if (words[1] != kMeshFileKind) return MeshReadResult::NotMesh;
+
+    MeshFile mesh;
+    mesh.headerWord0 = words[0];
+    mesh.kind = words[1];
+    mesh.version = words[2];
+    mesh.headerWord3 = words[3];
+    ByteCursor in(bytes + (size < kHeaderSize ? size : kHeaderSize), size < kHeaderSize ? 0 : size - kHeaderSize);
+    if (size < kHeaderSize) in.Fail("the file ends inside the header");
+    if (mesh.version < 0 || mesh.version > kMeshFileVersion) in.Fail("the file has an unknown version");
+    mesh.modelName = in.String();
+
+    const bool keep = mode == MeshReadMode::KeepRenderData;
+    const int32_t chunkCount = in.Count(kChunkMinBytes);
+    mesh.chunks.resize(static_cast<size_t>(chunkCount));
+    for (MeshFileChunk& chunk : mesh.chunks) {
+        if (!ReadChunk(in, chunk, keep)) break;
+    }
+    const int32_t materialCount = in.Count(kMaterialMinBytes);
+    mesh.materials.resize(static_cast<size_t>(materialCount));
+    for (MeshFileMaterial& material : mesh.materials) {
+        if (!ReadMaterial(in, material, keep)) break;
+    }
+    const bool ok = in.Ok() && ReadGroupsAndNodes(in, mesh) && ReadPoints(in, mesh);
+    if (!ok) {
+        if (reason != nullptr) *reason = in.Reason();
+        return MeshReadResult::NotValid;
+    }
+    out = std::move(mesh);
+    return MeshReadResult::Ok;
+}
+
+int32_t MeshReexportLines(int32_t version, size_t groupCount, size_t nodeCount) {
+    if (version == 0) return 1;
+    int32_t lines = 0;
+    if (version == 1 || version == 2) lines += static_cast<int32_t>(groupCount);
+    if (version == 1) lines += static_cast<int32_t>(nodeCount);
+    return lines;
+}
+
+MeshBox PlaceBox(const MeshBox& box, const Vec3& position, const Quaternion& rotation) {
+    Matrix4 m = Matrix4::FromQuaternion(rotation);
+    m.m[3][0] = position.x;
+    m.m[3][1] = position.y;
+    m.m[3][2] = position.z;
+    MeshBox placed;
+    placed.centre = m.TransformPoint(box.centre);
+    const float h[3] = {box.halfExtents.x, box.halfExtents.y, box.halfExtents.z};
+    float out[3];
+    for (int j = 0; j < 3; ++j) {
+        out[j] = std::fabs(m.m[0][j]) * h[0] + std::fabs(m.m[1][j]) * h[1] + std::fabs(m.m[2][j]) * h[2];
+    }
+    placed.halfExtents = {out[0], out[1], out[2]};
+    return placed;
+}
