@@ -8,6 +8,7 @@
 #include <string>
 #include <system_error>
 
+#include "zvgen/ProgramSources.h"
 #include "zvgen/ZvlWriter.h"
 
 namespace {
@@ -56,6 +57,7 @@ bool MakeLanguage(const GenContext& context, std::string* error) {
 const GenStep kSteps[] = {
     {"folders", MakeFolders},
     {"language", MakeLanguage},
+    {"programs", [](const GenContext& c, std::string* e) { return CopyProgramSources(c.dataDir, c.outDir, e); }},
 };
 
 void PrintUsage() {
