@@ -13,7 +13,8 @@ namespace plat::gpu {
 namespace {
 
 // Pretransformed vertices: x and y in render-target pixels (pixel centres on integers), z the
-// depth itself, w holding 1 / w.
+// depth itself, w holding 1 / w. The fog distance is that w, so a pixel program after them
+// fogs by a defined depth.
 const char* const kPretransformedVertex = R"(#version 120
 uniform vec4 zvScreenToClip;
 uniform vec2 zvDepthMap;
@@ -21,6 +22,7 @@ void main() {
     float w = gl_Vertex.w > 0.0 ? 1.0 / gl_Vertex.w : 1.0;
     vec3 ndc = vec3(gl_Vertex.xy * zvScreenToClip.xy + zvScreenToClip.zw, gl_Vertex.z * zvDepthMap.x + zvDepthMap.y);
     gl_Position = vec4(ndc * w, w);
+    gl_FogFragCoord = w;
     gl_FrontColor = gl_Color;
     gl_FrontSecondaryColor = gl_SecondaryColor;
     gl_TexCoord[0] = gl_MultiTexCoord0;

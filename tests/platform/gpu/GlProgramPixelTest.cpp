@@ -263,7 +263,7 @@ TEST_F(GlProgramTest, DepthUnderAVertexProgramIsWindowsDepth) {
 
 TEST_F(GlProgramTest, FogUnderProgramsUsesThePositionsDepth) {
     // Linear fog from 0 to 2 at w = 1 leaves half of the colour: red over blue gives purple,
-    // both with a fixed-function pixel stage and after a pixel program.
+    // with a fixed-function pixel stage and after a pixel program.
     auto vertex = Compile(kPassThroughVertex, "vs_1_1");
     auto pixel = Compile("float4 main(float4 c : COLOR0) : COLOR { return c; }", "ps_2_0");
     ASSERT_NE(vertex, nullptr);
@@ -285,13 +285,18 @@ TEST_F(GlProgramTest, FogUnderProgramsUsesThePositionsDepth) {
     DrawClipRect(-1, 1, 0, -1, 0xFFFF0000);
     device_->SetPixelShader(pixelShader.get());
     DrawClipRect(0, 1, 1, -1, 0xFFFF0000);
+    // Pretransformed vertices with 1 / w = 1 before the pixel program: the same depth.
+    device_->SetVertexShader(nullptr);
+    DrawRect(0, 40, 32, 48, 0xFFFF0000);
     // Fog off: the program's colour unchanged.
+    device_->SetVertexShader(vertexShader.get());
     device_->SetRenderState(kRsFogEnable, 0);
     DrawClipRect(0, 1, 1, 0.5f, 0xFFFF0000);
     ASSERT_EQ(device_->EndScene(), Result::Ok);
     std::vector<uint32_t> pixels = PresentAndCapture();
     EXPECT_RGB_NEAR(At(pixels, 16, 30), 128, 0, 128, 2);
     EXPECT_RGB_NEAR(At(pixels, 48, 30), 128, 0, 128, 2);
+    EXPECT_RGB_NEAR(At(pixels, 16, 44), 128, 0, 128, 2);
     EXPECT_RGB_NEAR(At(pixels, 48, 2), 255, 0, 0, 1);
 }
 
