@@ -192,4 +192,9 @@ TEST(ShaderCompilerTest, FilesAreReadByEnginePath) {
     std::string errors;
     EXPECT_EQ(CompileShaderFromFile("Shaders\\Missing.psh", "main", "ps_2_0", &errors), nullptr);
     EXPECT_FALSE(errors.empty());
+    // A valid program padded past a megabyte with spaces is refused before compiling.
+    zvtest::WriteFile(dir / "Shaders/Huge.psh", std::string(1 << 20, ' ') + "float4 main() : COLOR { return 1; }\n");
+    errors.clear();
+    EXPECT_EQ(CompileShaderFromFile("Shaders\\Huge.psh", "main", "ps_2_0", &errors), nullptr);
+    EXPECT_EQ(errors, "the file is too large");
 }

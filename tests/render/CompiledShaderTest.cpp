@@ -17,6 +17,7 @@
 #include "render/ParamRegistry.h"
 #include "render/ProgramCache.h"
 #include "render/Texture.h"
+#include "render/VertexBuffer.h"
 
 namespace {
 
@@ -171,6 +172,46 @@ TEST_F(CompiledShaderTest, AProgramThatDoesNotCompileMakesTheShaderUseTheNextTec
     EXPECT_EQ(log.CountContaining("bad.vsh"), 0);
     EXPECT_EQ(log.CountContaining("oops"), 0);
     EXPECT_EQ(log.CountContaining("failed to validate"), 0);
+}
+
+TEST(CompiledShaderProcessingTest, VertexProcessingFollowsTheDeviceAndMixedDevicesConvertBoundBuffers) {
+    struct Case {
+        const char* name;
+        uint32_t vertexShaderMajor;
+        bool hardwareTransform;
+        bool software;          // the switch after Apply
+        bool bufferConverted;   // the bound buffer gained the software usage
+    };
+    const Case cases[] = {
+        {"hardware vertex processing", 2, true, false, false},
+        {"mixed device", 0, true, true, true},
+        {"software device", 0, false, true, false},
+    };
+    zvtest::TempDir dir;
+    WriteFile(dir / "lit.vsh", kLitVertex);
+    zvtest::FakeWindow window;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto recording = std::make_unique<gpu::RecordingDevice>();
+        gpu::RecordingDevice* device = recording.get();
+        device->caps.vertexShaderVersion = gpu::VertexShaderVersion(c.vertexShaderMajor, 0);
+        device->caps.devCaps = c.hardwareTransform ? static_cast<uint32_t>(gpu::kDevCapsHwTransformAndLight) : 0u;
+        D3D9Video video(std::move(recording));
+        const int size[2] = {640, 480};
+        video.Init(&window, size);
+        VertexProgram* program = LoadVertexProgram(&video, "lit.vsh");
+        ASSERT_NE(program, nullptr);
+        VertexBuffer* buffer = video.CreateVertexBuffer(16, 4, false, true);
+        ASSERT_NE(buffer, nullptr);
+        video.SetVertexBuffer(0, buffer);
+        ParamBindingList bindings;
+        program->Apply(nullptr, bindings);
+        EXPECT_EQ(device->SoftwareVertexProcessing(), c.software);
+        EXPECT_EQ((buffer->Usage() & gpu::kUsageSoftwareProcessing) != 0, c.bufferConverted);
+        EXPECT_TRUE(bindings.empty());
+        video.SetVertexBuffer(0, nullptr);
+        delete buffer;
+    }
 }
 
 }  // namespace

@@ -152,11 +152,18 @@ std::unique_ptr<CompiledShader> CompileShaderFromFile(const char* enginePath, co
         if (errors) *errors = "cannot open the file";
         return nullptr;
     }
+    // Program files are small; a larger one is refused rather than read whole.
+    constexpr size_t kMaxSourceBytes = 1u << 20;
     std::string source;
     char buffer[4096];
     size_t got = 0;
-    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) source.append(buffer, got);
+    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0 && source.size() <= kMaxSourceBytes)
+        source.append(buffer, got);
     std::fclose(file);
+    if (source.size() > kMaxSourceBytes) {
+        if (errors) *errors = "the file is too large";
+        return nullptr;
+    }
     return CompileShader(source, entryPoint, profile, errors);
 }
 
