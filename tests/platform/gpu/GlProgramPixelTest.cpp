@@ -146,10 +146,16 @@ float4 main(float2 uv : TEXCOORD0) : COLOR { return tex2D(Tex0, uv) * Tint; }
     device_->SetPixelShaderConstantF(RegisterOf(*compiled, "Tint"), tint, 1);
     device_->SetTexture(1, texture.get());
     DrawRect(0, 0, 32, 32, 0xFFFFFFFF);
+    // After fixed-function transforms (identity) too; without coordinates the first texel is read.
+    Matrix identity{};
+    for (int i = 0; i < 4; ++i) identity.m[i][i] = 1.0f;
+    for (TransformState t : {kTsWorld, kTsView, kTsProjection}) device_->SetTransform(t, identity);
+    DrawClipRect(0, 0, 1, -1, 0xFFFFFFFF);
     ASSERT_EQ(device_->EndScene(), Result::Ok);
     std::vector<uint32_t> pixels = PresentAndCapture();
     EXPECT_RGB_NEAR(At(pixels, 8, 8), 128, 0, 0, 1);
     EXPECT_RGB_NEAR(At(pixels, 24, 8), 0, 64, 0, 1);
+    EXPECT_RGB_NEAR(At(pixels, 48, 36), 128, 0, 0, 1);
     EXPECT_EQ(At(pixels, 40, 8) & 0xFFFFFF, 0u);
 }
 
