@@ -9,6 +9,7 @@ packages=(
   libode-dev libvorbis-dev libogg-dev libexpat1-dev
   libfreetype-dev libfontconfig-dev fonts-liberation2 fonts-dejavu-core python3
   glslang-dev spirv-tools spirv-cross libspirv-cross-c-shared-dev
+  libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev
   xvfb xauth xdotool x11-utils
 )
 

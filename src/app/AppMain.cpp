@@ -2,8 +2,10 @@
 
 #include <cstdio>
 
+#include "app/IntroMovie.h"
 #include "audio/Audio.h"
 #include "core/Log.h"
+#include "core/Stream.h"
 #include "engine/zvEngine.h"
 #include "engine/zvWindow.h"
 #include "input/Input.h"
@@ -55,6 +57,15 @@ int RunGame(const StartupOptions& options, const DeviceMakers& devices) {
         // Keys pressed during start-up do not count as pressed in the first frame.
         input->Update(0.1f);
         engine.CreateSpriteRenderer();
+
+        if (options.intro && FileExists(SharedName("Intro.AVI"))) {
+            IntroMovie movie;
+            movie.Open("Intro.AVI");
+            movie.Play(window);
+            movie.Close();
+            // The key that ended the movie does not reach what follows.
+            input->Update(0.1f);
+        }
 
         while (engine.IsRunning()) {
             engine.Frame();

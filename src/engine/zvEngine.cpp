@@ -7,6 +7,7 @@
 #include "core/Window.h"
 #include "engine/zvGUIConsole.h"
 #include "engine/zvWindow.h"
+#include "input/Input.h"
 #include "render/Mesh.h"
 #include "render/Video.h"
 
@@ -57,6 +58,8 @@ void zvEngine::Init(Video* video, Audio* audio, Input* input, const SharedName& 
     SetMeshVideo(video);
     audio_ = audio;
     input_ = input;
+    if (input_ != nullptr) input_->SetLanguage(language_);
+    SetActiveInput(input_);
     console_ = new zvGUIConsole;
     EngineLog()->AddSink(console_);
     EngineLog()->AddSink(new RtfConsole("Console.RTF"));

@@ -1,4 +1,4 @@
-// Fixed-function programs: reading ZVLS files and applying them through the device caches.
+// Fixed-function programs applied through the device caches.
 #include "render/FixedFunctionProgram.h"
 
 #include <algorithm>
@@ -8,57 +8,10 @@
 #include "render/D3D9Video.h"
 #include "render/ParamBlock.h"
 #include "render/ParamRegistry.h"
-#include "render/ShaderXml.h"
 
 namespace gpu = plat::gpu;
 
 namespace {
-
-struct Keyword {
-    const char* text;
-    uint32_t value;
-};
-
-constexpr Keyword kOperations[] = {
-    {"Disable", gpu::kTopDisable},         {"SelectArg1", gpu::kTopSelectArg1},
-    {"SelectArg2", gpu::kTopSelectArg2},   {"Modulate", gpu::kTopModulate},
-    {"Modulate2x", gpu::kTopModulate2x},   {"Modulate4x", gpu::kTopModulate4x},
-    {"Add", gpu::kTopAdd},                 {"AddSigned", gpu::kTopAddSigned},
-    {"AddSigned2x", gpu::kTopAddSigned2x}, {"Subtract", gpu::kTopSubtract},
-    {"AddSmooth", gpu::kTopAddSmooth},     {"DotProduct3", gpu::kTopDotProduct3},
-    {"Mad", gpu::kTopMultiplyAdd},         {"Lerp", gpu::kTopLerp},
-};
-
-constexpr Keyword kArguments[] = {
-    {"Current", gpu::kTaCurrent},   {"Diffuse", gpu::kTaDiffuse}, {"Texture", gpu::kTaTexture},
-    {"Specular", gpu::kTaSpecular}, {"TFactor", gpu::kTaTFactor}, {"Temp", gpu::kTaTemp},
-};
-
-constexpr Keyword kTexCoordModes[] = {
-    {".CamSpaceNormal", gpu::kTciCameraSpaceNormal},
-    {".CamSpacePosition", gpu::kTciCameraSpacePosition},
-    {".CamSpaceReflection", gpu::kTciCameraSpaceReflectionVector},
-    {".SphereMap", gpu::kTciSphereMap},
-};
-
-constexpr Keyword kLightTypes[] = {
-    {"Directional", gpu::kLightDirectional},
-    {"Positional", gpu::kLightPoint},
-    {"Spot", gpu::kLightSpot},
-};
-
-// The index of the first keyword that an attribute name is a leading part of, or -1.
-template <size_t N>
-int AttributeIndex(const char* name, const char* const (&keywords)[N]) {
-    for (size_t i = 0; i < N; ++i) {
-        if (StartsWithNoCase(keywords[i], name)) return static_cast<int>(i);
-    }
-    return -1;
-}
-
-int32_t ParamId(const char* value) {
-    return ParamRegistry::FindId(SharedName(value));
-}
 
 // Where a parameter was last read from, so an unchanged entry is not read again.
 struct ParamTrack {
@@ -141,51 +94,18 @@ ParamEntry* Resolve(ParamBlock* owner, ParamBinding& binding, int32_t id) {
     return binding;
 }
 
+// A declared texture parameter, or one declared as a matrix that was given a texture (the sprite
+// and decal renderers declare "Tex0" so); never a value that is not a texture pointer.
+bool HoldsTexture(const ParamEntry& entry) {
+    if (!(entry.sizeAndFlags & kParamDeclared)) return false;
+    return entry.kind == kParamTexture || (entry.kind == kParamMatrix && entry.Size() == sizeof(Texture*));
+}
+
 gpu::ColorValue ToColor(const float* v) {
     return gpu::ColorValue{v[0], v[1], v[2], v[3]};
 }
 
 }  // namespace
-
-uint32_t ZvlsTextureOp(std::string_view value) {
-    // The longest keyword the value begins with ("Modulate2x" over "Modulate").
-    uint32_t result = kUnknownKeyword;
-    size_t longest = 0;
-    for (const Keyword& k : kOperations) {
-        size_t length = std::strlen(k.text);
-        if (length > longest && StartsWithNoCase(value, k.text)) {
-            longest = length;
-            result = k.value;
-        }
-    }
-    return result;
-}
-
-uint32_t ZvlsTextureArg(std::string_view value) {
-    for (const Keyword& k : kArguments) {
-        if (!StartsWithNoCase(value, k.text)) continue;
-        uint32_t result = k.value;
-        if (ContainsNoCase(value, ".Alpha")) result += gpu::kTaAlphaReplicate;
-        if (ContainsNoCase(value, ".Complement")) result += gpu::kTaComplement;
-        return result;
-    }
-    return kUnknownKeyword;
-}
-
-uint32_t ZvlsTexCoordSource(std::string_view value) {
-    auto result = static_cast<uint32_t>(LeadingInt(value));
-    for (const Keyword& mode : kTexCoordModes) {
-        if (ContainsNoCase(value, mode.text)) return result | mode.value;
-    }
-    return result;
-}
-
-uint32_t ZvlsLightType(std::string_view value) {
-    for (const Keyword& k : kLightTypes) {
-        if (StartsWithNoCase(value, k.text)) return k.value;
-    }
-    return kUnknownKeyword;
-}
 
 void ResetFixedFunctionState() {
     State() = FixedFunctionState{};
@@ -195,76 +115,34 @@ void ResetFixedFunctionState() {
 
 FixedFunctionVertexProgram::FixedFunctionVertexProgram(D3D9Video* video, const SharedName& path)
     : VertexProgram(path), video_(video) {
-    if (!ParseXmlFile(path, this, StartElement))
-        ConsoleHub::Error(EngineLog(), "%s contains errors", path.CStr());
+    if (!ReadZvlsVertexFile(path, &description_)) ConsoleHub::Error(EngineLog(), "%s contains errors", path.CStr());
 }
 
 FixedFunctionVertexProgram::FixedFunctionVertexProgram(D3D9Video* video, const SharedName& path,
                                                        std::string_view xml)
     : VertexProgram(path), video_(video) {
-    if (!ParseXmlBytes(xml.data(), xml.size(), this, StartElement))
-        ConsoleHub::Error(EngineLog(), "%s contains errors", path.CStr());
-}
-
-void FixedFunctionVertexProgram::StartElement(void* self, const char* name, const char** attributes) {
-    auto* program = static_cast<FixedFunctionVertexProgram*>(self);
-    if (StartsWithNoCase(name, "Root")) {
-        static const char* const kKeys[] = {"Lighting"};
-        for (const char** a = attributes; a[0] != nullptr; a += 2) {
-            if (AttributeIndex(a[0], kKeys) == 0) program->lighting_ = LeadingInt(a[1]) != 0;
-        }
-    } else if (StartsWithNoCase(name, "Stage")) {
-        static const char* const kKeys[] = {"TexCoordSource"};
-        program->texCoords_.push_back(static_cast<uint32_t>(program->texCoords_.size()));
-        for (const char** a = attributes; a[0] != nullptr; a += 2) {
-            if (AttributeIndex(a[0], kKeys) == 0) program->texCoords_.back() = ZvlsTexCoordSource(a[1]);
-        }
-    } else if (StartsWithNoCase(name, "Light")) {
-        static const char* const kKeys[] = {"Type", "Ambient", "Diffuse", "Specular", "Direction"};
-        VertexLight& light = program->lights_.emplace_back();
-        for (const char** a = attributes; a[0] != nullptr; a += 2) {
-            switch (AttributeIndex(a[0], kKeys)) {
-                case 0:
-                    light.type = ZvlsLightType(a[1]);
-                    break;
-                case 1:
-                    light.ambient = ParamId(a[1]);
-                    break;
-                case 2:
-                    light.diffuse = ParamId(a[1]);
-                    break;
-                case 3:
-                    light.specular = ParamId(a[1]);
-                    break;
-                case 4:
-                    light.direction = ParamId(a[1]);
-                    break;
-                default:
-                    break;
-            }
-        }
-    }
+    if (!ReadZvlsVertex(xml, &description_)) ConsoleHub::Error(EngineLog(), "%s contains errors", path.CStr());
 }
 
 void FixedFunctionVertexProgram::Apply(ParamBlock* owner, ParamBindingList& bindings) {
     video_->SetVertexShader(nullptr);
     video_->SetSoftwareVertexProcessing((video_->Flags() & D3D9Video::kHardwareTransform) == 0);
-    size_t needed = 8 + 4 * lights_.size();
+    size_t needed = 8 + 4 * description_.lights.size();
     if (bindings.size() < needed) bindings.resize(needed, nullptr);
     const int32_t* ids = VertexBindingIds();
     for (int k = 0; k < 8; ++k) Resolve(owner, bindings[k], ids[k]);
-    for (size_t i = 0; i < lights_.size(); ++i) {
-        const VertexLight& light = lights_[i];
+    for (size_t i = 0; i < description_.lights.size(); ++i) {
+        const VertexLight& light = description_.lights[i];
         const int32_t lightIds[4] = {light.ambient, light.diffuse, light.specular, light.direction};
         for (int p = 0; p < 4; ++p) Resolve(owner, bindings[8 + 4 * i + p], lightIds[p]);
     }
 
     ApplyTransforms(bindings);
-    for (size_t stage = 0; stage < texCoords_.size() && stage < gpu::kMaxTextureStages; ++stage) {
-        video_->SetTextureStageState(static_cast<uint32_t>(stage), gpu::kTssTexCoordIndex, texCoords_[stage]);
+    for (size_t stage = 0; stage < description_.texCoords.size() && stage < gpu::kMaxTextureStages; ++stage) {
+        video_->SetTextureStageState(static_cast<uint32_t>(stage), gpu::kTssTexCoordIndex, description_.texCoords[stage]);
     }
     ApplyMaterial(bindings);
-    if (!lighting_) {
+    if (!description_.lighting) {
         video_->SetRenderState(gpu::kRsLighting, 0);
         return;
     }
@@ -311,7 +189,7 @@ void FixedFunctionVertexProgram::ApplyMaterial(ParamBindingList& bindings) {
 
 void FixedFunctionVertexProgram::ApplyLights(ParamBindingList& bindings) {
     FixedFunctionState& state = State();
-    size_t count = std::min<size_t>(lights_.size(), kMaxLights);
+    size_t count = std::min<size_t>(description_.lights.size(), kMaxLights);
     gpu::Device* device = video_->GetDevice();
     for (size_t i = 0; i < count; ++i) {
         FixedFunctionState::LightSlot& slot = state.lights[i];
@@ -319,7 +197,7 @@ void FixedFunctionVertexProgram::ApplyLights(ParamBindingList& bindings) {
         for (int p = 0; p < 4; ++p) {
             changed |= ReadTracked(slot.tracks[p], bindings[8 + 4 * i + p], slot.values[p], 4, kMissingColor);
         }
-        uint32_t type = lights_[i].type;
+        uint32_t type = description_.lights[i].type;
         changed |= slot.sent && slot.type != type;
         auto index = static_cast<uint32_t>(i);
         if (changed) {
@@ -352,70 +230,31 @@ void FixedFunctionVertexProgram::ApplyLights(ParamBindingList& bindings) {
 
 FixedFunctionPixelProgram::FixedFunctionPixelProgram(D3D9Video* video, const SharedName& path)
     : PixelProgram(path), video_(video) {
-    if (!ParseXmlFile(path, this, StartElement))
-        ConsoleHub::Error(EngineLog(), "%s contains errors", path.CStr());
+    if (!ReadZvlsPixelFile(path, &description_)) ConsoleHub::Error(EngineLog(), "%s contains errors", path.CStr());
 }
 
 FixedFunctionPixelProgram::FixedFunctionPixelProgram(D3D9Video* video, const SharedName& path,
                                                      std::string_view xml)
     : PixelProgram(path), video_(video) {
-    if (!ParseXmlBytes(xml.data(), xml.size(), this, StartElement))
-        ConsoleHub::Error(EngineLog(), "%s contains errors", path.CStr());
-}
-
-void FixedFunctionPixelProgram::StartElement(void* self, const char* name, const char** attributes) {
-    auto* program = static_cast<FixedFunctionPixelProgram*>(self);
-    if (!StartsWithNoCase(name, "Stage")) return;
-    static const char* const kKeys[] = {"Texture",   "ColorOp",   "AlphaOp",   "ResultArg", "AlphaArg0",
-                                        "AlphaArg1", "AlphaArg2", "ColorArg0", "ColorArg1", "ColorArg2"};
-    PixelStage& stage = program->stages_.emplace_back();
-    for (const char** a = attributes; a[0] != nullptr; a += 2) {
-        int key = AttributeIndex(a[0], kKeys);
-        switch (key) {
-            case 0:
-                stage.texture = ParamId(a[1]);
-                break;
-            case 1:
-                stage.colorOp = ZvlsTextureOp(a[1]);
-                break;
-            case 2:
-                stage.alphaOp = ZvlsTextureOp(a[1]);
-                break;
-            case 3:
-                stage.resultArg = ZvlsTextureArg(a[1]);
-                break;
-            case 4:
-            case 5:
-            case 6:
-                stage.alphaArg[key - 4] = ZvlsTextureArg(a[1]);
-                break;
-            case 7:
-            case 8:
-            case 9:
-                stage.colorArg[key - 7] = ZvlsTextureArg(a[1]);
-                break;
-            default:
-                break;
-        }
-    }
+    if (!ReadZvlsPixel(xml, &description_)) ConsoleHub::Error(EngineLog(), "%s contains errors", path.CStr());
 }
 
 bool FixedFunctionPixelProgram::CheckCaps() const {
     const gpu::DeviceCaps& caps = video_->Caps();
     // A cascade may use every stage the device has.
-    if (stages_.size() > caps.maxTextureBlendStages) return false;
-    for (size_t i = stages_.size(); i-- > 0;) {
-        if (stages_[i].texture >= 0) return i < caps.maxSimultaneousTextures;
+    if (description_.stages.size() > caps.maxTextureBlendStages) return false;
+    for (size_t i = description_.stages.size(); i-- > 0;) {
+        if (description_.stages[i].texture >= 0) return i < caps.maxSimultaneousTextures;
     }
     return true;
 }
 
 void FixedFunctionPixelProgram::Apply(ParamBlock* owner, ParamBindingList& bindings) {
     video_->SetPixelShader(nullptr);
-    if (bindings.size() < stages_.size()) bindings.resize(stages_.size(), nullptr);
-    uint32_t count = static_cast<uint32_t>(std::min<size_t>(stages_.size(), kMaxStages));
+    if (bindings.size() < description_.stages.size()) bindings.resize(description_.stages.size(), nullptr);
+    uint32_t count = static_cast<uint32_t>(std::min<size_t>(description_.stages.size(), kMaxStages));
     for (uint32_t i = 0; i < count; ++i) {
-        const PixelStage& s = stages_[i];
+        const PixelStage& s = description_.stages[i];
         video_->SetTextureStageState(i, gpu::kTssColorOp, s.colorOp);
         video_->SetTextureStageState(i, gpu::kTssColorArg0, s.colorArg[0]);
         video_->SetTextureStageState(i, gpu::kTssColorArg1, s.colorArg[1]);
@@ -433,7 +272,7 @@ void FixedFunctionPixelProgram::Apply(ParamBlock* owner, ParamBindingList& bindi
             if (entry == nullptr) {
                 ConsoleHub::Warning(EngineLog(), "PixelShader Constant %s not found",
                                     ParamRegistry::GetName(s.texture).CStr());
-            } else if ((entry->sizeAndFlags & kParamDeclared) && entry->kind == kParamTexture) {
+            } else if (HoldsTexture(*entry)) {
                 texture = entry->GetTexture();
             }
         }

@@ -8,7 +8,8 @@ source "$(dirname "$0")/lib/common.sh"
 read -r screen_w screen_h < <(xdpyinfo | sed -n 's/^ *dimensions: *\([0-9]*\)x\([0-9]*\) pixels.*/\1 \2/p')
 start_game -M -W3
 window=$(wait_for_window)
-sleep 1.5
+screen_sized() { [ "$(xwininfo -id "$window" | sed -n 's/^ *Width: //p')" = "$screen_w" ]; }
+eventually screen_sized || true
 geometry=$(xwininfo -id "$window")
 width=$(sed -n 's/^ *Width: //p' <<<"$geometry")
 height=$(sed -n 's/^ *Height: //p' <<<"$geometry")
@@ -23,18 +24,18 @@ else
 fi
 pic_x=$(((screen_w - pic_w) / 2))
 pic_y=$(((screen_h - pic_h) / 2))
-python3 "$e2e_lib/window_pixels.py" "$window" ffffff "$pic_x" "$pic_y" "$pic_w" "$pic_h" ||
+eventually "$py" "$e2e_lib/window_pixels.py" "$window" ffffff "$pic_x" "$pic_y" "$pic_w" "$pic_h" ||
   fail "the picture does not fill its centred rectangle"
 if [ "$pic_y" -gt 0 ]; then
-  python3 "$e2e_lib/window_pixels.py" "$window" 000000 0 0 "$screen_w" "$pic_y" || fail "no black bar at the top"
-  python3 "$e2e_lib/window_pixels.py" "$window" 000000 0 $((pic_y + pic_h)) "$screen_w" $((screen_h - pic_y - pic_h)) ||
+  "$py" "$e2e_lib/window_pixels.py" "$window" 000000 0 0 "$screen_w" "$pic_y" || fail "no black bar at the top"
+  "$py" "$e2e_lib/window_pixels.py" "$window" 000000 0 $((pic_y + pic_h)) "$screen_w" $((screen_h - pic_y - pic_h)) ||
     fail "no black bar at the bottom"
 fi
 if [ "$pic_x" -gt 0 ]; then
-  python3 "$e2e_lib/window_pixels.py" "$window" 000000 0 0 "$pic_x" "$screen_h" || fail "no black bar at the left"
+  "$py" "$e2e_lib/window_pixels.py" "$window" 000000 0 0 "$pic_x" "$screen_h" || fail "no black bar at the left"
 fi
 
-python3 "$e2e_lib/close_window.py" "$window" || fail "cannot send the close request"
+"$py" "$e2e_lib/close_window.py" "$window" || fail "cannot send the close request"
 wait_for_exit
 [ "$game_status" = 0 ] || fail "exit status $game_status"
 check_console_rtf

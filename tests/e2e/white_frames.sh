@@ -7,14 +7,14 @@ source "$(dirname "$0")/lib/common.sh"
 
 start_game -F -M -W3
 window=$(wait_for_window)
-sleep 1
+eventually "$py" "$e2e_lib/window_pixels.py" "$window" ffffff || fail "the window does not show the white clear"
 for _ in 1 2; do
-  python3 "$e2e_lib/window_pixels.py" "$window" ffffff || fail "the window does not show the white clear"
+  "$py" "$e2e_lib/window_pixels.py" "$window" ffffff || fail "the window does not show the white clear"
   kill -0 "$game_pid" 2>/dev/null || fail "the game ended by itself"
   sleep 0.5
 done
 
-python3 "$e2e_lib/close_window.py" "$window" || fail "cannot send the close request"
+"$py" "$e2e_lib/close_window.py" "$window" || fail "cannot send the close request"
 wait_for_exit
 [ "$game_status" = 0 ] || fail "exit status $game_status"
 check_console_rtf

@@ -15,7 +15,7 @@ height=$(sed -n 's/^ *Height: //p' <<<"$geometry")
 # The main loop keeps pumping the window's messages while frames run.
 sleep 1
 kill -0 "$game_pid" 2>/dev/null || fail "the game ended by itself"
-python3 "$e2e_lib/close_window.py" "$window" || fail "cannot send the close request"
+"$py" "$e2e_lib/close_window.py" "$window" || fail "cannot send the close request"
 wait_for_exit
 [ "$game_status" = 0 ] || fail "exit status $game_status"
 check_console_rtf

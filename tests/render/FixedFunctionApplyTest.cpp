@@ -220,14 +220,21 @@ TEST_F(FixedFunctionApplyTest, StageTexturesComeFromTheirParametersOrTheStageGet
     ASSERT_NE(texture, nullptr);
     block.SetTexture(block.Add("Tex0", kParamTexture, false), texture.get());
     block.SetFloat(block.Add("NotATexture", kParamInline, false), 1.0f);
-    auto program = Pixel(R"(<P><Stage Texture="Tex0"/><Stage Texture="Tex9"/><Stage Texture="NotATexture"/><Stage/></P>)");
+    Matrix4 matrix = Matrix4::Identity();
+    block.SetMatrix(block.Add("AMatrix", kParamMatrix, false), &matrix);
+    block.SetTexture(block.Add("SpriteTex", kParamMatrix, false), texture.get());  // as the sprite renderer does
+    auto program = Pixel(R"(<P><Stage Texture="Tex0"/><Stage Texture="Tex9"/><Stage Texture="NotATexture"/><Stage/>
+        <Stage Texture="AMatrix"/><Stage Texture="SpriteTex"/></P>)");
     video->BindTexture(3, texture.get());
+    video->BindTexture(4, texture.get());
     zvtest::LogCapture log;
     program->Apply(&block, bindings);
     EXPECT_NE(device->GetTextureAt(0), nullptr);
     EXPECT_EQ(device->GetTextureAt(1), nullptr);
     EXPECT_EQ(device->GetTextureAt(2), nullptr);
     EXPECT_EQ(device->GetTextureAt(3), nullptr);
+    EXPECT_EQ(device->GetTextureAt(4), nullptr);
+    EXPECT_NE(device->GetTextureAt(5), nullptr);
     EXPECT_EQ(log.CountContaining("PixelShader Constant Tex9 not found"), 1);
     EXPECT_EQ(log.CountContaining("not found"), 1);
     program->Apply(&block, bindings);

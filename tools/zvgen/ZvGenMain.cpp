@@ -8,7 +8,9 @@
 #include <string>
 #include <system_error>
 
+#include "zvgen/DemoIntroMovie.h"
 #include "zvgen/ProgramSources.h"
+#include "zvgen/ShaderSources.h"
 #include "zvgen/ZvlWriter.h"
 
 namespace {
@@ -53,10 +55,19 @@ bool MakeLanguage(const GenContext& context, std::string* error) {
     return true;
 }
 
+bool MakeIntroMovie(const GenContext& context, std::string* error) {
+    std::string target = (context.outDir / "Intro.AVI").string();
+    if (!zvgen::WriteIntroMovie(target, error)) return false;
+    std::printf("zvgen: wrote %s\n", target.c_str());
+    return true;
+}
+
 // In order; later steps may rely on the folders of the first.
 const GenStep kSteps[] = {
     {"folders", MakeFolders},
     {"language", MakeLanguage},
+    {"intro movie", MakeIntroMovie},
+    {"shaders", [](const GenContext& c, std::string* e) { return CopyShaderSources(c.dataDir, c.outDir, e); }},
     {"programs", [](const GenContext& c, std::string* e) { return CopyProgramSources(c.dataDir, c.outDir, e); }},
 };
 

@@ -256,6 +256,7 @@ Result GlDevice::CreateDevice(WindowHandle* window, uint32_t behaviourFlags,
     }
     SDL_GL_SetSwapInterval(params.presentationInterval == kPresentIntervalImmediate ? 0 : 1);
     ApplyDisplayMode();
+    RegisterWindowDevice(true);
     ResetStateToDefaults();
     InvalidateGlState();
     return Result::Ok;
@@ -358,6 +359,7 @@ void GlDevice::ApplyDisplayMode() {
 
 void GlDevice::DestroyContext() {
     ForgetWindowPicture(window_);
+    RegisterWindowDevice(false);
     backBuffer_.reset();
     autoDepth_.reset();
     DestroyFixedObjects();

@@ -113,6 +113,9 @@ public:
     // window (after the flip and the gamma ramp). WindowPicture gives the last one, rows from
     // the top, packed A, R, G, B; false when none was kept.
     void KeepWindowPictures(bool keep) { keepWindowPictures_ = keep; }
+    // Shows a picture from outside the device (0xAARRGGBB, rows from the top) scaled to fit the
+    // window, and presents it.
+    bool ShowPicture(const uint32_t* pixels, int width, int height);
     bool WindowPicture(std::vector<uint32_t>* pixels, uint32_t* width, uint32_t* height) const;
 
     // Used by the resources.
@@ -175,6 +178,8 @@ private:
     void ApplyDisplayMode();
     void DrawThroughGammaRamp(GLuint picture, const PictureRect& fit, GLint bottom, bool scaled);
     void KeepWindowPicture(int drawableWidth, int drawableHeight);
+    // Lists this device as the one that draws on its window (or takes it off the list).
+    void RegisterWindowDevice(bool registered);
     bool CreateFixedObjects();
     void DestroyFixedObjects();
     // Releases the back buffers and the device's own objects, then the context (current on entry).
@@ -238,6 +243,9 @@ private:
     GLuint drawFbo_ = 0;
     GLuint readFbo_ = 0;
     GLuint copyFbo_ = 0;
+    GLuint pictureTexture_ = 0;  // the last picture shown from outside (a movie frame)
+    int pictureWidth_ = 0;
+    int pictureHeight_ = 0;
     GLuint whiteTexture_ = 0;
     GLuint rampTexture_ = 0;
     GLuint samplers_[kMaxSamplers] = {};
@@ -297,13 +305,17 @@ private:
         kDirtyStages = 1u << 7,
         kDirtyViewport = 1u << 8,
         kDirtyMaterial = 1u << 9,
+        kDirtyView = 1u << 10,  // lights are given in world space and follow the view
         kDirtyAll = 0xFFFFFFFFu,
     };
     uint32_t dirty_ = kDirtyAll;
     uint32_t dirtySamplers_ = 0xFFFFFFFFu;
     // Colour-material tracking last set (depends on the declaration): GL enum or 0 for none.
     GLenum colorMaterial_ = 0;
+    // The vertex colour that feeds the tracked material (0 diffuse, 1 specular).
+    uint32_t colorMaterialSource_ = 0;
     bool declarationHasColor_ = false;
+    bool declarationHasSpecular_ = false;
     bool drawIsPretransformed_ = false;
 };
 

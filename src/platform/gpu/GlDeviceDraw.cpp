@@ -343,18 +343,22 @@ void GlDevice::BindVertexArrays(const void* upData, uint32_t upStride) {
                 glEnableClientState(GL_NORMAL_ARRAY);
                 hasNormal = true;
                 break;
-            case kDeclUsageColor:
-                if (e.usageIndex == 0) {
+            case kDeclUsageColor: {
+                // The colour that feeds a tracked material goes where the tracking reads it.
+                bool tracked = colorMaterial_ != 0 && !vertexShader_;
+                uint32_t primary = tracked ? colorMaterialSource_ : 0;
+                if (e.usageIndex == primary) {
                     glColorPointer(format.size, format.type, stride, pointer);
                     glEnableClientState(GL_COLOR_ARRAY);
                     hasColor = true;
-                } else {
+                } else if (e.usageIndex == 1) {
                     glSecondaryColorPointer(format.size == GL_BGRA ? GL_BGRA : 3, format.type, stride,
                                             pointer);
                     glEnableClientState(GL_SECONDARY_COLOR_ARRAY);
                     hasSpecular = true;
                 }
                 break;
+            }
             default:
                 break;
         }
@@ -410,6 +414,7 @@ Result GlDevice::PrepareDraw(uint64_t firstVertex, uint64_t vertexCount, const v
     bool hasPosition = false;
     bool pretransformed = false;
     bool hasColor = false;
+    bool hasSpecular = false;
     for (const VertexElement& e : declaration_->GetElements()) {
         if (upData && e.stream != 0) return Result::InvalidCall;
         if (e.usageIndex == 0 && (e.usage == kDeclUsagePosition || e.usage == kDeclUsagePositionT)) {
@@ -417,17 +422,20 @@ Result GlDevice::PrepareDraw(uint64_t firstVertex, uint64_t vertexCount, const v
             pretransformed = pretransformed || e.usage == kDeclUsagePositionT;
         }
         if (e.usage == kDeclUsageColor && e.usageIndex == 0) hasColor = true;
+        if (e.usage == kDeclUsageColor && e.usageIndex == 1) hasSpecular = true;
     }
     if (!hasPosition && !vertexShader_) return Result::InvalidCall;
     if (!upData && !StreamsHoldVertices(firstVertex, vertexCount)) return Result::InvalidCall;
     ApplyFramebuffer();
     if (!FramebufferComplete()) return Result::InvalidCall;
 
-    if (drawIsPretransformed_ != (pretransformed && !vertexShader_) || declarationHasColor_ != hasColor) {
+    if (drawIsPretransformed_ != (pretransformed && !vertexShader_) || declarationHasColor_ != hasColor ||
+        declarationHasSpecular_ != hasSpecular) {
         dirty_ |= kDirtyLighting;
     }
     drawIsPretransformed_ = pretransformed && !vertexShader_;
     declarationHasColor_ = hasColor;
+    declarationHasSpecular_ = hasSpecular;
     ApplyState();
 
     GlShaderStage* vertex =

@@ -289,6 +289,7 @@ Result GlDevice::SetTransform(TransformState state, const Matrix& matrix) {
             break;
         case kTsView:
             view_ = matrix;
+            dirty_ |= kDirtyView;
             break;
         case kTsProjection:
             projection_ = matrix;
@@ -394,8 +395,8 @@ void GlDevice::ApplyState() {
     if (dirty_ & kDirtyDepthStencil) ApplyDepthStencilState();
     if (dirty_ & kDirtyBlend) ApplyBlendState();
     if (dirty_ & kDirtyFog) ApplyFog();
-    if (dirty_ & (kDirtyLighting | kDirtyMaterial | kDirtyTransforms | kDirtyViewport)) ApplyLighting();
-    if (dirty_ & (kDirtyTransforms | kDirtyViewport | kDirtyLighting)) ApplyTransforms();
+    if (dirty_ & (kDirtyLighting | kDirtyMaterial | kDirtyView)) ApplyLighting();
+    if (dirty_ & (kDirtyTransforms | kDirtyViewport | kDirtyLighting | kDirtyView)) ApplyTransforms();
     if (dirtySamplers_) ApplySamplers();
     if (dirty_ & kDirtyTextures) ApplyTextures();
     if (dirty_ & (kDirtyStages | kDirtyTextures)) ApplyStages();
@@ -522,25 +523,37 @@ void GlDevice::ApplyFog() {
 }
 
 void GlDevice::ApplyColorMaterial() {
+    // Each material colour may come from the first vertex colour (COLOR1), the second (COLOR2) or
+    // the material; a source colour the declaration lacks means the material. OpenGL tracks one
+    // vertex colour, so the properties of the first vertex colour win over those of the second.
     GLenum mode = 0;
+    uint32_t source = 0;
     bool fixedVertex = !vertexShader_ && !drawIsPretransformed_;
-    if (fixedVertex && states_.render[kRsLighting] && states_.render[kRsColorVertex] &&
-        declarationHasColor_) {
-        bool diffuse = states_.render[kRsDiffuseMaterialSource] == kMcsColor1;
-        bool ambient = states_.render[kRsAmbientMaterialSource] == kMcsColor1;
-        if (diffuse && ambient) {
-            mode = GL_AMBIENT_AND_DIFFUSE;
-        } else if (diffuse) {
-            mode = GL_DIFFUSE;
-        } else if (ambient) {
-            mode = GL_AMBIENT;
-        } else if (states_.render[kRsEmissiveMaterialSource] == kMcsColor1) {
-            mode = GL_EMISSION;
-        } else if (states_.render[kRsSpecularMaterialSource] == kMcsColor1) {
-            mode = GL_SPECULAR;
+    if (fixedVertex && states_.render[kRsLighting] && states_.render[kRsColorVertex]) {
+        const bool present[2] = {declarationHasColor_, declarationHasSpecular_};
+        auto from = [&](RenderState state, uint32_t colour) {
+            uint32_t v = states_.render[state];
+            return present[colour] && v == (colour == 0 ? kMcsColor1 : kMcsColor2);
+        };
+        for (uint32_t colour = 0; colour < 2 && mode == 0; ++colour) {
+            bool diffuse = from(kRsDiffuseMaterialSource, colour);
+            bool ambient = from(kRsAmbientMaterialSource, colour);
+            if (diffuse && ambient) {
+                mode = GL_AMBIENT_AND_DIFFUSE;
+            } else if (diffuse) {
+                mode = GL_DIFFUSE;
+            } else if (ambient) {
+                mode = GL_AMBIENT;
+            } else if (from(kRsEmissiveMaterialSource, colour)) {
+                mode = GL_EMISSION;
+            } else if (from(kRsSpecularMaterialSource, colour)) {
+                mode = GL_SPECULAR;
+            }
+            source = colour;
         }
     }
-    if (mode == colorMaterial_) return;
+    if (mode == 0) source = 0;
+    if (mode == colorMaterial_ && source == colorMaterialSource_) return;
     if (mode) {
         glColorMaterial(GL_FRONT_AND_BACK, mode);
         glEnable(GL_COLOR_MATERIAL);
@@ -549,10 +562,21 @@ void GlDevice::ApplyColorMaterial() {
     }
     // Tracking wrote vertex colours into the material: send the material again.
     colorMaterial_ = mode;
+    colorMaterialSource_ = source;
     dirty_ |= kDirtyMaterial;
 }
 
 void GlDevice::ApplyLighting() {
+    bool specular = states_.render[kRsSpecularEnable] != 0;
+    if (dirty_ & kDirtyMaterial) {
+        SendMaterialColor(GL_AMBIENT, material_.ambient);
+        SendMaterialColor(GL_DIFFUSE, material_.diffuse);
+        SendMaterialColor(GL_SPECULAR, material_.specular);
+        SendMaterialColor(GL_EMISSION, material_.emissive);
+        glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, std::clamp(material_.power, 0.0f, 128.0f));
+    }
+    // A new world matrix changes neither the lights nor the material.
+    if (!(dirty_ & (kDirtyLighting | kDirtyView))) return;
     if (states_.render[kRsLighting]) {
         glEnable(GL_LIGHTING);
     } else {
@@ -567,18 +591,10 @@ void GlDevice::ApplyLighting() {
     } else {
         glDisable(GL_NORMALIZE);
     }
-    bool specular = states_.render[kRsSpecularEnable] != 0;
     if (specular) {
         glEnable(GL_COLOR_SUM);
     } else {
         glDisable(GL_COLOR_SUM);
-    }
-    if (dirty_ & kDirtyMaterial) {
-        SendMaterialColor(GL_AMBIENT, material_.ambient);
-        SendMaterialColor(GL_DIFFUSE, material_.diffuse);
-        SendMaterialColor(GL_SPECULAR, material_.specular);
-        SendMaterialColor(GL_EMISSION, material_.emissive);
-        glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, std::clamp(material_.power, 0.0f, 128.0f));
     }
     // Lights are given in world space: OpenGL takes them through the modelview, so the view
     // alone is loaded while they are sent.
@@ -591,6 +607,11 @@ void GlDevice::ApplyLighting() {
             continue;
         }
         const Light& l = lights_[i];
+        // A point or spot light reaches only as far as its range: with none it lights nothing.
+        if (l.type != kLightDirectional && !(l.range > 0.0f)) {
+            glDisable(light);
+            continue;
+        }
         glEnable(light);
         SendColor(light, GL_AMBIENT, l.ambient);
         SendColor(light, GL_DIFFUSE, l.diffuse);

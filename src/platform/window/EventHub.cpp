@@ -14,9 +14,14 @@ std::deque<SDL_Event>& DeviceQueue() {
     return queue;
 }
 
+uint64_t droppedDeviceEvents = 0;
+
 void KeepDeviceEvent(const SDL_Event& event) {
     std::deque<SDL_Event>& queue = DeviceQueue();
-    if (queue.size() >= kDeviceEventCapacity) queue.pop_front();
+    if (queue.size() >= kDeviceEventCapacity) {
+        queue.pop_front();
+        ++droppedDeviceEvents;
+    }
     queue.push_back(event);
 }
 
@@ -153,6 +158,8 @@ bool PopDeviceEvent(SDL_Event* event) {
 }
 
 size_t DeviceEventCount() { return DeviceQueue().size(); }
+
+uint64_t DroppedDeviceEvents() { return droppedDeviceEvents; }
 
 void ClearDeviceEvents() { DeviceQueue().clear(); }
 

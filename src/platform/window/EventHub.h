@@ -10,7 +10,8 @@
 // Into the device-event queue, unchanged and in arrival order: key down and up (repeats
 // included), mouse motion, buttons and wheel, every joystick and game-controller event, and the
 // window's keyboard focus gained and lost. The input devices read them with PopDeviceEvent. The
-// queue keeps the newest kDeviceEventCapacity events; older ones are dropped when nobody reads.
+// queue keeps the newest kDeviceEventCapacity events; older ones are dropped when nobody reads,
+// and DroppedDeviceEvents counts them so that a reader can tell it missed some.
 //
 // For platform code only (the types are SDL's); engine code never includes this header.
 #pragma once
@@ -18,6 +19,7 @@
 #include <SDL.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace plat {
@@ -29,6 +31,8 @@ void PumpEvents();
 // Takes the oldest device event; false when there is none.
 bool PopDeviceEvent(SDL_Event* event);
 size_t DeviceEventCount();
+// Device events dropped for want of room since the process started.
+uint64_t DroppedDeviceEvents();
 void ClearDeviceEvents();
 // Sorts one event as if SDL had delivered it (tests inject events this way).
 void InjectEvent(const SDL_Event& event);

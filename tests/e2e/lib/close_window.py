@@ -5,7 +5,6 @@ Usage: close_window.py WINDOW_ID   (decimal or 0x hex; DISPLAY names the X serve
 Works without a window manager, unlike xdotool's windowclose (which destroys the window).
 """
 import ctypes
-import ctypes.util
 import sys
 
 
@@ -31,7 +30,7 @@ def main():
         print(__doc__, file=sys.stderr)
         return 2
     window = int(sys.argv[1], 0)
-    x11 = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
+    x11 = ctypes.CDLL("libX11.so.6")
     x11.XOpenDisplay.restype = ctypes.c_void_p
     x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
     x11.XInternAtom.restype = ctypes.c_ulong

@@ -5,6 +5,10 @@
 game=$(realpath "$1")
 data=$2
 e2e_lib=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+# The system's Python: a version manager's shim on PATH can take seconds to start, too slow for
+# sampling a moving picture.
+py=/usr/bin/python3
+[ -x "$py" ] || py=python3
 work=$(mktemp -d /tmp/zv-e2e.XXXXXX)
 game_pid=""
 
@@ -82,4 +86,14 @@ check_console_rtf() {
   [ "$last" = '\cf0 Shutting down...\par' ] || fail "the last line is '$last'"
   [ "$(tr -d '\r' <"$rtf" | tail -n 1)" = "}" ] || fail "Console.RTF does not end with its closing brace"
   [ "$(tr -d '\r' <"$rtf" | grep -c '\\par$')" -ge 2 ] || fail "Console.RTF holds no start-up lines"
+}
+
+# eventually COMMAND...: runs the command until it succeeds (10 seconds at most); a loaded machine
+# may take a while before the first frames reach the window.
+eventually() {
+  for _ in $(seq 50); do
+    "$@" >/dev/null 2>&1 && return 0
+    sleep 0.2
+  done
+  "$@"
 }

@@ -7,7 +7,6 @@ the window, the whole window by default). Reads the window with XGetImage (24- a
 differs, with a count of the differing pixels. Exit status 0 when all match, 1 otherwise.
 """
 import ctypes
-import ctypes.util
 import sys
 
 
@@ -37,6 +36,43 @@ class XWindowAttributes(ctypes.Structure):
                 ("pad", ctypes.c_char * 256)]
 
 
+def read_window(window):
+    """The window's picture as (width, height, rows): each row width * 4 bytes of B, G, R, X."""
+    x11 = ctypes.CDLL("libX11.so.6")
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x11.XGetWindowAttributes.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(XWindowAttributes)]
+    x11.XGetImage.restype = ctypes.POINTER(XImage)
+    x11.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_uint,
+                              ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
+    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+
+    display = x11.XOpenDisplay(None)
+    if not display:
+        print("window_pixels.py: cannot open the display", file=sys.stderr)
+        return None
+    try:
+        attributes = XWindowAttributes()
+        if not x11.XGetWindowAttributes(display, window, ctypes.byref(attributes)):
+            print("window_pixels.py: no such window", file=sys.stderr)
+            return None
+        all_planes = 0xFFFFFFFF
+        z_pixmap = 2
+        image = x11.XGetImage(display, window, 0, 0, attributes.width, attributes.height, all_planes, z_pixmap)
+        if not image:
+            print("window_pixels.py: cannot read the window", file=sys.stderr)
+            return None
+        im = image.contents
+        if im.bits_per_pixel != 32 or im.byte_order != 0:
+            print("window_pixels.py: unsupported image layout", file=sys.stderr)
+            return None
+        data = ctypes.string_at(im.data, im.bytes_per_line * im.height)
+        rows = [data[y * im.bytes_per_line:y * im.bytes_per_line + im.width * 4] for y in range(im.height)]
+        return im.width, im.height, rows
+    finally:
+        x11.XCloseDisplay(display)
+
+
 def main():
     if len(sys.argv) not in (3, 7):
         print(__doc__, file=sys.stderr)
@@ -44,46 +80,20 @@ def main():
     window = int(sys.argv[1], 0)
     expected = int(sys.argv[2], 16)
     region = [int(v) for v in sys.argv[3:7]] if len(sys.argv) == 7 else None
-    x11 = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
-    x11.XOpenDisplay.restype = ctypes.c_void_p
-    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
-    x11.XGetWindowAttributes.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(XWindowAttributes)]
-    x11.XGetImage.restype = ctypes.POINTER(XImage)
-    x11.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_uint,
-                              ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
-    x11.XFree.argtypes = [ctypes.c_void_p]
-    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
-
-    display = x11.XOpenDisplay(None)
-    if not display:
-        print("window_pixels.py: cannot open the display", file=sys.stderr)
+    picture = read_window(window)
+    if picture is None:
         return 1
-    attributes = XWindowAttributes()
-    if not x11.XGetWindowAttributes(display, window, ctypes.byref(attributes)):
-        print("window_pixels.py: no such window", file=sys.stderr)
-        return 1
-    all_planes = 0xFFFFFFFF
-    z_pixmap = 2
-    image = x11.XGetImage(display, window, 0, 0, attributes.width, attributes.height, all_planes, z_pixmap)
-    if not image:
-        print("window_pixels.py: cannot read the window", file=sys.stderr)
-        return 1
-    im = image.contents
-    if im.bits_per_pixel != 32 or im.byte_order != 0:
-        print("window_pixels.py: unsupported image layout", file=sys.stderr)
-        return 1
-    row_bytes = im.bytes_per_line
-    data = ctypes.string_at(im.data, row_bytes * im.height)
+    image_width, image_height, rows = picture
     wrong = 0
     first = None
-    left, top, width, height = region if region else (0, 0, im.width, im.height)
-    if left < 0 or top < 0 or width <= 0 or height <= 0 or left + width > im.width or top + height > im.height:
-        print(f"window_pixels.py: the region lies outside the {im.width}x{im.height} window", file=sys.stderr)
+    left, top, width, height = region if region else (0, 0, image_width, image_height)
+    if left < 0 or top < 0 or width <= 0 or height <= 0 or left + width > image_width or top + height > image_height:
+        print(f"window_pixels.py: the region lies outside the {image_width}x{image_height} window", file=sys.stderr)
         return 1
     for y in range(top, top + height):
-        row = y * row_bytes
+        row = rows[y]
         for x in range(left, left + width):
-            b, g, r = data[row + 4 * x], data[row + 4 * x + 1], data[row + 4 * x + 2]
+            b, g, r = row[4 * x], row[4 * x + 1], row[4 * x + 2]
             colour = (r << 16) | (g << 8) | b
             if colour != expected:
                 wrong += 1
@@ -92,7 +102,6 @@ def main():
     print(f"{width}x{height} pixels, {wrong} differ")
     if first is not None:
         print(f"first at {first[0]},{first[1]}: {first[2]:06x}, expected {expected:06x}")
-    x11.XCloseDisplay(display)
     return 0 if wrong == 0 else 1
 
 

@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# The game reads its keyboard and mouse: start-up brings both devices up ("ENGINE: Keyboard
+# inited", "ENGINE: Mouse inited" in Console.RTF), keys typed and mouse moves and clicks made
+# with xdotool while frames run leave the game running, and it still ends in order.
+set -euo pipefail
+source "$(dirname "$0")/lib/common.sh"
+
+start_game -F -M -W3
+window=$(wait_for_window)
+xdotool windowfocus --sync "$window" 2>/dev/null || xdotool windowfocus "$window" || true
+sleep 0.5
+xdotool key --delay 50 grave a b c BackSpace Return grave Escape space
+xdotool mousemove --window "$window" 200 150 mousemove_relative -- 30 -20 click 1 click 3 click 4 click 5
+sleep 0.5
+kill -0 "$game_pid" 2>/dev/null || fail "the game ended while keys were typed"
+
+python3 "$e2e_lib/close_window.py" "$window" || fail "cannot send the close request"
+wait_for_exit
+[ "$game_status" = 0 ] || fail "exit status $game_status"
+check_console_rtf
+grep -q 'ENGINE: Keyboard inited' Console.RTF || fail "no keyboard start-up line in Console.RTF"
+grep -q 'ENGINE: Mouse inited' Console.RTF || fail "no mouse start-up line in Console.RTF"
+if grep -q 'NullInput' Console.RTF; then fail "the placeholder input device is still in use"; fi
+echo "PASS"
