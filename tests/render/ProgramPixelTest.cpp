@@ -12,10 +12,13 @@
 #include "LogCapture.h"
 #include "TestSupport.h"
 #include "core/Math3D.h"
+#include "core/ResourceFactory.h"
 #include "core/Window.h"
 #include "platform/gpu/GpuDevice.h"
 #include "platform/window/Windowing.h"
+#include "render/CompiledShader.h"
 #include "render/D3D9Shader.h"
+#include "render/ShaderDescription.h"
 #include "render/D3D9Video.h"
 #include "render/IndexBuffer.h"
 #include "render/ParamBlock.h"
@@ -241,6 +244,23 @@ float4 main(float4 col : COLOR0) : COLOR { return Colors[2] * col; }
     EXPECT_EQ(At(pixels, 119, 100), 0u);
     EXPECT_EQ(At(pixels, 140, 89), 0u);
     EXPECT_EQ(log.CountContaining("not found"), 0);
+}
+
+TEST_F(ProgramPixelTest, TheDemoSpriteShadersRunTheirPrograms) {
+    // Each sprite shader's first technique (the sprite programs) validates, so its fixed-function
+    // technique is only a fallback; its fragment holds compiled programs.
+    ShaderFactory().AddFolder(ZV_DATA_DIR "/Shaders");
+    for (const char* file : {"zvSprite_Solid.ZVS", "zvSprite_Alpha.ZVS", "zvSprite_Add.ZVS", "zvSprite_BW_Alpha.ZVS",
+                             "zvSprite_Map.ZVS", "zvSprite_MapMask.ZVS"}) {
+        std::unique_ptr<D3D9Shader> shader(static_cast<D3D9Shader*>(video_->CreateShader(file)));
+        ASSERT_NE(shader, nullptr) << file;
+        ASSERT_NE(shader->Description(), nullptr) << file;
+        shader->ValidateForLayer(0);
+        EXPECT_EQ(shader->CurrentTechnique(), 0) << file;
+        const auto& fragment = shader->Description()->styles[0].techniques[0].passes[0].fragments[0];
+        EXPECT_NE(dynamic_cast<CompiledVertexShader*>(fragment.vertexProgram), nullptr) << file;
+        EXPECT_NE(dynamic_cast<CompiledPixelShader*>(fragment.pixelProgram), nullptr) << file;
+    }
 }
 
 }  // namespace
