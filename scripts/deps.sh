@@ -8,7 +8,7 @@ packages=(
   libsdl2-dev libgl-dev libgl1-mesa-dri libgl1-mesa-dev
   libode-dev libvorbis-dev libogg-dev libexpat1-dev
   libfreetype-dev libfontconfig-dev fonts-liberation2 fonts-dejavu-core python3
-  glslang-dev spirv-cross libspirv-cross-c-shared-dev
+  glslang-dev spirv-tools spirv-cross libspirv-cross-c-shared-dev
   libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev
   xvfb xauth xdotool x11-utils
 )

@@ -226,13 +226,14 @@ TEST_F(ShaderObjectTest, ProgramsAreSharedAndTheirKindComesFromTheSuffix) {
                                    "<Fragment VShader='Lower.zvls' PShader='nine.zvls'/>"
                                    "<Fragment VShader='prog.vsh' PShader='p.zvls'/></Pass></Technique></Style></S>");
     auto two = Make("two.zvs", "<S><Style><Technique><Pass>" + Fragment() + "</Pass></Technique></Style></S>");
-    EXPECT_EQ(CachedVertexProgramCount(), vertexBefore + 2);  // v.zvls once, Lower.zvls
+    EXPECT_EQ(CachedVertexProgramCount(), vertexBefore + 3);  // v.zvls once, Lower.zvls, prog.vsh
     EXPECT_EQ(CachedPixelProgramCount(), pixelBefore + 1);    // nine stages do not fit 8
     const auto& fragments = one->Description()->styles[0].techniques[0].passes[0].fragments;
     EXPECT_EQ(fragments[0].vertexProgram, two->Description()->styles[0].techniques[0].passes[0].fragments[0].vertexProgram);
     EXPECT_NE(fragments[1].vertexProgram, nullptr);
     EXPECT_EQ(fragments[1].pixelProgram, nullptr);
-    EXPECT_EQ(fragments[2].vertexProgram, nullptr);
+    EXPECT_NE(fragments[2].vertexProgram, nullptr);
+    EXPECT_NE(fragments[2].vertexProgram, fragments[0].vertexProgram);
 }
 
 }  // namespace

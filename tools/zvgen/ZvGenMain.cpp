@@ -10,6 +10,7 @@
 
 #include "zvgen/DemoIntroMovie.h"
 #include "zvgen/DemoMeshes.h"
+#include "zvgen/ProgramSources.h"
 #include "zvgen/ShaderSources.h"
 #include "zvgen/DemoCameraPresets.h"
 #include "zvgen/DemoWorld.h"
@@ -75,6 +76,7 @@ const GenStep kSteps[] = {
     {"world", [](const GenContext& c, std::string* e) { return MakeDemoWorld(c.outDir, e); }},
     {"camera presets", [](const GenContext& c, std::string* e) { return MakeDemoCameraPresets(c.outDir, e); }},
     {"sounds", [](const GenContext& c, std::string* e) { return WriteDemoSounds(c.outDir.string(), e); }},
+    {"programs", [](const GenContext& c, std::string* e) { return CopyProgramSources(c.dataDir, c.outDir, e); }},
 };
 
 void PrintUsage() {

@@ -321,6 +321,8 @@ void GlDevice::DestroyFixedObjects() {
     }
     programs_.clear();
     pretransformed_.reset();
+    vertexMain_.reset();
+    pixelMain_.reset();
     if (presentProgram_) glDeleteProgram(presentProgram_);
     presentProgram_ = 0;
     if (whiteTexture_) glDeleteTextures(1, &whiteTexture_);
@@ -530,6 +532,8 @@ void GlDevice::ResetStateToDefaults() {
     std::fill(pixelConstants_.begin(), pixelConstants_.end(), 0.0f);
     ++vertexConstantsVersion_;
     ++pixelConstantsVersion_;
+    for (auto* ints : {&vertexInts_, &vertexBools_, &pixelInts_, &pixelBools_}) std::fill(ints->begin(), ints->end(), 0);
+    ++intConstantsVersion_;
     renderTarget_ = backBuffer_.get();
     depthStencil_ = autoDepth_.get();
     viewport_ = {0, 0, params_.backBufferWidth, params_.backBufferHeight, 0.0f, 1.0f};

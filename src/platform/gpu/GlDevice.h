@@ -90,6 +90,12 @@ public:
                                     uint32_t vector4fCount) override;
     Result SetPixelShaderConstantF(uint32_t startRegister, const float* data,
                                    uint32_t vector4fCount) override;
+    Result SetVertexShaderConstantI(uint32_t startRegister, const int32_t* data,
+                                    uint32_t vector4iCount) override;
+    Result SetVertexShaderConstantB(uint32_t startRegister, const int32_t* data, uint32_t boolCount) override;
+    Result SetPixelShaderConstantI(uint32_t startRegister, const int32_t* data,
+                                   uint32_t vector4iCount) override;
+    Result SetPixelShaderConstantB(uint32_t startRegister, const int32_t* data, uint32_t boolCount) override;
     Result SetGammaRamp(uint32_t swapChain, uint32_t flags, const GammaRamp& ramp) override;
     Result GetGammaRamp(uint32_t swapChain, GammaRamp* ramp) override;
     Result SetStreamSource(uint32_t stream, VertexBuffer* buffer, uint32_t offsetInBytes,
@@ -120,6 +126,12 @@ public:
     void ForgetShaderStage(const GlShaderStage* stage);
 
 private:
+    // Rows move down by half a pixel less 1/128 pixel (columns by a whole half): an edge on one of
+    // Windows' integer rows then lies just above OpenGL's sample point, so a top edge includes
+    // its row and a bottom edge excludes it as on Windows. OpenGL breaks that tie the other way
+    // under the upper-left origin, which left row 0 of a full-target rectangle undrawn.
+    static constexpr float kRowShift = 0.5f - 1.0f / 128.0f;
+
     // The texture unit used for uploads and read-backs; stage bindings are restored afterwards.
     static constexpr GLenum kEditUnit = GL_TEXTURE0 + 15;
 
@@ -141,6 +153,13 @@ private:
         GLint depthMap = -1;
         uint64_t vertexConstantsVersion = 0;
         uint64_t pixelConstantsVersion = 0;
+        // Integer and boolean registers of both stages and the fog switch (GlShaders.cpp).
+        GLint vertexInts = -1;
+        GLint vertexBools = -1;
+        GLint pixelInts = -1;
+        GLint pixelBools = -1;
+        GLint fogMode = -1;
+        uint64_t intConstantsVersion = 0;
         std::vector<std::pair<GLuint, ShaderCode::Attribute>> attributes;
     };
     // Where one element's data comes from for a draw.
@@ -199,6 +218,13 @@ private:
     void ApplyProgram(Program* program);
     GlShaderStage* PretransformedStage();
 
+    // Programs (GlShaders.cpp).
+    // The device's own main of a programmable stage (GL_VERTEX_SHADER or GL_FRAGMENT_SHADER), linked
+    // with every program of that stage; null when it does not compile.
+    GlShaderStage* MainStage(GLenum stage);
+    void LocateProgramExtras(Program* program);
+    void ApplyProgramExtras(Program* program);
+
     std::function<SDL_Window*(WindowHandle*)> windowOf_;
     SDL_Window* window_ = nullptr;
     void* context_ = nullptr;
@@ -225,6 +251,8 @@ private:
     GLuint samplers_[kMaxSamplers] = {};
     GLuint presentProgram_ = 0;
     std::unique_ptr<GlShaderStage> pretransformed_;
+    std::unique_ptr<GlShaderStage> vertexMain_;
+    std::unique_ptr<GlShaderStage> pixelMain_;
     std::map<std::pair<const GlShaderStage*, const GlShaderStage*>, Program> programs_;
     bool hasFrontPicture_ = false;
     bool keepWindowPictures_ = false;
@@ -259,6 +287,11 @@ private:
     std::vector<float> pixelConstants_;
     uint64_t vertexConstantsVersion_ = 1;
     uint64_t pixelConstantsVersion_ = 1;
+    std::vector<int32_t> vertexInts_ = std::vector<int32_t>(kIntConstantRegisters * 4, 0);
+    std::vector<int32_t> vertexBools_ = std::vector<int32_t>(kBoolConstantRegisters, 0);
+    std::vector<int32_t> pixelInts_ = std::vector<int32_t>(kIntConstantRegisters * 4, 0);
+    std::vector<int32_t> pixelBools_ = std::vector<int32_t>(kBoolConstantRegisters, 0);
+    uint64_t intConstantsVersion_ = 1;
 
     // What must be sent to OpenGL before the next draw.
     enum Dirty : uint32_t {

@@ -13,7 +13,8 @@ namespace plat::gpu {
 namespace {
 
 // Pretransformed vertices: x and y in render-target pixels (pixel centres on integers), z the
-// depth itself, w holding 1 / w.
+// depth itself, w holding 1 / w. The fog distance is that w, so a pixel program after them
+// fogs by a defined depth.
 const char* const kPretransformedVertex = R"(#version 120
 uniform vec4 zvScreenToClip;
 uniform vec2 zvDepthMap;
@@ -21,6 +22,7 @@ void main() {
     float w = gl_Vertex.w > 0.0 ? 1.0 / gl_Vertex.w : 1.0;
     vec3 ndc = vec3(gl_Vertex.xy * zvScreenToClip.xy + zvScreenToClip.zw, gl_Vertex.z * zvDepthMap.x + zvDepthMap.y);
     gl_Position = vec4(ndc * w, w);
+    gl_FogFragCoord = w;
     gl_FrontColor = gl_Color;
     gl_FrontSecondaryColor = gl_SecondaryColor;
     gl_TexCoord[0] = gl_MultiTexCoord0;
@@ -197,6 +199,11 @@ GlDevice::Program* GlDevice::ProgramFor(GlShaderStage* vertex, GlShaderStage* pi
     program.id = glCreateProgram();
     if (vertex) {
         glAttachShader(program.id, vertex->Id());
+        if (vertex != pretransformed_.get()) {
+            GlShaderStage* main = MainStage(GL_VERTEX_SHADER);
+            if (!main) return &program;
+            glAttachShader(program.id, main->Id());
+        }
         const auto& attributes = vertex->Code().attributes;
         for (size_t i = 0; i < attributes.size() && i < kMaxGenericAttributes; ++i) {
             GLuint location = kFirstGenericAttribute + static_cast<GLuint>(i);
@@ -204,7 +211,12 @@ GlDevice::Program* GlDevice::ProgramFor(GlShaderStage* vertex, GlShaderStage* pi
             program.attributes.push_back({location, attributes[i]});
         }
     }
-    if (pixel) glAttachShader(program.id, pixel->Id());
+    if (pixel) {
+        GlShaderStage* main = MainStage(GL_FRAGMENT_SHADER);
+        if (!main) return &program;
+        glAttachShader(program.id, pixel->Id());
+        glAttachShader(program.id, main->Id());
+    }
     glLinkProgram(program.id);
     GLint ok = 0;
     glGetProgramiv(program.id, GL_LINK_STATUS, &ok);
@@ -224,6 +236,7 @@ GlDevice::Program* GlDevice::ProgramFor(GlShaderStage* vertex, GlShaderStage* pi
     program.positionFixup = glGetUniformLocation(program.id, "zvPositionFixup");
     program.screenToClip = glGetUniformLocation(program.id, "zvScreenToClip");
     program.depthMap = glGetUniformLocation(program.id, "zvDepthMap");
+    LocateProgramExtras(&program);
     glUseProgram(0);
     return &program;
 }
@@ -246,16 +259,17 @@ void GlDevice::ApplyProgram(Program* program) {
         glUniform4fv(program->pixelConstants, count, pixelConstants_.data());
         program->pixelConstantsVersion = pixelConstantsVersion_;
     }
+    ApplyProgramExtras(program);
     float width = static_cast<float>(std::max(1u, viewport_.width));
     float height = static_cast<float>(std::max(1u, viewport_.height));
     if (program->positionFixup >= 0)
-        glUniform4f(program->positionFixup, 1.0f / width, -1.0f / height, 0.0f, 0.0f);
+        glUniform4f(program->positionFixup, 1.0f / width, -2.0f * kRowShift / height, 0.0f, 0.0f);
     if (program->screenToClip >= 0) {
-        // Screen pixel (x, y) sits at OpenGL window position (x + 0.5, y + 0.5); row 0 is the top.
+        // Screen pixel (x, y) sits at OpenGL window position (x + 0.5, y + kRowShift); row 0 is the top.
         float x0 = static_cast<float>(viewport_.x);
         float y0 = static_cast<float>(viewport_.y);
         glUniform4f(program->screenToClip, 2.0f / width, -2.0f / height, (0.5f - x0) * 2.0f / width - 1.0f,
-                    1.0f - (0.5f - y0) * 2.0f / height);
+                    1.0f - (kRowShift - y0) * 2.0f / height);
     }
     if (program->depthMap >= 0) {
         // The depth written is z itself, whatever the viewport's depth range.

@@ -647,7 +647,7 @@ void GlDevice::ApplyTransforms() {
     // Projection: the Windows matrix, then z' = 2z - w for OpenGL's depth range and a shift of
     // half a pixel, because Windows puts pixel centres on integer coordinates.
     float halfX = viewport_.width ? 1.0f / static_cast<float>(viewport_.width) : 0.0f;
-    float halfY = viewport_.height ? -1.0f / static_cast<float>(viewport_.height) : 0.0f;
+    float halfY = viewport_.height ? -2.0f * kRowShift / static_cast<float>(viewport_.height) : 0.0f;
     const GLfloat fixup[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 2, 0, halfX, halfY, -1, 1};
     glMatrixMode(GL_PROJECTION);
     glLoadMatrixf(fixup);

@@ -221,6 +221,15 @@ bool StoreShaderConstants(std::vector<float>& registers, uint32_t startRegister,
     return true;
 }
 
+bool StoreIntConstants(std::vector<int32_t>& registers, uint32_t width, uint32_t startRegister,
+                       const int32_t* data, uint32_t count) {
+    size_t total = width ? registers.size() / width : 0;
+    if (!data || startRegister > total || count > total - startRegister) return false;
+    std::memcpy(registers.data() + static_cast<size_t>(startRegister) * width, data,
+                static_cast<size_t>(count) * width * sizeof(int32_t));
+    return true;
+}
+
 Matrix IdentityMatrix() {
     Matrix m{};
     for (int i = 0; i < 4; ++i) m.m[i][i] = 1.0f;

@@ -102,14 +102,23 @@ public:
 
 // Program text for the programmable stages, produced by the shader compiler stand-in: GLSL 1.20.
 // The OpenGL device connects it to the device state by these names:
-//   vertex stage:  uniform vec4 zvVertexConstants[N]  (registers of SetVertexShaderConstantF)
-//                  uniform vec4 zvPositionFixup       (add zvPositionFixup.xy * gl_Position.w to
-//                                                      gl_Position.xy: the pixel-centre shift)
+//   vertex stage:  void zvVertexMain()                 (the entry: writes gl_Position in Direct3D's
+//                                                      clip space, z from 0 to w, pixel centres on
+//                                                      integers; the device's own main calls it and
+//                                                      converts, and derives the fog distance)
+//                  uniform vec4 zvVertexConstants[N]  (registers of SetVertexShaderConstantF)
+//                  uniform ivec4 zvVertexIntConstants[16], uniform bool zvVertexBoolConstants[16]
+//                                                     (SetVertexShaderConstantI and B)
 //                  built-in attributes gl_Vertex, gl_Normal, gl_Color (COLOR0), gl_SecondaryColor
 //                  (COLOR1), gl_MultiTexCoordN (TEXCOORDn); other usages through `attributes`;
-//                  gl_Position in OpenGL's clip space (z from -w to w).
-//   pixel stage:   uniform vec4 zvPixelConstants[N]   (registers of SetPixelShaderConstantF)
+//                  outputs through the built-ins gl_FrontColor, gl_FrontSecondaryColor,
+//                  gl_TexCoord[n], so either stage links with fixed function.
+//   pixel stage:   vec4 zvPixelMain()                 (the entry: returns the colour; the device's
+//                                                      main adds fog when it is on)
+//                  uniform vec4 zvPixelConstants[N]   (registers of SetPixelShaderConstantF)
+//                  uniform ivec4 zvPixelIntConstants[16], uniform bool zvPixelBoolConstants[16]
 //                  uniform samplerXX zvSamplerN       (the texture of stage N)
+//                  inputs gl_Color, gl_SecondaryColor, gl_TexCoord[n].
 struct ShaderCode {
     struct Attribute {
         std::string name;
@@ -230,6 +239,14 @@ public:
                                             uint32_t vector4fCount) = 0;
     virtual Result SetPixelShaderConstantF(uint32_t startRegister, const float* data,
                                            uint32_t vector4fCount) = 0;
+    // Integer registers (four ints each) and boolean registers (one BOOL each, nonzero true), 16 of
+    // each per stage.
+    virtual Result SetVertexShaderConstantI(uint32_t startRegister, const int32_t* data,
+                                            uint32_t vector4iCount) = 0;
+    virtual Result SetVertexShaderConstantB(uint32_t startRegister, const int32_t* data, uint32_t boolCount) = 0;
+    virtual Result SetPixelShaderConstantI(uint32_t startRegister, const int32_t* data,
+                                           uint32_t vector4iCount) = 0;
+    virtual Result SetPixelShaderConstantB(uint32_t startRegister, const int32_t* data, uint32_t boolCount) = 0;
     virtual Result SetGammaRamp(uint32_t swapChain, uint32_t flags, const GammaRamp& ramp) = 0;
     virtual Result GetGammaRamp(uint32_t swapChain, GammaRamp* ramp) = 0;
 
@@ -257,6 +274,15 @@ uint32_t VertexCountForPrimitives(uint32_t type, uint32_t primitiveCount);
 // fit.
 bool StoreShaderConstants(std::vector<float>& registers, uint32_t startRegister, const float* data,
                           uint32_t vector4fCount);
+
+// Integer and boolean registers of one stage.
+inline constexpr uint32_t kIntConstantRegisters = 16;
+inline constexpr uint32_t kBoolConstantRegisters = 16;
+
+// Copies count registers of width ints each (4 for integer registers, 1 for boolean ones) from
+// data into registers; false, with nothing copied, when data is null or the range does not fit.
+bool StoreIntConstants(std::vector<int32_t>& registers, uint32_t width, uint32_t startRegister,
+                       const int32_t* data, uint32_t count);
 
 // The OpenGL device for the application window (windows of the window stand-in). Adapter
 // questions work at once; CreateDevice makes the OpenGL context on the window.

@@ -132,6 +132,14 @@ const char* CallName(Call call) {
             return "SetVertexShaderConstantF";
         case Call::SetPixelShaderConstantF:
             return "SetPixelShaderConstantF";
+        case Call::SetVertexShaderConstantI:
+            return "SetVertexShaderConstantI";
+        case Call::SetVertexShaderConstantB:
+            return "SetVertexShaderConstantB";
+        case Call::SetPixelShaderConstantI:
+            return "SetPixelShaderConstantI";
+        case Call::SetPixelShaderConstantB:
+            return "SetPixelShaderConstantB";
         case Call::SetGammaRamp:
             return "SetGammaRamp";
         case Call::SetStreamSource:
@@ -607,6 +615,32 @@ Result RecordingDevice::SetVertexShaderConstantF(uint32_t startRegister, const f
 Result RecordingDevice::SetPixelShaderConstantF(uint32_t startRegister, const float* data,
                                                 uint32_t vector4fCount) {
     return SetConstants(Call::SetPixelShaderConstantF, pixelConstants_, startRegister, data, vector4fCount);
+}
+
+Result RecordingDevice::SetIntConstants(Call call, std::vector<int32_t>& registers, uint32_t width,
+                                        uint32_t startRegister, const int32_t* data, uint32_t count) {
+    if (!StoreIntConstants(registers, width, startRegister, data, count)) {
+        return Record(call, {startRegister, count}, nullptr, {}, Result::InvalidCall);
+    }
+    return Record(call, {startRegister, count}, nullptr, BytesOf(data, count * width * 4));
+}
+
+Result RecordingDevice::SetVertexShaderConstantI(uint32_t startRegister, const int32_t* data,
+                                                 uint32_t vector4iCount) {
+    return SetIntConstants(Call::SetVertexShaderConstantI, vertexInts_, 4, startRegister, data, vector4iCount);
+}
+
+Result RecordingDevice::SetVertexShaderConstantB(uint32_t startRegister, const int32_t* data, uint32_t boolCount) {
+    return SetIntConstants(Call::SetVertexShaderConstantB, vertexBools_, 1, startRegister, data, boolCount);
+}
+
+Result RecordingDevice::SetPixelShaderConstantI(uint32_t startRegister, const int32_t* data,
+                                                uint32_t vector4iCount) {
+    return SetIntConstants(Call::SetPixelShaderConstantI, pixelInts_, 4, startRegister, data, vector4iCount);
+}
+
+Result RecordingDevice::SetPixelShaderConstantB(uint32_t startRegister, const int32_t* data, uint32_t boolCount) {
+    return SetIntConstants(Call::SetPixelShaderConstantB, pixelBools_, 1, startRegister, data, boolCount);
 }
 
 Result RecordingDevice::SetGammaRamp(uint32_t swapChain, uint32_t flags, const GammaRamp& ramp) {

@@ -52,6 +52,10 @@ enum class Call {
     SetPixelShader,
     SetVertexShaderConstantF,
     SetPixelShaderConstantF,
+    SetVertexShaderConstantI,
+    SetVertexShaderConstantB,
+    SetPixelShaderConstantI,
+    SetPixelShaderConstantB,
     SetGammaRamp,
     SetStreamSource,
     SetIndices,
@@ -146,6 +150,11 @@ public:
     VertexBuffer* StreamBuffer(uint32_t stream) const;
     const float* VertexConstants() const { return vertexConstants_.data(); }  // 8192 registers
     const float* PixelConstants() const { return pixelConstants_.data(); }    // 256 registers
+    // Integer registers (four ints each) and boolean registers of the two stages.
+    const int32_t* VertexIntConstants() const { return vertexInts_.data(); }
+    const int32_t* VertexBoolConstants() const { return vertexBools_.data(); }
+    const int32_t* PixelIntConstants() const { return pixelInts_.data(); }
+    const int32_t* PixelBoolConstants() const { return pixelBools_.data(); }
     uint32_t BehaviourFlags() const { return behaviourFlags_; }
     const PresentParameters& CurrentPresentParameters() const { return params_; }
 
@@ -213,6 +222,12 @@ public:
                                     uint32_t vector4fCount) override;
     Result SetPixelShaderConstantF(uint32_t startRegister, const float* data,
                                    uint32_t vector4fCount) override;
+    Result SetVertexShaderConstantI(uint32_t startRegister, const int32_t* data,
+                                    uint32_t vector4iCount) override;
+    Result SetVertexShaderConstantB(uint32_t startRegister, const int32_t* data, uint32_t boolCount) override;
+    Result SetPixelShaderConstantI(uint32_t startRegister, const int32_t* data,
+                                   uint32_t vector4iCount) override;
+    Result SetPixelShaderConstantB(uint32_t startRegister, const int32_t* data, uint32_t boolCount) override;
     Result SetGammaRamp(uint32_t swapChain, uint32_t flags, const GammaRamp& ramp) override;
     Result GetGammaRamp(uint32_t swapChain, GammaRamp* ramp) override;
     Result SetStreamSource(uint32_t stream, VertexBuffer* buffer, uint32_t offsetInBytes,
@@ -243,6 +258,8 @@ private:
     bool Fails(Call call) const { return failingCalls.count(call) != 0; }
     void ResetState();
     // Shared by the vertex and pixel shader constant calls: stores and records the registers.
+    Result SetIntConstants(Call call, std::vector<int32_t>& registers, uint32_t width, uint32_t startRegister,
+                           const int32_t* data, uint32_t count);
     Result SetConstants(Call call, std::vector<float>& registers, uint32_t startRegister, const float* data,
                         uint32_t vector4fCount);
 
@@ -271,6 +288,10 @@ private:
     std::vector<Stream> streams_;
     std::vector<float> vertexConstants_;
     std::vector<float> pixelConstants_;
+    std::vector<int32_t> vertexInts_ = std::vector<int32_t>(kIntConstantRegisters * 4, 0);
+    std::vector<int32_t> vertexBools_ = std::vector<int32_t>(kBoolConstantRegisters, 0);
+    std::vector<int32_t> pixelInts_ = std::vector<int32_t>(kIntConstantRegisters * 4, 0);
+    std::vector<int32_t> pixelBools_ = std::vector<int32_t>(kBoolConstantRegisters, 0);
 };
 
 // What every recording resource shares: the device it records through (null once the device is

@@ -569,10 +569,8 @@ TEST_F(GlDeviceTest, ProgramsReadTheirRegistersAndSamplers) {
     ShaderCode vertexCode;
     vertexCode.glsl = R"(#version 120
 uniform vec4 zvVertexConstants[2];
-uniform vec4 zvPositionFixup;
-void main() {
+void zvVertexMain() {
     gl_Position = vec4(gl_Vertex.xy * zvVertexConstants[1].xy, 0.0, 1.0);
-    gl_Position.xy += zvPositionFixup.xy * gl_Position.w;
     gl_TexCoord[0] = gl_MultiTexCoord0;
 }
 )";
@@ -580,8 +578,8 @@ void main() {
     pixelCode.glsl = R"(#version 120
 uniform vec4 zvPixelConstants[3];
 uniform sampler2D zvSampler1;
-void main() {
-    gl_FragColor = zvPixelConstants[2] * texture2D(zvSampler1, gl_TexCoord[0].xy);
+vec4 zvPixelMain() {
+    return zvPixelConstants[2] * texture2D(zvSampler1, gl_TexCoord[0].xy);
 }
 )";
     auto vertexShader = device_->CreateVertexShader(vertexCode);

@@ -245,4 +245,20 @@ TEST_F(RecordingDeviceTest, FrontBufferDataIsTheScriptedPicture) {
     EXPECT_EQ(device.GetFrontBufferData(wrongFormat.get()), Result::InvalidCall);
 }
 
+TEST_F(RecordingDeviceTest, IntegerAndBooleanRegistersAreKeptPerStageAndChecked) {
+    const int32_t ints[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    const int32_t bools[3] = {1, 0, 1};
+    EXPECT_EQ(device.SetVertexShaderConstantI(14, ints, 2), Result::Ok);
+    EXPECT_EQ(device.SetPixelShaderConstantB(13, bools, 3), Result::Ok);
+    // Past the sixteen registers, or without data: refused, nothing stored.
+    EXPECT_EQ(device.SetPixelShaderConstantI(15, ints, 2), Result::InvalidCall);
+    EXPECT_EQ(device.SetVertexShaderConstantB(0, nullptr, 1), Result::InvalidCall);
+    EXPECT_EQ(device.VertexIntConstants()[15 * 4 + 3], 8);
+    EXPECT_EQ(device.PixelBoolConstants()[15], 1);
+    EXPECT_EQ(device.PixelIntConstants()[15 * 4], 0);
+    EXPECT_EQ(device.VertexBoolConstants()[0], 0);
+    EXPECT_EQ(device.Log(), (std::vector<std::string>{"SetVertexShaderConstantI(14, 2)", "SetPixelShaderConstantB(13, 3)",
+                                                      "SetPixelShaderConstantI(15, 2)", "SetVertexShaderConstantB(0, 1)"}));
+}
+
 }  // namespace

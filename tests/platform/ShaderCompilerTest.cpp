@@ -1,0 +1,200 @@
+// The shader compiler stand-in without a device: where constants land in the constant table,
+// array elements, the names the program text hands to the device, and the failures that give
+// null.
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+
+#include "TestSupport.h"
+#include "platform/shadercc/ShaderCompiler.h"
+
+using namespace plat::shadercc;
+
+namespace {
+
+struct Expected {
+    const char* name;
+    RegisterSet set;
+    uint32_t reg;
+    uint32_t count;
+    ParameterClass parameterClass;
+    ParameterType type;
+    uint32_t rows;
+    uint32_t columns;
+    uint32_t elements;
+};
+
+ConstantDesc DescOf(const ConstantTable& table, ConstantHandle handle) {
+    ConstantDesc desc{};
+    uint32_t count = 1;
+    EXPECT_TRUE(table.GetConstantDesc(handle, &desc, &count));
+    EXPECT_EQ(count, 1u);
+    return desc;
+}
+
+void ExpectTable(const ConstantTable& table, const std::vector<Expected>& expected) {
+    ASSERT_EQ(table.GetConstantCount(), expected.size());
+    for (uint32_t i = 0; i < expected.size(); ++i) {
+        const Expected& e = expected[i];
+        ConstantDesc d = DescOf(table, table.GetConstant(nullptr, i));
+        SCOPED_TRACE(e.name);
+        EXPECT_STREQ(d.name, e.name);
+        EXPECT_EQ(d.registerSet, e.set);
+        EXPECT_EQ(d.registerIndex, e.reg);
+        EXPECT_EQ(d.registerCount, e.count);
+        EXPECT_EQ(d.parameterClass, e.parameterClass);
+        EXPECT_EQ(d.type, e.type);
+        EXPECT_EQ(d.rows, e.rows);
+        EXPECT_EQ(d.columns, e.columns);
+        EXPECT_EQ(d.elements, e.elements);
+    }
+}
+
+}  // namespace
+
+TEST(ShaderCompilerTest, VertexConstantsTakeWholeRegistersAroundExplicitOnes) {
+    const char* source = R"(
+float Scale;
+float2 Offset;
+float4x4 WorldViewProj : register(c8);
+float4 LightDir[3];
+row_major float3x4 Bones;
+int Count;
+bool Flag;
+float Unused;
+struct VS_OUT { float4 pos : POSITION; float4 col : COLOR0; };
+VS_OUT main(float4 pos : POSITION, float3 n : NORMAL) {
+    VS_OUT o;
+    o.pos = mul(pos, WorldViewProj);
+    o.col = Scale + float4(Offset, 0, 0) + LightDir[2] * dot(n, LightDir[0].xyz) + float4(mul(Bones, pos), 0);
+    if (Flag) o.col *= Count;
+    return o;
+}
+)";
+    std::string errors;
+    auto compiled = CompileShader(source, "main", "vs_1_1", &errors);
+    ASSERT_NE(compiled, nullptr) << errors;
+    // Declaration order fills the registers the explicit matrix leaves free; the unread constant
+    // is left out; integers and booleans sit in float registers.
+    ExpectTable(compiled->constants,
+                {
+                    {"Scale", kRegisterSetFloat4, 0, 1, kClassScalar, kTypeFloat, 1, 1, 1},
+                    {"Offset", kRegisterSetFloat4, 1, 1, kClassVector, kTypeFloat, 1, 2, 1},
+                    {"LightDir", kRegisterSetFloat4, 2, 3, kClassVector, kTypeFloat, 1, 4, 3},
+                    {"Bones", kRegisterSetFloat4, 5, 3, kClassMatrixRows, kTypeFloat, 3, 4, 1},
+                    {"WorldViewProj", kRegisterSetFloat4, 8, 4, kClassMatrixColumns, kTypeFloat, 4, 4, 1},
+                    {"Count", kRegisterSetFloat4, 12, 1, kClassScalar, kTypeInt, 1, 1, 1},
+                    {"Flag", kRegisterSetFloat4, 13, 1, kClassScalar, kTypeBool, 1, 1, 1},
+                });
+    const ConstantTable& table = compiled->constants;
+    EXPECT_EQ(table.GetConstantByName("Unused"), nullptr);
+
+    ConstantHandle lightDir = table.GetConstantByName("LightDir");
+    for (uint32_t k = 0; k < 3; ++k) {
+        ConstantDesc element = DescOf(table, table.GetConstantElement(lightDir, k));
+        EXPECT_STREQ(element.name, "LightDir");
+        EXPECT_EQ(element.registerIndex, 2 + k);
+        EXPECT_EQ(element.registerCount, 1u);
+        EXPECT_EQ(element.elements, 1u);
+    }
+    EXPECT_EQ(table.GetConstantElement(lightDir, 3), nullptr);
+    EXPECT_EQ(table.GetConstantElement(table.GetConstantByName("Scale"), 0), nullptr);
+
+    // The device finds the register file, sized to the registers used, and the entry by name.
+    const std::string& glsl = compiled->code.glsl;
+    EXPECT_NE(glsl.find("uniform vec4 zvVertexConstants[14];"), std::string::npos) << glsl;
+    EXPECT_NE(glsl.find("void zvVertexMain()"), std::string::npos) << glsl;
+    EXPECT_EQ(glsl.find("void main()"), std::string::npos) << glsl;
+}
+
+TEST(ShaderCompilerTest, SamplersTakeTheirRegisterOrTheNextFreeOne) {
+    const char* source = R"(
+sampler2D Tex0 : register(s1);
+sampler2D Tex1;
+samplerCUBE Env;
+float4 Tint;
+float4 main(float2 uv : TEXCOORD0, float3 r : TEXCOORD1) : COLOR {
+    return tex2D(Tex0, uv) * Tint + tex2D(Tex1, uv) + texCUBE(Env, r);
+}
+)";
+    std::string errors;
+    auto compiled = CompileShader(source, "main", "ps_2_0", &errors);
+    ASSERT_NE(compiled, nullptr) << errors;
+    ExpectTable(compiled->constants,
+                {
+                    {"Tint", kRegisterSetFloat4, 0, 1, kClassVector, kTypeFloat, 1, 4, 1},
+                    {"Tex1", kRegisterSetSampler, 0, 1, kClassObject, kTypeSampler2D, 1, 1, 1},
+                    {"Tex0", kRegisterSetSampler, 1, 1, kClassObject, kTypeSampler2D, 1, 1, 1},
+                    {"Env", kRegisterSetSampler, 2, 1, kClassObject, kTypeSamplerCube, 1, 1, 1},
+                });
+    const std::string& glsl = compiled->code.glsl;
+    for (const char* name : {"zvSampler0", "zvSampler1", "zvSampler2", "vec4 zvPixelMain()"})
+        EXPECT_NE(glsl.find(name), std::string::npos) << name << "\n" << glsl;
+}
+
+TEST(ShaderCompilerTest, VertexInputsOutsideTheBuiltInsBecomeAttributesByUsage) {
+    const char* source = R"(
+float4 main(float4 pos : POSITION, float4 weights : BLENDWEIGHT, float3 tangent : TANGENT1) : POSITION {
+    return pos * weights.x + float4(tangent, 0);
+}
+)";
+    std::string errors;
+    auto compiled = CompileShader(source, "main", "vs_1_1", &errors);
+    ASSERT_NE(compiled, nullptr) << errors;
+    const auto& attributes = compiled->code.attributes;
+    ASSERT_EQ(attributes.size(), 2u);
+    EXPECT_EQ(attributes[0].usage, plat::gpu::kDeclUsageBlendWeight);
+    EXPECT_EQ(attributes[0].usageIndex, 0);
+    EXPECT_EQ(attributes[1].usage, plat::gpu::kDeclUsageTangent);
+    EXPECT_EQ(attributes[1].usageIndex, 1);
+    // They stay vertex attributes for the device to bind by name.
+    for (const auto& a : attributes)
+        EXPECT_TRUE(std::regex_search(compiled->code.glsl, std::regex("attribute vec[34] " + a.name + ";")))
+            << a.name << "\n" << compiled->code.glsl;
+}
+
+TEST(ShaderCompilerTest, WhatCannotBeCompiledGivesNullWithTheReason) {
+    struct Case {
+        const char* what;
+        const char* profile;
+        const char* source;
+    };
+    const Case cases[] = {
+        {"syntax error", "ps_2_0", "float4 main() : COLOR { return oops; }"},
+        {"include without a handler", "ps_2_0",
+         "#include \"Other.hlsl\"\nfloat4 main() : COLOR { return 1; }"},
+        {"no entry point", "ps_2_0", "float4 other() : COLOR { return 1; }"},
+        {"unknown profile", "gs_4_0", "float4 main() : COLOR { return 1; }"},
+        {"pixel registers exhausted", "ps_2_0",
+         "float4 Big[40];\nfloat4 main() : COLOR { return Big[39] + Big[0]; }"},
+        {"overlapping registers", "vs_1_1",
+         "float4x4 M : register(c2);\nfloat4 A : register(c3);\n"
+         "float4 main(float4 p : POSITION) : POSITION { return mul(p, M) + A; }"},
+        {"sampler in a vertex program", "vs_1_1",
+         "sampler2D S;\nfloat4 main(float4 p : POSITION) : POSITION { return tex2Dlod(S, p); }"},
+        {"unsupported output", "vs_1_1",
+         "void main(float4 p : POSITION, out float4 o : POSITION, out float3 n : NORMAL) { o = p; n = p.xyz; }"},
+    };
+    for (const Case& c : cases) {
+        std::string errors;
+        EXPECT_EQ(CompileShader(c.source, "main", c.profile, &errors), nullptr) << c.what;
+        EXPECT_FALSE(errors.empty()) << c.what;
+    }
+}
+
+TEST(ShaderCompilerTest, FilesAreReadByEnginePath) {
+    zvtest::TempDir dir;
+    zvtest::WriteFile(dir / "Shaders/Flat.psh", "float4 Color;\nfloat4 main() : COLOR { return Color; }\n");
+    auto compiled = CompileShaderFromFile("SHADERS\\FLAT.PSH", "main", "ps_2_0");
+    ASSERT_NE(compiled, nullptr);
+    EXPECT_NE(compiled->constants.GetConstantByName("Color"), nullptr);
+    std::string errors;
+    EXPECT_EQ(CompileShaderFromFile("Shaders\\Missing.psh", "main", "ps_2_0", &errors), nullptr);
+    EXPECT_FALSE(errors.empty());
+    // A valid program padded past a megabyte with spaces is refused before compiling.
+    zvtest::WriteFile(dir / "Shaders/Huge.psh", std::string(1 << 20, ' ') + "float4 main() : COLOR { return 1; }\n");
+    errors.clear();
+    EXPECT_EQ(CompileShaderFromFile("Shaders\\Huge.psh", "main", "ps_2_0", &errors), nullptr);
+    EXPECT_EQ(errors, "the file is too large");
+}
