@@ -25,11 +25,8 @@ class XEvent(ctypes.Union):
     _fields_ = [("xclient", XClientMessageEvent), ("pad", ctypes.c_long * 24)]
 
 
-def main():
-    if len(sys.argv) != 2:
-        print(__doc__, file=sys.stderr)
-        return 2
-    window = int(sys.argv[1], 0)
+def close_window(window):
+    """Sends WM_DELETE_WINDOW to the window; True when the request went out."""
     x11 = ctypes.CDLL("libX11.so.6")
     x11.XOpenDisplay.restype = ctypes.c_void_p
     x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
@@ -42,7 +39,7 @@ def main():
     display = x11.XOpenDisplay(None)
     if not display:
         print("close_window.py: cannot open the display", file=sys.stderr)
-        return 1
+        return False
     event = XEvent()
     event.xclient.type = 33  # ClientMessage
     event.xclient.window = window
@@ -53,7 +50,14 @@ def main():
     status = x11.XSendEvent(display, window, 0, 0, ctypes.byref(event))
     x11.XFlush(display)
     x11.XCloseDisplay(display)
-    return 0 if status else 1
+    return bool(status)
+
+
+def main():
+    if len(sys.argv) != 2:
+        print(__doc__, file=sys.stderr)
+        return 2
+    return 0 if close_window(int(sys.argv[1], 0)) else 1
 
 
 if __name__ == "__main__":

@@ -36,6 +36,10 @@ class XWindowAttributes(ctypes.Structure):
                 ("pad", ctypes.c_char * 256)]
 
 
+_X_ERROR_HANDLER = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)
+_IGNORE_X_ERRORS = _X_ERROR_HANDLER(lambda display, event: 0)
+
+
 def read_window(window):
     """The window's picture as (width, height, rows): each row width * 4 bytes of B, G, R, X."""
     x11 = ctypes.CDLL("libX11.so.6")
@@ -47,6 +51,9 @@ def read_window(window):
                               ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
     x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
 
+    # A window that is gone is an answer (None), not the end of this process, which is what
+    # Xlib's default error handler would make of it.
+    x11.XSetErrorHandler(_IGNORE_X_ERRORS)
     display = x11.XOpenDisplay(None)
     if not display:
         print("window_pixels.py: cannot open the display", file=sys.stderr)
