@@ -59,6 +59,8 @@ public:
     EntityDispatcher& operator=(const EntityDispatcher&) = delete;
 
     virtual uint32_t AllocateHandle() = 0;
+    // The handle the next AllocateHandle will return, without taking it.
+    virtual uint32_t NextHandle() const = 0;
 
     uint32_t Add(MessageReceiver* receiver, uint32_t handle);
     uint32_t AddWithNewHandle(MessageReceiver* receiver);

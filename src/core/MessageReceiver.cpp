@@ -24,16 +24,25 @@ uint32_t MessageMap::Dispatch(void* object, MessageId id, void* data, uint32_t s
 
 void MessageMap::Register(MessageAdapter adapter, MessageId id) { pairs_.push_back({id, adapter}); }
 
+bool MessageMap::HasPair(MessageAdapter adapter, MessageId id) const {
+    for (const Pair& pair : pairs_) {
+        if (pair.id == id && pair.adapter == adapter) return true;
+    }
+    return false;
+}
+
 MessageReceiver::~MessageReceiver() {
     if (owner_) owner_->Unregister(this);
 }
 
 void MessageReceiver::Destroy() {
+    if (leaving_) return;
     EntityDispatcher* owner = owner_;
     if (!owner) {
         delete this;
         return;
     }
+    leaving_ = true;
     owner->Remove(this);
     owner->QueueDelete(this);
 }
