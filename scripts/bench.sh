@@ -26,7 +26,11 @@ import glob, json, sys
 print("\n== Ratios against the baselines (median times)")
 for path in sorted(glob.glob(sys.argv[1] + "/*.json")):
     medians = {}
-    for b in json.load(open(path))["benchmarks"]:
+    try:
+        runs = json.load(open(path))["benchmarks"]
+    except (ValueError, KeyError):
+        continue  # a program with no benchmark left by the filter
+    for b in runs:
         if b.get("aggregate_name") == "median":
             medians[b["run_name"]] = b["real_time"]
     for name, time in medians.items():

@@ -21,9 +21,15 @@ using MessageAdapter = uint32_t (*)(void* object, void* data, uint32_t size, uin
 class MessageMap {
 public:
     // True when the map has the id; a match becomes the one-entry cache.
-    bool Handles(MessageId id);
-    // Calls the adapter of the first pair with the id and returns 1; 0 without a match.
-    uint32_t Dispatch(void* object, MessageId id, void* data, uint32_t size, uint32_t extra);
+    bool Handles(MessageId id) { return Find(id) >= 0; }
+    // Calls the adapter of the first pair with the id and returns 1; 0 without a match. Inline:
+    // every message of the game passes here.
+    uint32_t Dispatch(void* object, MessageId id, void* data, uint32_t size, uint32_t extra) {
+        const int index = Find(id);
+        if (index < 0) return 0;
+        pairs_[static_cast<size_t>(index)].adapter(object, data, size, extra);
+        return 1;
+    }
     // Appends a pair; an id registered twice keeps both pairs and lookups find the first.
     void Register(MessageAdapter adapter, MessageId id);
     // Whether exactly this pair is in the map.
@@ -35,7 +41,17 @@ private:
         MessageId id;
         MessageAdapter adapter;
     };
-    int Find(MessageId id);
+    // The cached pair first, then a scan from the start that moves the cache to the match.
+    int Find(MessageId id) {
+        if (cached_ >= 0 && pairs_[static_cast<size_t>(cached_)].id == id) return cached_;
+        for (size_t i = 0; i < pairs_.size(); ++i) {
+            if (pairs_[i].id == id) {
+                cached_ = static_cast<int>(i);
+                return cached_;
+            }
+        }
+        return -1;
+    }
 
     std::vector<Pair> pairs_;
     int cached_ = -1;  // -1: the empty pair with id 0, which matches nothing
