@@ -4,6 +4,11 @@ set -euo pipefail
 cd "$(dirname "$0")"
 ./scripts/deps.sh
 
+# Repeated runs compile only what changed: every compile goes through ccache when it is there.
+if command -v ccache >/dev/null && [ -z "${CMAKE_CXX_COMPILER_LAUNCHER:-}" ]; then
+  export CMAKE_CXX_COMPILER_LAUNCHER=ccache CMAKE_C_COMPILER_LAUNCHER=ccache
+fi
+
 build=build-test
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZV_TESTS=ON -DZV_SANITIZE=ON -DZV_BENCH=ON
 cmake --build "$build" -j "$(nproc)"

@@ -63,9 +63,13 @@ void EntityDispatcher::DeletePending() {
 }
 
 uint32_t EntityDispatcher::Broadcast(MessageId id, void* data, uint32_t size, uint32_t extra) {
-    std::vector<MessageReceiver*> copy = receivers_;
+    if (broadcastDepth_ == snapshots_.size()) snapshots_.emplace_back();
+    std::vector<MessageReceiver*>& copy = snapshots_[broadcastDepth_];
+    copy.assign(receivers_.begin(), receivers_.end());
+    ++broadcastDepth_;
     uint32_t handled = 0;
     for (MessageReceiver* receiver : copy) handled += receiver->HandleMessage(id, data, size, extra);
+    --broadcastDepth_;
     return handled;
 }
 

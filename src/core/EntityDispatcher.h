@@ -3,7 +3,9 @@
 // receivers that asked to be destroyed at a safe point (DeletePending).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <vector>
 
 #include "core/MessageReceiver.h"
@@ -59,6 +61,8 @@ public:
     EntityDispatcher& operator=(const EntityDispatcher&) = delete;
 
     virtual uint32_t AllocateHandle() = 0;
+    // The handle the next AllocateHandle will return, without taking it.
+    virtual uint32_t NextHandle() const = 0;
 
     uint32_t Add(MessageReceiver* receiver, uint32_t handle);
     uint32_t AddWithNewHandle(MessageReceiver* receiver);
@@ -67,7 +71,8 @@ public:
     void QueueDelete(MessageReceiver* receiver);
     void DeletePending();
     // Sends the message to every live receiver (a copy of the list taken first); returns how
-    // many handled it.
+    // many handled it. Each nesting depth keeps its copy's buffer, so a broadcast allocates
+    // nothing once the lists have reached their size.
     uint32_t Broadcast(MessageId id, void* data, uint32_t size, uint32_t extra);
     MessageReceiver* FindByHandle(uint32_t handle) const;
     void AddListener(DispatcherListener* listener);
@@ -84,4 +89,8 @@ private:
     std::vector<MessageReceiver*> receivers_;
     std::vector<DispatcherListener*> listeners_;
     std::vector<MessageReceiver*> pending_;
+    // The copies of running broadcasts, one per nesting depth; a deque keeps them in place
+    // while a nested broadcast adds the next.
+    std::deque<std::vector<MessageReceiver*>> snapshots_;
+    size_t broadcastDepth_ = 0;
 };

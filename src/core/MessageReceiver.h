@@ -21,11 +21,19 @@ using MessageAdapter = uint32_t (*)(void* object, void* data, uint32_t size, uin
 class MessageMap {
 public:
     // True when the map has the id; a match becomes the one-entry cache.
-    bool Handles(MessageId id);
-    // Calls the adapter of the first pair with the id and returns 1; 0 without a match.
-    uint32_t Dispatch(void* object, MessageId id, void* data, uint32_t size, uint32_t extra);
+    bool Handles(MessageId id) { return Find(id) >= 0; }
+    // Calls the adapter of the first pair with the id and returns 1; 0 without a match. Inline:
+    // every message of the game passes here.
+    uint32_t Dispatch(void* object, MessageId id, void* data, uint32_t size, uint32_t extra) {
+        const int index = Find(id);
+        if (index < 0) return 0;
+        pairs_[static_cast<size_t>(index)].adapter(object, data, size, extra);
+        return 1;
+    }
     // Appends a pair; an id registered twice keeps both pairs and lookups find the first.
     void Register(MessageAdapter adapter, MessageId id);
+    // Whether exactly this pair is in the map.
+    bool HasPair(MessageAdapter adapter, MessageId id) const;
     int Count() const { return static_cast<int>(pairs_.size()); }
 
 private:
@@ -33,7 +41,17 @@ private:
         MessageId id;
         MessageAdapter adapter;
     };
-    int Find(MessageId id);
+    // The cached pair first, then a scan from the start that moves the cache to the match.
+    int Find(MessageId id) {
+        if (cached_ >= 0 && pairs_[static_cast<size_t>(cached_)].id == id) return cached_;
+        for (size_t i = 0; i < pairs_.size(); ++i) {
+            if (pairs_[i].id == id) {
+                cached_ = static_cast<int>(i);
+                return cached_;
+            }
+        }
+        return -1;
+    }
 
     std::vector<Pair> pairs_;
     int cached_ = -1;  // -1: the empty pair with id 0, which matches nothing
@@ -53,7 +71,8 @@ public:
     virtual uint32_t HandleMessage(MessageId id, void* data, uint32_t size, uint32_t extra) = 0;
 
     // Without an owner: deleted at once. With one: removed now (it gets zvSceneDel) and deleted
-    // at the owner's next DeletePending.
+    // at the owner's next DeletePending. A receiver already on its way out ignores further calls
+    // (one target hit twice in a frame), so it is never freed twice.
     void Destroy();
 
     EntityDispatcher* Owner() const { return owner_; }
@@ -63,6 +82,7 @@ private:
     friend class EntityDispatcher;
     EntityDispatcher* owner_ = nullptr;
     uint32_t handle_ = 0;
+    bool leaving_ = false;  // Destroy queued it for deletion
 };
 
 // The name and type id of an entity class; the type id is the hash of the class name without
@@ -124,15 +144,16 @@ public:
     static inline MessageMap messageMap;
 
 protected:
-    // Adds {id, adapter} to the class's map once per process: the registered flag is tested
-    // before the lock and set under it.
+    // Adds {id, adapter} to the class's map once per process and id. The id a handler was first
+    // registered under is tested before the lock, so later objects pay one comparison; a handler
+    // also registered under a second id finds that pair under the lock.
     template <auto Handler>
     static void RegisterHandler(MessageId id) {
-        static std::atomic<uint8_t> registered{0};
-        if (registered.load()) return;
+        static std::atomic<MessageId> firstId{0};  // ids are never 0
+        if (firstId.load(std::memory_order_acquire) == id) return;
         CriticalSectionScope scope(MessageMapLock());
-        if (registered.load()) return;
-        messageMap.Register(&detail::Adapt<Handler>, id);
-        registered.store(1);
+        if (!messageMap.HasPair(&detail::Adapt<Handler>, id)) messageMap.Register(&detail::Adapt<Handler>, id);
+        MessageId unset = 0;
+        firstId.compare_exchange_strong(unset, id, std::memory_order_acq_rel);
     }
 };

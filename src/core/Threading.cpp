@@ -100,7 +100,16 @@ void Thread::Close(Thread*& holder) {
     holder = nullptr;
 }
 
-void Thread::Sleep(float seconds) { plat::Sleep(static_cast<uint32_t>(seconds * 1000.0f)); }
+void Thread::Sleep(float seconds) {
+    // A negative or NaN time is no wait; a time past the u32 range is cut to its largest finite wait.
+    const double milliseconds = static_cast<double>(seconds) * 1000.0;
+    if (!(milliseconds > 0.0)) {
+        plat::Sleep(0);
+        return;
+    }
+    constexpr double kLongest = 4294967294.0;
+    plat::Sleep(static_cast<uint32_t>(milliseconds < kLongest ? milliseconds : kLongest));
+}
 
 bool Thread::Join(uint32_t milliseconds) { return plat::WaitForThread(handle_, milliseconds); }
 

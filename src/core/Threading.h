@@ -73,6 +73,7 @@ public:
     static Thread* Create(Entry entry, void* context, float priority);
     // Closes the handle, deletes the object and empties the holder; the thread runs on.
     static void Close(Thread*& holder);
+    // Sleeps the calling thread; 0 or less (or NaN) only yields.
     static void Sleep(float seconds);
 
     // Waits for the thread to end; false on time-out.

@@ -18,6 +18,7 @@ public:
 
     // Returns the counter, then increments it.
     uint32_t AllocateHandle() override;
+    uint32_t NextHandle() const override { return nextHandle_; }
     // Links this dispatcher and the transport both ways.
     void Attach(NetClient* client);
     // The socket's send result; -1 without a transport.

@@ -2,17 +2,39 @@
 
 #include <cstring>
 
+namespace {
+// Payloads are handed on 12 bytes past a 16-byte boundary, as for a frame at the buffer's start.
+constexpr uint32_t kPayloadAlignment = 16;
+}  // namespace
+
 CutResult CutFrames(ReceiveBuffer& buffer, FrameHandler handler, void* context) {
-    while (buffer.count >= kPacketHeaderSize) {
+    uint32_t offset = 0;  // start of the next frame not yet handed on
+    CutResult result = CutResult::kNeedMore;
+    while (buffer.count - offset >= kPacketHeaderSize) {
         PacketHeader header;
-        std::memcpy(&header, buffer.bytes, sizeof(header));
-        if (header.length < kPacketHeaderSize || header.length > kMaxFrameSize) return CutResult::kBadLength;
-        if (buffer.count < header.length) return CutResult::kNeedMore;
-        if (!handler(context, header.target, header.id, buffer.bytes + kPacketHeaderSize,
-                     header.length - kPacketHeaderSize))
-            return CutResult::kStopped;
-        buffer.count -= header.length;
-        std::memmove(buffer.bytes, buffer.bytes + header.length, buffer.count);
+        std::memcpy(&header, buffer.bytes + offset, sizeof(header));
+        if (header.length < kPacketHeaderSize || header.length > kMaxFrameSize) {
+            result = CutResult::kBadLength;
+            break;
+        }
+        if (buffer.count - offset < header.length) break;
+        // A frame that does not start on the boundary has its payload moved down into bytes already
+        // handed on (its own header at most), never over a later frame.
+        const uint32_t payloadSize = header.length - kPacketHeaderSize;
+        uint8_t* payload = buffer.bytes + offset + kPacketHeaderSize;
+        const uint32_t misalignment = offset % kPayloadAlignment;
+        if (misalignment != 0) {
+            uint8_t* aligned = payload - misalignment;
+            std::memmove(aligned, payload, payloadSize);
+            payload = aligned;
+        }
+        if (!handler(context, header.target, header.id, payload, payloadSize)) return CutResult::kStopped;
+        offset += header.length;
     }
-    return CutResult::kNeedMore;
+    // What is left (a partial frame, or the frame with the bad length) moves to the start once.
+    if (offset > 0) {
+        buffer.count -= offset;
+        std::memmove(buffer.bytes, buffer.bytes + offset, buffer.count);
+    }
+    return result;
 }

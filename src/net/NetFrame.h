@@ -1,7 +1,9 @@
 // Cutting frames out of a connection's receive buffer. Bytes arrive in any pieces; every whole
-// frame at the start of the buffer is handed on in place, then the rest moves to the start, so
-// a payload always begins 12 bytes into the (aligned) buffer. A length outside 12 ... 65,536 is
-// never handed on: the caller closes the connection. No allocation, no socket.
+// frame in the buffer is handed on in place, and what is left (a partial frame) moves to the
+// start once at the end, so the work is linear in the bytes. A payload always begins 12 bytes past
+// a 16-byte boundary of the (aligned) buffer, as a frame at its start would: a frame elsewhere has
+// its payload moved down over bytes already handed on. A length outside 12 ... 65,536 is never
+// handed on: the caller closes the connection. No allocation, no socket.
 #pragma once
 
 #include <cstdint>
@@ -17,7 +19,8 @@ struct ReceiveBuffer {
 };
 
 // Receives one whole frame; the payload is valid only during the call. Returns false to stop
-// cutting at once, leaving the buffer untouched (the connection was closed or reset meanwhile).
+// cutting at once: the buffer is not touched again (the connection was closed or reset
+// meanwhile), and what it holds no longer counts for the old stream.
 using FrameHandler = bool (*)(void* context, uint32_t target, MessageId id, uint8_t* payload, uint32_t size);
 
 enum class CutResult {

@@ -1,8 +1,8 @@
 #include "net/NetServer.h"
 
 #include <algorithm>
-#include <cassert>
 
+#include "core/Log.h"
 #include "net/NetAnnouncement.h"
 #include "net/ServerNetDispatcher.h"
 #include "platform/net/Sockets.h"
@@ -62,7 +62,10 @@ bool NetServer::SetAnnounceDestination(const char* address, uint16_t port) {
 
 void NetServer::Update(float frameTime) {
     // Delivery hands out pointers into the client records, so no handler may update the server.
-    assert(walking_ == 0);
+    if (walking_ != 0) {
+        ConsoleHub::Error(EngineLog(), "NetServer::Update called during a delivery or a send: ignored");
+        return;
+    }
     Announce(frameTime);
     AcceptOne();
 

@@ -18,6 +18,7 @@ public:
 
     // Returns the counter, then increments it.
     uint32_t AllocateHandle() override;
+    uint32_t NextHandle() const override { return nextHandle_; }
     // Links this dispatcher and the transport both ways.
     void Attach(NetServer* server);
     // client id 0 = every client.

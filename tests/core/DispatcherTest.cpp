@@ -19,6 +19,7 @@ std::vector<std::string> journal;
 class TestDispatcher : public EntityDispatcher {
 public:
     uint32_t AllocateHandle() override { return next++; }
+    uint32_t NextHandle() const override { return next; }
     uint32_t next = 3;
 };
 
@@ -148,6 +149,63 @@ TEST(EntityDispatcher, QueuedTwiceDeletedOnceAndUnownedDestroyIsImmediate) {
     EXPECT_EQ(std::count(journal.begin(), journal.end(), "delete a"), 1);
     (new Updater("free"))->Destroy();
     EXPECT_EQ(journal.back(), "delete free");
+}
+
+// One target hit by two contacts in a frame: the second Destroy, made from inside a broadcast,
+// is ignored; the target still gets the running broadcast and is deleted once.
+TEST(EntityDispatcher, DestroyingTwiceDeletesOnce) {
+    journal.clear();
+    TestDispatcher dispatcher;
+    auto* first = new Updater("first");
+    auto* second = new Updater("second");
+    auto* target = new Updater("target");
+    for (Updater* u : {first, second, target}) dispatcher.AddWithNewHandle(u);
+    first->action = [&] { target->Destroy(); };
+    second->action = [&] { target->Destroy(); };
+    float dt = 0.1f;
+    EXPECT_EQ(dispatcher.Broadcast(zvUpdate, &dt, 4, 0), 3u);
+    EXPECT_EQ(target->updates, 1);
+    target->Destroy();
+    EXPECT_EQ(std::count(journal.begin(), journal.end(), "del target"), 1);
+    EXPECT_EQ(std::count(journal.begin(), journal.end(), "delete target"), 0);
+    EXPECT_EQ(dispatcher.PendingCount(), 1);
+    dispatcher.DeletePending();
+    EXPECT_EQ(std::count(journal.begin(), journal.end(), "delete target"), 1);
+    EXPECT_EQ(dispatcher.Receivers().size(), 2u);
+    delete first;
+    delete second;
+}
+
+// A handler that broadcasts again: the inner broadcast takes its own snapshot (with a receiver
+// added just before it), and the outer one goes on over the snapshot it took first; a receiver
+// destroyed inside still gets both.
+TEST(EntityDispatcher, NestedBroadcastsKeepTheirOwnSnapshots) {
+    journal.clear();
+    TestDispatcher dispatcher;
+    Updater a("a"), b("b"), d("d");
+    auto* c = new Updater("c");
+    for (Updater* u : {&a, &b, c}) dispatcher.AddWithNewHandle(u);
+    float dt = 0.1f;
+    int depth = 0;
+    uint32_t inner = 0;
+    a.action = [&] {
+        if (depth > 0) return;
+        ++depth;
+        dispatcher.AddWithNewHandle(&d);
+        inner = dispatcher.Broadcast(zvUpdate, &dt, 4, 0);
+        --depth;
+    };
+    b.action = [&] {
+        if (depth > 0) c->Destroy();
+    };
+    EXPECT_EQ(dispatcher.Broadcast(zvUpdate, &dt, 4, 0), 3u);
+    EXPECT_EQ(inner, 4u);
+    EXPECT_EQ(a.updates, 2);
+    EXPECT_EQ(b.updates, 2);
+    EXPECT_EQ(c->updates, 2);
+    EXPECT_EQ(d.updates, 1);
+    dispatcher.DeletePending();
+    EXPECT_EQ(journal.back(), "delete c");
 }
 
 TEST(ReceiverFilterList, KeepsOnlyReceiversThatHandleItsIds) {

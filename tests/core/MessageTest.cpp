@@ -56,6 +56,24 @@ public:
     int loud = 0;
 };
 
+// One handler serves two messages.
+class Echo : public Receiver<Echo> {
+public:
+    static const EntityClassInfo& Info() {
+        static EntityClassInfo info{"zvEcho_C", MessageIdFromName("zvEcho")};
+        return info;
+    }
+    Echo() {
+        RegisterHandler<&Echo::OnAny>(kPing);
+        RegisterHandler<&Echo::OnAny>(kPong);
+    }
+    uint32_t OnAny(int* value) {
+        heard += *value;
+        return 1;
+    }
+    int heard = 0;
+};
+
 }  // namespace
 
 TEST(MessageId, HashVectors) {
@@ -99,6 +117,18 @@ TEST(MessageMap, FirstObjectFillsTheMapOnce) {
     Counter second;
     Counter third;
     EXPECT_EQ(Counter::messageMap.Count(), count);
+}
+
+// A handler registered under two ids answers both, and later objects add no pairs.
+TEST(MessageMap, OneHandlerUnderTwoIds) {
+    Echo first;
+    Echo second;
+    EXPECT_EQ(Echo::messageMap.Count(), 2);
+    int one = 1;
+    EXPECT_EQ(second.HandleMessage(kPing, &one, 4, 0), 1u);
+    EXPECT_EQ(second.HandleMessage(kPong, &one, 4, 0), 1u);
+    EXPECT_EQ(second.heard, 2);
+    EXPECT_FALSE(second.CanHandle(kOther));
 }
 
 TEST(MessageMap, DoubleRegistrationKeepsBothAndTheFirstWins) {

@@ -43,6 +43,22 @@ TEST(ResourceFactory, FindSearchesTheWorkingFolderThenFoldersLastFirst) {
     EXPECT_EQ(log.Lines(), (std::vector<std::string>{"TextureFactory: Texture ^1Missing.ZVT^7 not found!"}));
 }
 
+// Linux opens folders like files; a name that is a folder, in the working folder or in a search
+// folder, must not resolve.
+TEST(ResourceFactory, FolderIsNotAFile) {
+    zvtest::TempDir dir;
+    ResourceFactory textures("TextureFactory", "Texture");
+    textures.AddFolder("Textures");
+    zvtest::WriteFile(dir / "Textures/Menu/Back.zvt", "x");
+    zvtest::WriteFile(dir / "Textures/Sky.zvt", "x");
+
+    EXPECT_FALSE(FileExists("Textures"));
+    zvtest::LogCapture log(0);
+    EXPECT_TRUE(textures.Find("Textures", false).IsEmpty());
+    EXPECT_TRUE(textures.Find("Menu", false).IsEmpty());
+    EXPECT_STREQ(textures.Find("Sky.zvt", false).CStr(), "TEXTURES\\SKY.ZVT");
+}
+
 TEST(ResourceFactory, FindLoaderByUpperCasedExtension) {
     ResourceFactory sounds("SoundFactory", "Sound");
     NamedLoader wav({".WAV"});

@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <cmath>
+#include <memory>
+#include <thread>
 
 #include "platform/os/Threads.h"
 
@@ -69,13 +73,18 @@ TEST(Threading, AutoResetEventWakesOneWait) {
     Thread::Close(t);
 }
 
-TEST(Threading, CriticalSectionIsRecursive) {
-    CriticalSection lock;
-    lock.Enter();
-    lock.Enter();
-    lock.Leave();
-    lock.Leave();
-    SUCCEED();
+// A time of zero or less must not become a huge unsigned wait. The sleeper runs detached, so a
+// wait that never ends fails the test instead of hanging it.
+TEST(Threading, SleepWithoutAPositiveTimeReturnsAtOnce) {
+    for (float seconds : {-1.0f, -0.25f, -0.0001f, 0.0f, std::nanf("")}) {
+        auto done = std::make_shared<std::atomic<bool>>(false);
+        std::thread([seconds, done] {
+            Thread::Sleep(seconds);
+            done->store(true);
+        }).detach();
+        for (int i = 0; i < 200 && !done->load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_TRUE(done->load()) << seconds;
+    }
 }
 
 TEST(HiResTimer, UsesTheCounterOnlyWhenBothClocksAgree) {

@@ -1,7 +1,7 @@
 // libFuzzer target for cutting frames out of a connection's receive buffer. The input's first
 // byte sets the size of the pieces the rest arrives in, as from a socket; every frame handed on
-// must lie inside the buffer with a length within the limits, and a partial frame must always
-// leave room to read more.
+// must lie inside the buffer with a length within the limits and its payload 12 bytes past a
+// 16-byte boundary, and a partial frame must always leave room to read more.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -18,7 +18,10 @@ struct Check {
 
 bool OnFrame(void* context, uint32_t, MessageId, uint8_t* payload, uint32_t size) {
     auto* check = static_cast<Check*>(context);
-    if (payload != check->buffer->bytes + kPacketHeaderSize || size > kMaxFramePayload) __builtin_trap();
+    const uint8_t* begin = check->buffer->bytes;
+    if (payload < begin || (payload - begin) % 16 != 12 || size > kMaxFramePayload ||
+        payload + size > begin + kMaxFrameSize)
+        __builtin_trap();
     // Every payload byte is read, so the sanitizer sees a payload reaching past the buffer.
     for (uint32_t i = 0; i < size; ++i) check->sum += payload[i];
     return true;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "LogCapture.h"
 #include "NetTestSupport.h"
 #include "net/NetServer.h"
 #include "net/ServerNetDispatcher.h"
@@ -325,6 +326,28 @@ INSTANTIATE_TEST_SUITE_P(
                       VictimCase{"ClientBeingRead", 1, {"second-1", "third"}, {3, 5}},
                       VictimCase{"LaterClient", 2, {"second-1", "second-2"}, {3, 4}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A handler that updates the server during a delivery is refused with an error; the walk that
+// was running goes on and every frame arrives once.
+TEST_F(ServerTest, UpdateFromInsideADeliveryIsRefused) {
+    RawPeer peer;
+    Join(peer);
+    std::vector<uint8_t> frames = Frame(0, zvTestPing, Bytes("one"));
+    std::vector<uint8_t> second = Frame(0, zvTestPing, Bytes("two"));
+    frames.insert(frames.end(), second.begin(), second.end());
+    peer.Write(frames);
+    zvtest::LogCapture log;
+    game.action = [&](const Received& entry) {
+        if (entry.id == zvTestPing) server.Update(0.0f);
+    };
+    PumpUntil([&] { return game.With(zvTestPing).size() >= 2; }, [&] { Update(); });
+    for (int i = 0; i < 3; ++i) Update();
+
+    std::vector<std::string> delivered;
+    for (const Received& entry : game.With(zvTestPing)) delivered.emplace_back(entry.payload.begin(), entry.payload.end());
+    EXPECT_EQ(delivered, (std::vector<std::string>{"one", "two"}));
+    EXPECT_EQ(log.CountContaining("NetServer::Update called during a delivery"), 2);
+}
 
 // Frames go out until the socket takes no more; the rest waits in the queue, more frames line
 // up behind it, and the client that reads later gets every frame whole and in order.

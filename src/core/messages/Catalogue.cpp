@@ -25,17 +25,21 @@ constexpr MessageSpec Fixed(const char* name, MessageId id, W way, uint32_t size
                             TextField text = kNoText) {
     return {name, id, way, size, false, access, text};
 }
+// A local record that holds pointers: it never crosses the network and has no wire size.
+constexpr MessageSpec Pointers(const char* name, MessageId id) {
+    return {name, id, W::Local, kMachineLayout, false, A::Any, kNoText};
+}
 constexpr MessageSpec Tail(const char* name, MessageId id, W way, uint32_t fixedSize,
                            TextField text = kNoText) {
     return {name, id, way, fixedSize, true, A::Any, text};
 }
 
-// Local messages never cross the network, so only their way matters for delivery; a size of 0
-// marks a record whose layout is this machine's own (it holds pointers).
+// Local messages never cross the network, so only their way matters for delivery; the ones whose
+// records hold pointers are listed with Pointers.
 const MessageSpec kCatalogue[] = {
     Fixed("zvUserInput", zvUserInput, W::Local, 4),
     Fixed("zvUpdate", zvUpdate, W::Local, 4),
-    Fixed("zvRender", zvRender, W::Local, 0),
+    Pointers("zvRender", zvRender),
     Tail("zvCreateEntity", zvCreateEntity, W::ServerToClient, sizeof(EntityCreateRecord)),
     Fixed("zvDestroyEntity", zvDestroyEntity, W::ServerToClient, 1),
     Fixed("zvExportEntity", zvExportEntity, W::Local, 4),
@@ -78,18 +82,18 @@ const MessageSpec kCatalogue[] = {
     Fixed("zvEnemyFighterCreated", zvEnemyFighterCreated, W::Local, 4),
     Fixed("zvEnemyFighterDestroyed", zvEnemyFighterDestroyed, W::Local, 4),
     Fixed("zvBuildingData", zvBuildingData, W::ServerToClient, 4),
-    Fixed("zvGeometryAdd", zvGeometryAdd, W::Local, sizeof(void*)),
-    Fixed("zvGeometryDel", zvGeometryDel, W::Local, sizeof(void*)),
-    Fixed("zvCollisionCull", zvCollisionCull, W::Local, 0),
-    Fixed("zvCollision", zvCollision, W::Local, 0),
-    Fixed("zvContact", zvContact, W::Local, 0),
-    Fixed("zvTriangleContact", zvTriangleContact, W::Local, 0),
-    Fixed("zvServerMessage", zvServerMessage, W::Local, 0),
+    Pointers("zvGeometryAdd", zvGeometryAdd),
+    Pointers("zvGeometryDel", zvGeometryDel),
+    Pointers("zvCollisionCull", zvCollisionCull),
+    Pointers("zvCollision", zvCollision),
+    Pointers("zvContact", zvContact),
+    Pointers("zvTriangleContact", zvTriangleContact),
+    Pointers("zvServerMessage", zvServerMessage),
     Fixed("zvConnectMessage", zvConnectMessage, W::Local, 4),
     Fixed("zvDisconnectMessage", zvDisconnectMessage, W::Local, 4),
     Fixed("zvVisData", zvVisData, W::Local, 28),
-    Fixed("zvVisTest", zvVisTest, W::Local, 0),
-    Fixed("zvSceneAdd", zvSceneAdd, W::Local, 1),
+    Pointers("zvVisTest", zvVisTest),
+    Pointers("zvSceneAdd", zvSceneAdd),
     Fixed("zvSceneDel", zvSceneDel, W::Local, 1),
 };
 

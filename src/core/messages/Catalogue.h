@@ -30,12 +30,16 @@ struct TextField {
     uint16_t length;
 };
 
+// The size given to a local record that holds pointers (a receiver, a geometry, a name): its
+// layout is this machine's own, so it has no wire size.
+inline constexpr uint32_t kMachineLayout = 0;
+
 struct MessageSpec {
     const char* name;
     MessageId id;
     MessageWay way;
     // Payload size on the wire; with variableTail, the size of the fixed part that must be present.
-    // 0 for a local record that holds pointers: its layout is this machine's own.
+    // kMachineLayout for a local record that holds pointers.
     uint32_t size;
     bool variableTail;
     MessageAccess access;

@@ -13,6 +13,13 @@
 namespace {
 // 0 base mission, 1 deathmatch mission, 2 score mission.
 constexpr uint32_t kMissionKinds = 3;
+// Handles from this one up are the client's own (client-only entities).
+constexpr uint32_t kClientOwnHandles = 0x80000000u;
+
+// A handle the server may give: not one of the fixed handles 0 to 2, not of the client's own range.
+bool IsServerHandle(uint32_t handle) {
+    return handle > kMissionHandle && handle < kClientOwnHandles;
+}
 }  // namespace
 
 const EntityClassInfo& zvClientGame::Info() {
@@ -72,6 +79,13 @@ uint32_t zvClientGame::OnLoginMessage_S(LoginAnswer* answer, uint32_t) {
                             answer->missionKind);
         return 1;
     }
+    // The client id names this session in the dispatcher: it must be a server handle that no
+    // other receiver holds.
+    MessageReceiver* holder = dispatcher_.FindByHandle(answer->clientId);
+    if (!IsServerHandle(answer->clientId) || (holder && holder != this)) {
+        ConsoleHub::Warning(EngineLog(), "Login answer refused: client id %u cannot be used", answer->clientId);
+        return 1;
+    }
     // A new login (a new game) moves this session to its new client id.
     if (Owner() == &dispatcher_) dispatcher_.Remove(this);
     dispatcher_.Add(this, answer->clientId);
@@ -86,6 +100,12 @@ uint32_t zvClientGame::OnLoginMessage_S(LoginAnswer* answer, uint32_t) {
 }
 
 uint32_t zvClientGame::OnCreateEntity(EntityCreateRecord* record, uint32_t size) {
+    // The handle must be a server handle that is free here (never this session's own id).
+    if (!IsServerHandle(record->handle) || record->handle == Handle() ||
+        dispatcher_.FindByHandle(record->handle)) {
+        ConsoleHub::Warning(EngineLog(), "Creation record refused: handle %u cannot be used", record->handle);
+        return 1;
+    }
     for (const std::unique_ptr<EntityFactory>& factory : factories_) {
         if (factory->TypeId() != record->typeId) continue;
         MessageReceiver* receiver = factory->Create();

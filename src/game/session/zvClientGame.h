@@ -31,11 +31,13 @@ public:
     void Disconnect();
 
     // The login answer: this session joins its dispatcher under its client id and the host
-    // enters the game. An answer with an unknown mission kind is refused.
+    // enters the game. An answer with an unknown mission kind, or a client id that is a fixed
+    // handle, of the client's own range or held by another receiver, is refused with a warning.
     uint32_t OnLoginMessage_S(LoginAnswer* answer, uint32_t size);
     // A creation record: the first factory for its type id makes the client half, which joins the
     // dispatcher under the record's handle and then reads the record (size 8, extra = the size
-    // the record arrived with). A type without a factory is ignored.
+    // the record arrived with). A type without a factory is ignored; a handle that is fixed, of
+    // the client's own range, this session's id or already in use is refused with a warning.
     uint32_t OnCreateEntity(EntityCreateRecord* record, uint32_t size);
     // A server announced itself: connect to it.
     uint32_t OnServerMessage(ServerInfo* info);

@@ -3,6 +3,7 @@
 // callers add the result to their dispatcher only when it is not null.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -23,6 +24,8 @@ struct ExplosionRequest {
     uint32_t debrisIndex;
 };
 
-// The requests made so far, oldest first.
+// The most recent requests, oldest first: at most kKeptExplosionRequests are kept, so a long
+// game does not pile them up.
+inline constexpr size_t kKeptExplosionRequests = 64;
 const std::vector<ExplosionRequest>& ExplosionRequests();
 void ClearExplosionRequests();

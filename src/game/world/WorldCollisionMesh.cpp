@@ -8,3 +8,9 @@ MessageReceiver* WorldCollisionMesh::GetOwner(uint32_t triangle) const {
     MessageReceiver* building = TriangleOwner(triangle);
     return building ? building : Owner();
 }
+
+void WorldCollisionMesh::Unlink(const MessageReceiver* owner) {
+    for (MessageReceiver*& entry : owners_) {
+        if (entry == owner) entry = nullptr;
+    }
+}

@@ -21,6 +21,8 @@ public:
     const std::vector<MessageReceiver*>& OwnerTable() const { return owners_; }
     // The building that owns the triangle, null for terrain or an index past the table.
     MessageReceiver* TriangleOwner(uint32_t triangle) const;
+    // The owner's triangles become terrain again (the building is going).
+    void Unlink(const MessageReceiver* owner);
 
 private:
     std::vector<MessageReceiver*> owners_;

@@ -6,6 +6,7 @@
 #include "core/EntityDispatcher.h"
 #include "game/rules/DamageRules.h"
 #include "game/world/SpawnExplosion.h"
+#include "game/world/zvWorld_S.h"
 #include "net/ServerNetDispatcher.h"
 
 namespace {
@@ -39,7 +40,13 @@ zvBuilding_S::zvBuilding_S(const Vec3& centre, const Vec3& halfExtents, float st
     geometry_->SetCollideBits(0);
 }
 
-zvBuilding_S::~zvBuilding_S() = default;
+zvBuilding_S::~zvBuilding_S() { LeaveWorld(); }
+
+void zvBuilding_S::LeaveWorld() {
+    zvWorld_S* world = world_;
+    world_ = nullptr;
+    if (world) world->ForgetBuilding(this);
+}
 
 uint32_t zvBuilding_S::OnBuildingData(float* fraction, uint32_t size) {
     if (auto* network = dynamic_cast<ServerNetDispatcher*>(Owner()))
@@ -58,6 +65,7 @@ uint32_t zvBuilding_S::OnSceneAdd(void*) {
 }
 
 uint32_t zvBuilding_S::OnSceneDel(void*) {
+    LeaveWorld();
     return 1;
 }
 

@@ -15,6 +15,8 @@
 #include "core/messages/CollisionMessages.h"
 #include "core/messages/GameMessages.h"
 
+class zvWorld_S;
+
 class zvBuilding_S : public Receiver<zvBuilding_S> {
 public:
     static const EntityClassInfo& Info();
@@ -38,6 +40,11 @@ public:
     uint32_t OnTriangleContact(TriangleContactData* contact);
     uint32_t OnDamage(DamageInfo* damage);
 
+    // The world that made the building; it is told when the building leaves its dispatcher or
+    // is deleted, so the world's mesh never points at a building that has gone.
+    void SetWorld(zvWorld_S* world) { world_ = world; }
+    zvWorld_S* World() const { return world_; }
+
     void SetHidden(bool hidden) { hidden_ = hidden ? 1 : 0; }
     bool IsHidden() const { return hidden_ != 0; }
     float Health() const { return health_; }
@@ -46,7 +53,10 @@ public:
     const PhysicsSphere& Geometry() const { return *geometry_; }
 
 private:
+    void LeaveWorld();
+
     std::unique_ptr<PhysicsSphere> geometry_;
+    zvWorld_S* world_ = nullptr;
     float health_;
     float maxHealth_;
     uint32_t scoreValue_;

@@ -1,5 +1,7 @@
 #include "game/world/zvWorld_S.h"
 
+#include <algorithm>
+
 #include "core/EntityDispatcher.h"
 #include "core/Log.h"
 #include "core/messages/GameMessages.h"
@@ -21,7 +23,24 @@ zvWorld_S::zvWorld_S() {
     RegisterHandler<&zvWorld_S::OnTriangleContact>(zvTriangleContact);
 }
 
-zvWorld_S::~zvWorld_S() = default;
+zvWorld_S::~zvWorld_S() { DestroyBuildings(); }
+
+// The dispatcher deletes them at its next DeletePending (at once when it is gone already).
+void zvWorld_S::DestroyBuildings() {
+    std::vector<zvBuilding_S*> buildings;
+    buildings.swap(buildings_);
+    for (zvBuilding_S* building : buildings) {
+        building->SetWorld(nullptr);
+        if (mesh_) mesh_->Unlink(building);
+        building->Destroy();
+    }
+}
+
+void zvWorld_S::ForgetBuilding(zvBuilding_S* building) {
+    if (mesh_) mesh_->Unlink(building);
+    auto it = std::find(buildings_.begin(), buildings_.end(), building);
+    if (it != buildings_.end()) buildings_.erase(it);
+}
 
 bool zvWorld_S::Load(const SharedName& fileName, MessageReceiver* game) {
     if (mesh_) {
@@ -62,7 +81,7 @@ void zvWorld_S::CreateBuildings(const WorldFile& file) {
         ConsoleHub::Error(EngineLog(), "zvWorld_S: no dispatcher, the world's buildings are not created");
         return;
     }
-    bool first = true;
+    firstBuildingHandle_ = dispatcher->NextHandle();
     for (const WorldObjectRecord& object : file.objects) {
         const WorldObjectClass kind = ClassifyWorldObject(object.name);
         if (kind.kind == WorldObjectKind::Scenery) continue;
@@ -74,18 +93,15 @@ void zvWorld_S::CreateBuildings(const WorldFile& file) {
         auto* building =
             new zvBuilding_S(centre, box.halfExtents, strength, 2u * static_cast<uint32_t>(kind.strength));
         building->SetHidden(kind.containsNovis);
+        building->SetWorld(this);
+        buildings_.push_back(building);
 
         std::vector<MessageReceiver*>& owners = mesh_->OwnerTable();
         const size_t end =
             static_cast<size_t>(object.firstTriangle) + static_cast<size_t>(object.triangleCount);
         for (size_t t = static_cast<size_t>(object.firstTriangle); t < end; ++t) owners[t] = building;
 
-        const uint32_t handle = dispatcher->AllocateHandle();
-        if (first) {
-            firstBuildingHandle_ = handle;
-            first = false;
-        }
-        dispatcher->Add(building, handle);
+        dispatcher->AddWithNewHandle(building);
     }
 }
 

@@ -4,7 +4,8 @@
 // first of which the login answer passes to the clients), records which building owns each
 // triangle, and keeps the mission helpers. Each update it collides its mesh against the
 // collision space: a contact damages whatever touched the mesh, and a contact on a building's
-// triangle is decided by that building.
+// triangle is decided by that building. The buildings belong to the dispatcher: when the world
+// is deleted it destroys those still there, and a building that goes first unlinks its triangles.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +17,8 @@
 #include "core/messages/CollisionMessages.h"
 #include "game/world/WorldCollisionMesh.h"
 #include "game/world/WorldFile.h"
+
+class zvBuilding_S;
 
 class zvWorld_S : public Receiver<zvWorld_S> {
 public:
@@ -34,7 +37,8 @@ public:
     // Reads the world file. The world must already be in its dispatcher: the buildings join the
     // same one. The game receiver hears zvGeometryAdd with the collision mesh. A file that is
     // missing or invalid leaves the world empty (no mesh, buildings or helpers, first building
-    // handle 0) and returns false. A world loads once; later calls are refused.
+    // handle 0) and returns false. A world loads once; later calls are refused. The first
+    // building handle is the dispatcher's next handle even when the file has no buildings.
     bool Load(const SharedName& fileName, MessageReceiver* game);
 
     // Finds, from startIndex on, the first helper whose name begins with the upper-cased prefix.
@@ -49,14 +53,20 @@ public:
     uint32_t OnContact(ContactData* contact);
     uint32_t OnTriangleContact(TriangleContactData* contact, uint32_t size);
 
+    // A building of this world leaves: its triangles become terrain and the world forgets it.
+    void ForgetBuilding(zvBuilding_S* building);
+
     uint32_t FirstBuildingHandle() const { return firstBuildingHandle_; }
+    const std::vector<zvBuilding_S*>& Buildings() const { return buildings_; }
     const std::vector<MissionHelper>& MissionHelpers() const { return helpers_; }
     WorldCollisionMesh* CollisionMesh() const { return mesh_.get(); }
 
 private:
     void CreateBuildings(const WorldFile& file);
+    void DestroyBuildings();
 
     std::unique_ptr<WorldCollisionMesh> mesh_;
     uint32_t firstBuildingHandle_ = 0;
     std::vector<MissionHelper> helpers_;
+    std::vector<zvBuilding_S*> buildings_;
 };

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -160,7 +161,15 @@ std::string ResolvePath(const char* enginePath) {
 FILE* OpenFile(const char* enginePath, const char* mode) {
     const std::string path = ResolvePath(enginePath);
     if (path.empty() || mode == nullptr) return nullptr;
-    return std::fopen(path.c_str(), mode);
+    FILE* file = std::fopen(path.c_str(), mode);
+    // Linux opens a folder for reading; the Windows runtime refuses it, and a folder is no file.
+    struct stat info;
+    if (file != nullptr && fstat(fileno(file), &info) == 0 && S_ISDIR(info.st_mode)) {
+        std::fclose(file);
+        errno = EISDIR;
+        return nullptr;
+    }
+    return file;
 }
 
 bool RemoveFile(const char* enginePath) {

@@ -16,7 +16,8 @@ namespace plat {
 // that do not exist are kept as written. Absolute paths ("/..." ) are resolved the same way.
 std::string ResolvePath(const char* enginePath);
 
-// fopen on an engine path. A write to an existing file keeps that file's spelling.
+// fopen on an engine path. A write to an existing file keeps that file's spelling; a folder
+// never opens.
 FILE* OpenFile(const char* enginePath, const char* mode);
 
 bool RemoveFile(const char* enginePath);

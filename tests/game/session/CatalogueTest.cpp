@@ -131,6 +131,17 @@ TEST(CatalogueTest, NetworkMessagesHaveTheirWaysAndSizes) {
     };
     for (const auto& [id, size] : plain)
         EXPECT_EQ(FindMessageSpec(id)->size, size) << FindMessageSpec(id)->name;
+    // Local records that hold pointers all follow one rule: no wire size. Only local messages
+    // may have it.
+    for (const char* name : {"zvRender", "zvVisTest", "zvGeometryAdd", "zvGeometryDel", "zvSceneAdd",
+                             "zvCollisionCull", "zvCollision", "zvContact", "zvTriangleContact",
+                             "zvServerMessage"})
+        EXPECT_EQ(FindMessageSpec(MessageIdFromName(name))->size, kMachineLayout) << name;
+    for (const MessageSpec& spec : MessageCatalogue()) {
+        if (spec.size == kMachineLayout && !spec.variableTail) {
+            EXPECT_EQ(spec.way, W::Local) << spec.name;
+        }
+    }
 }
 
 struct PayloadCase {

@@ -301,6 +301,52 @@ TEST(ClientGameTest, CreationRecordsGoThroughTheFactoryOfTheirType) {
     EXPECT_EQ(game.Dispatcher().FindByHandle(42), nullptr);
 }
 
+// Handles from the server are checked before anything joins the dispatcher: a login answer
+// whose client id is a fixed handle, of the client's own range or held by another receiver is
+// refused; so is a creation record for such a handle or for the session's own id. Nothing is
+// made for a refused record.
+TEST(ClientGameTest, HandlesFromTheServerAreChecked) {
+    zvClientGame game;
+    FakeClientHost host;
+    game.SetHost(&host);
+    std::vector<std::unique_ptr<zvTestCrate_C>> crates;
+    game.RegisterFactory(std::make_unique<CrateFactory>(&crates));
+    RecordingReceiver other;
+    game.Dispatcher().Add(&other, 50);
+    zvtest::LogCapture log;
+
+    auto logIn = [&](uint32_t clientId) {
+        LoginAnswer answer{};
+        answer.clientId = clientId;
+        answer.missionHandle = kMissionHandle;
+        answer.missionKind = 2;
+        game.HandleMessage(zvLoginMessage_S, &answer, sizeof(answer), 0);
+    };
+    for (uint32_t refused : {0u, 1u, 2u, 50u, 0x80000000u, 0xFFFFFFFFu}) logIn(refused);
+    EXPECT_TRUE(host.calls.empty());
+    EXPECT_EQ(game.Owner(), nullptr);
+    EXPECT_EQ(log.CountContaining("Login answer refused"), 6);
+    logIn(9);
+    logIn(9);  // a new game under the same id
+    EXPECT_EQ(host.calls.size(), 2u);
+    EXPECT_EQ(game.Dispatcher().FindByHandle(9), &game);
+
+    auto create = [&](uint32_t handle) {
+        CrateRecord record{{kTypeTestCrate, handle}, handle};
+        game.HandleMessage(zvCreateEntity, &record, sizeof(record), 0);
+    };
+    for (uint32_t refused : {0u, 1u, 2u, 9u, 50u, 0x80000000u, 0x80000005u}) create(refused);
+    EXPECT_TRUE(crates.empty());
+    EXPECT_EQ(log.CountContaining("Creation record refused"), 7);
+    create(60);
+    create(60);  // already in use
+    ASSERT_EQ(crates.size(), 1u);
+    EXPECT_EQ(game.Dispatcher().FindByHandle(60), crates[0].get());
+    EXPECT_EQ(game.Dispatcher().FindByHandle(9), &game);
+    EXPECT_EQ(game.Dispatcher().FindByHandle(50), &other);
+    game.Dispatcher().Unregister(&other);
+}
+
 // The server session's local messages: geometries enter and leave its collision space, and an
 // announcement is filled with the identification words and the name.
 TEST(ServerGameTest, GeometriesAndAnnouncement) {

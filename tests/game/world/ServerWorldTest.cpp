@@ -154,6 +154,61 @@ TEST_F(ServerWorldTest, KeywordObjectsBecomeBuildingsWithConsecutiveHandles) {
     EXPECT_EQ(mesh.GetOwner(kSampleTriangles), &world);
 }
 
+// With no keyword object the first building handle is still the dispatcher's next handle,
+// and no handle is used up.
+TEST_F(ServerWorldTest, FirstBuildingHandleWithoutBuildingsIsTheNextHandle) {
+    WorldFile file = SampleWorld();
+    file.objects.clear();
+    ASSERT_TRUE(Load(file));
+    EXPECT_EQ(world.FirstBuildingHandle(), 100u);
+    EXPECT_EQ(dispatcher.next, 100u);
+    EXPECT_EQ(dispatcher.Receivers().size(), 1u);
+}
+
+// Buildings belong to the dispatcher. One that is destroyed unlinks its triangles, which then
+// follow the terrain rule; a world that goes destroys the buildings still there, and the
+// dispatcher frees them at DeletePending.
+TEST_F(ServerWorldTest, BuildingsLeaveWithTheWorldAndUnlinkTheirTriangles) {
+    EXPECT_TRUE(WriteZvw("Maps\\World.ZVW", SampleWorld()));
+    auto* other = new zvWorld_S();
+    dispatcher.AddWithNewHandle(other);
+    ASSERT_TRUE(other->Load("Maps\\World.ZVW", &game));
+    ASSERT_EQ(other->Buildings().size(), 3u);
+    ASSERT_EQ(dispatcher.Receivers().size(), 5u);
+
+    zvBuilding_S* refinery = BuildingAt(101);
+    ASSERT_NE(refinery, nullptr);
+    ASSERT_EQ(other->CollisionMesh()->TriangleOwner(3), refinery);
+    refinery->Destroy();
+    dispatcher.DeletePending();
+    EXPECT_EQ(other->CollisionMesh()->TriangleOwner(2), nullptr);
+    EXPECT_EQ(other->CollisionMesh()->TriangleOwner(3), nullptr);
+    EXPECT_EQ(other->Buildings().size(), 2u);
+    PhysicsSphere passing(1.0f);
+    passing.SetCategoryBits(0x10 | 2);
+    TriangleContactData data{other->CollisionMesh(), &passing, 3, 1};
+    other->HandleMessage(zvTriangleContact, &data, sizeof(data), 0);
+    EXPECT_EQ(data.accept, 0);  // terrain now: it refuses what passes terrain
+
+    other->Destroy();
+    dispatcher.DeletePending();
+    ASSERT_EQ(dispatcher.Receivers().size(), 1u);
+    EXPECT_EQ(dispatcher.Receivers()[0], &world);
+    EXPECT_EQ(dispatcher.PendingCount(), 0);
+}
+
+// Explosion requests are kept for inspection, but only the most recent ones.
+TEST(SpawnExplosionTest, KeepsOnlyTheLatestRequests) {
+    ClearExplosionRequests();
+    zvtest::LogCapture quiet(0);
+    const uint32_t made = static_cast<uint32_t>(kKeptExplosionRequests) * 3;
+    for (uint32_t i = 0; i < made; ++i) EXPECT_EQ(SpawnExplosion(nullptr, 0, i, 4, 0), nullptr);
+    ASSERT_EQ(ExplosionRequests().size(), kKeptExplosionRequests);
+    EXPECT_EQ(ExplosionRequests().front().source, made - static_cast<uint32_t>(kKeptExplosionRequests));
+    EXPECT_EQ(ExplosionRequests().back().source, made - 1);
+    ClearExplosionRequests();
+}
+
 TEST_F(ServerWorldTest, AnInvalidWorldLeavesTheWorldEmpty) {
     WorldFile file = SampleWorld();
     file.objects[3].triangleCount = 40;

@@ -47,21 +47,12 @@ public:
     std::function<void(MessageId, void*)> hook;
 };
 
-// A dispatcher whose handles count up from a chosen value. The buildings a world adds to it
-// are deleted with it.
+// A dispatcher whose handles count up from a chosen value.
 class CountingDispatcher : public EntityDispatcher {
 public:
     explicit CountingDispatcher(uint32_t first) : next(first) {}
-    ~CountingDispatcher() override {
-        std::vector<MessageReceiver*> live = Receivers();
-        for (MessageReceiver* r : live) {
-            if (r->GetTypeId() == MessageIdFromName("zvBuilding")) {
-                Unregister(r);
-                delete r;
-            }
-        }
-    }
     uint32_t AllocateHandle() override { return next++; }
+    uint32_t NextHandle() const override { return next; }
     uint32_t next;
 };
 
