@@ -97,6 +97,7 @@ void BaselineCollisionQueries(benchmark::State& state) {
     // The world mesh in a space of its own, loaded by the game's server world.
     struct NullDispatcher : EntityDispatcher {
         uint32_t AllocateHandle() override { return next++; }
+        uint32_t NextHandle() const override { return next; }
         uint32_t next = 3;
     } dispatcher;
     PhysicsSpace space;

@@ -38,6 +38,7 @@ public:
 class Dispatcher : public EntityDispatcher {
 public:
     uint32_t AllocateHandle() override { return next++; }
+    uint32_t NextHandle() const override { return next; }
     uint32_t next = 3;
 };
 

@@ -18,6 +18,7 @@ namespace {
 class TestDispatcher : public EntityDispatcher {
 public:
     uint32_t AllocateHandle() override { return next++; }
+    uint32_t NextHandle() const override { return next; }
     uint32_t next = 10;
 };
 

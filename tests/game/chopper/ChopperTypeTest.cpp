@@ -136,6 +136,7 @@ TEST_F(ChopperTypeTest, TypeIdIgnoresThePathsCase) {
 class CountingDispatcher : public EntityDispatcher {
 public:
     uint32_t AllocateHandle() override { return next++; }
+    uint32_t NextHandle() const override { return next; }
     uint32_t next = 100;
 };
 
