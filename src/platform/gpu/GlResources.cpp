@@ -3,6 +3,7 @@
 #include "platform/gpu/GlResources.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/gpu/GlDevice.h"
@@ -236,6 +237,7 @@ Result GlSurface::LockRect(LockedRect* locked, const Rect* rect, uint32_t flags)
     if (!locked || locked_ || !device_) return Result::InvalidCall;
     if (rect && !ValidLockRect(*rect, desc_)) return Result::InvalidCall;
     if (kind_ == Kind::Renderbuffer) return Result::InvalidCall;
+    uint8_t* base = memory_.data();
     if (kind_ == Kind::TextureLevel) {
         // Video memory that the application may not touch: render targets and default-pool
         // textures that are not dynamic.
@@ -244,23 +246,20 @@ Result GlSurface::LockRect(LockedRect* locked, const Rect* rect, uint32_t flags)
             (desc_.pool == kPoolDefault && !(desc_.usage & kUsageDynamic))) {
             return Result::InvalidCall;
         }
-        memory_.assign(FormatSurfaceBytes(desc_.format, desc_.width, desc_.height), 0);
-        if (written_ && !(flags & kLockDiscard)) {
-            GlFormat gl;
-            GlFormatOf(desc_.format, &gl);
-            device_->BindForEdit(texture_);
-            glPixelStorei(GL_PACK_ALIGNMENT, 1);
-            if (gl.compressed) {
-                glGetCompressedTexImage(faceTarget_, static_cast<GLint>(level_), memory_.data());
-            } else {
-                glGetTexImage(faceTarget_, static_cast<GLint>(level_), gl.format, gl.type, memory_.data());
-            }
+        // The level's memory copy is made on the first lock (zeroed, as calloc hands out fresh
+        // pages) and kept: only locks change a lockable level, so it always holds what the
+        // texture holds and no lock has to read the texture back.
+        if (!shadow_) {
+            shadow_.reset(static_cast<uint8_t*>(std::calloc(FormatSurfaceBytes(desc_.format, desc_.width, desc_.height), 1)));
+            if (!shadow_) return Result::OutOfVideoMemory;
         }
+        base = shadow_.get();
     }
-    locked->bits = memory_.data() + LockOffset(rect, desc_);
+    locked->bits = base + LockOffset(rect, desc_);
     locked->pitch = static_cast<int32_t>(FormatRowPitch(desc_.format, desc_.width));
     locked_ = true;
     lockFlags_ = flags;
+    lockRect_ = rect ? *rect : Rect{0, 0, static_cast<int32_t>(desc_.width), static_cast<int32_t>(desc_.height)};
     return Result::Ok;
 }
 
@@ -268,25 +267,29 @@ Result GlSurface::UnlockRect() {
     if (!locked_) return Result::InvalidCall;
     locked_ = false;
     if (kind_ != Kind::TextureLevel) return Result::Ok;
-    if (device_ && texture_ && texture_->id && !(lockFlags_ & kLockReadOnly)) {
+    if (device_ && texture_ && texture_->id && shadow_ && !(lockFlags_ & kLockReadOnly)) {
         GlFormat gl;
         GlFormatOf(desc_.format, &gl);
         device_->BindForEdit(texture_);
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
         if (gl.compressed) {
+            // Compressed levels go up whole.
+            glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
             glCompressedTexSubImage2D(faceTarget_, static_cast<GLint>(level_), 0, 0,
                                       static_cast<GLsizei>(desc_.width), static_cast<GLsizei>(desc_.height),
                                       static_cast<GLenum>(gl.internalFormat),
-                                      static_cast<GLsizei>(memory_.size()), memory_.data());
+                                      static_cast<GLsizei>(FormatSurfaceBytes(desc_.format, desc_.width, desc_.height)),
+                                      shadow_.get());
         } else {
-            glTexSubImage2D(faceTarget_, static_cast<GLint>(level_), 0, 0, static_cast<GLsizei>(desc_.width),
-                            static_cast<GLsizei>(desc_.height), gl.format, gl.type, memory_.data());
+            // Only the rectangle that was locked changed.
+            const Rect& r = lockRect_;
+            glPixelStorei(GL_UNPACK_ROW_LENGTH, static_cast<GLint>(desc_.width));
+            glTexSubImage2D(faceTarget_, static_cast<GLint>(level_), r.left, r.top, r.right - r.left,
+                            r.bottom - r.top, gl.format, gl.type, shadow_.get() + LockOffset(&r, desc_));
+            glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
         }
-        written_ = true;
         if (level_ == 0 && texture_->autoGenMips) texture_->mipsDirty = true;
     }
-    std::vector<uint8_t>().swap(memory_);
     return Result::Ok;
 }
 
@@ -416,11 +419,11 @@ Result GlBuffer::Unlock() {
     if (id_ && dirtyEnd_ > dirtyBegin_) {
         glBindBuffer(target_, id_);
         if (discard_) {
-            // A fresh store, so a draw still reading the old contents is never waited for.
-            glBufferData(target_, static_cast<GLsizeiptr>(bytes_.size()), bytes_.data(), GL_DYNAMIC_DRAW);
-        } else {
-            glBufferSubData(target_, dirtyBegin_, dirtyEnd_ - dirtyBegin_, bytes_.data() + dirtyBegin_);
+            // A fresh store, so a draw still reading the old contents is never waited for; the
+            // rest of a discarded buffer is undefined, so only what was written goes up.
+            glBufferData(target_, static_cast<GLsizeiptr>(bytes_.size()), nullptr, GL_DYNAMIC_DRAW);
         }
+        glBufferSubData(target_, dirtyBegin_, dirtyEnd_ - dirtyBegin_, bytes_.data() + dirtyBegin_);
         glBindBuffer(target_, 0);
     }
     dirtyBegin_ = dirtyEnd_ = 0;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -93,9 +94,11 @@ private:
     uint32_t level_ = 0;
     GLuint renderbuffer_ = 0;
     std::vector<uint8_t> memory_;
+    // A lockable texture level's memory copy, made by the first lock.
+    std::unique_ptr<uint8_t, decltype(&std::free)> shadow_{nullptr, &std::free};
     bool locked_ = false;
     uint32_t lockFlags_ = 0;
-    bool written_ = false;  // the level has received data (otherwise a lock starts from zeros)
+    Rect lockRect_{0, 0, 0, 0};
 };
 
 class GlTexture : public Texture, public GlResource {
