@@ -29,7 +29,7 @@ fi
 # The libFuzzer targets of the file readers and the frame parser need clang: a short run of each.
 fuzz=build-fuzz
 CC=clang CXX=clang++ cmake -S . -B "$fuzz" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZV_TESTS=ON >/dev/null
-cmake --build "$fuzz" -j "$(nproc)" --target ZvwFuzz NetFrameFuzz
+cmake --build "$fuzz" -j "$(nproc)" --target ZvwFuzz NetFrameFuzz ZvtFuzz
 (cd "$fuzz" && ctest --output-on-failure -R '^fuzz_')
 
 cd "$build"

@@ -8,6 +8,7 @@
 #include <string>
 #include <system_error>
 
+#include "zvgen/DemoTextures.h"
 #include "zvgen/ZvlWriter.h"
 
 namespace {
@@ -56,6 +57,7 @@ bool MakeLanguage(const GenContext& context, std::string* error) {
 const GenStep kSteps[] = {
     {"folders", MakeFolders},
     {"language", MakeLanguage},
+    {"textures", [](const GenContext& c, std::string* e) { return MakeDemoTextures(c.outDir, e); }},
 };
 
 void PrintUsage() {

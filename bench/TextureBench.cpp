@@ -1,0 +1,101 @@
+// Loading a 1024 × 1024 .ZVT texture with its whole mip chain through the texture loader into the
+// OpenGL device (under a display), against reading the same file into memory in the same run.
+// Run: build/bench/TextureBench (needs DISPLAY; without one the loads are skipped).
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/Stream.h"
+#include "core/Window.h"
+#include "platform/gpu/GpuDevice.h"
+#include "platform/window/Windowing.h"
+#include "render/D3D9Video.h"
+#include "render/Texture.h"
+#include "render/ZvtTextureLoader.h"
+#include "zvgen/ZvtWriter.h"
+
+namespace {
+
+intptr_t BenchWindowProc(plat::WindowHandle* window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
+    return plat::DefWindowProc(window, message, wParam, lParam);
+}
+
+class BenchWindow : public Window {
+public:
+    explicit BenchWindow(plat::WindowHandle* handle) { handle_ = handle; }
+    void Show() override {}
+    void PumpMessages() override {}
+};
+
+// The file (written once) and the video device on a small window; null device without a display.
+struct Fixture {
+    std::string path;
+    std::unique_ptr<BenchWindow> window;
+    std::unique_ptr<D3D9Video> video;
+
+    static Fixture& Get(uint8_t code) {
+        static Fixture fixtures[11];
+        Fixture& f = fixtures[code];
+        if (!f.path.empty()) return f;
+        f.path = "/tmp/TextureBench-" + std::to_string(code) + ".ZVT";
+        ArgbImage image(1024, 1024);
+        for (uint32_t y = 0; y < 1024; ++y) {
+            for (uint32_t x = 0; x < 1024; ++x)
+                image.At(x, y) = 0xFF000000u | ((x ^ y) & 0xFF) << 16 | (x & 0xFF) << 8 | (y & 0xFF);
+        }
+        WriteZvtImage(SharedName(f.path.c_str()), image, code, true);
+        static plat::WindowHandle* handle = [] {
+            plat::RegisterWindowClass("zvTextureBench", 0, &BenchWindowProc);
+            return plat::CreateWindowEx(0, "zvTextureBench", "texture bench", plat::kWsPopup, 0, 0, 64, 64);
+        }();
+        if (handle != nullptr) {
+            f.window = std::make_unique<BenchWindow>(handle);
+            f.video = std::make_unique<D3D9Video>(plat::gpu::CreateGlDevice());
+            const int size[2] = {64, 64};
+            f.video->Init(f.window.get(), size);
+            if (!f.video->IsDeviceCreated()) f.video.reset();
+        }
+        return f;
+    }
+};
+
+// Baseline: the file's bytes read into memory with the engine's stream.
+void BM_ReadFileIntoMemory(benchmark::State& state) {
+    Fixture& f = Fixture::Get(static_cast<uint8_t>(state.range(0)));
+    std::vector<uint8_t> bytes;
+    for (auto _ : state) {
+        FileInputStream in(SharedName(f.path.c_str()));
+        bytes.resize(static_cast<size_t>(in.Size()));
+        in.ReadBytes(bytes.data(), in.Size());
+        benchmark::DoNotOptimize(bytes.data());
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(bytes.size()));
+}
+BENCHMARK(BM_ReadFileIntoMemory)->Arg(0)->Arg(8)->Unit(benchmark::kMillisecond);
+
+// The texture loaded with every level and made ready to draw (the upload finished).
+void BM_LoadTexture(benchmark::State& state) {
+    Fixture& f = Fixture::Get(static_cast<uint8_t>(state.range(0)));
+    if (!f.video) {
+        state.SkipWithError("no display");
+        return;
+    }
+    ZvtTextureLoader loader;
+    int64_t bytes = 0;
+    for (auto _ : state) {
+        Texture* texture = loader.Load(SharedName(f.path.c_str()), f.video.get());
+        benchmark::DoNotOptimize(texture);
+        f.video->BindTexture(0, texture);
+        f.video->Present();  // the device finishes its work, so the upload is counted
+        f.video->BindTexture(0, nullptr);
+        delete texture;
+        bytes = FileInputStream(SharedName(f.path.c_str())).Size();
+    }
+    state.SetBytesProcessed(state.iterations() * bytes);
+}
+BENCHMARK(BM_LoadTexture)->Arg(0)->Arg(8)->Unit(benchmark::kMillisecond);
+
+}  // namespace
