@@ -86,7 +86,17 @@ D3D9Video::~D3D9Video() {
     DeleteAll(vertexBuffers_);
     DeleteAll(indexBuffers_);
     DeleteAll(depthSurfaces_);
-    DeleteAll(storages_);
+    // Storages still held by handles lose their device texture and are freed by their last
+    // handle; the others go now.
+    std::vector<TextureStorage*> storages = std::move(storages_);
+    storages_.clear();
+    for (TextureStorage* storage : storages) {
+        if (storage->handleCount > 0) {
+            storage->Detach();
+        } else {
+            delete storage;
+        }
+    }
     DeleteAll(declarations_);
     device_.reset();
 }

@@ -67,6 +67,11 @@ public:
     void Create();
     // Device lost and reset (video-memory storages only): the texture goes and comes back empty.
     void Release() { texture_.reset(); }
+    // The device is going: the texture is released and the storage belongs to its handles alone.
+    void Detach() {
+        texture_.reset();
+        owner_ = nullptr;
+    }
 
     uint32_t Kind() const { return kind_; }
     plat::gpu::BaseTexture* BaseTexture() const { return texture_.get(); }

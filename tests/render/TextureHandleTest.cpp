@@ -54,6 +54,16 @@ TEST_F(TextureHandleTest, ClonesShareTheStorageUntilTheLastHandleGoes) {
     }
 }
 
+TEST_F(TextureHandleTest, HandlesMayOutliveTheDevice) {
+    Texture* texture = Make(kTexture2D);
+    Texture* clone = texture->Clone();
+    video.reset();  // the device goes first, as at the end of the program
+    EXPECT_EQ(texture->GetWidth(), 8.0f);
+    EXPECT_EQ(texture->Lock(plat::gpu::Rect{0, 0, 8, 16}, 0).bits, nullptr);
+    delete texture;
+    delete clone;
+}
+
 TEST_F(TextureHandleTest, KindsAnswerTheirOwnSizes) {
     // desc: image 32 × 16, texture 8 × 16 (volume: depth 8).
     struct Case {
