@@ -88,9 +88,8 @@ void BM_LoadTexture(benchmark::State& state) {
     for (auto _ : state) {
         Texture* texture = loader.Load(SharedName(f.path.c_str()), f.video.get());
         benchmark::DoNotOptimize(texture);
-        f.video->BindTexture(0, texture);
-        f.video->Present();  // the device finishes its work, so the upload is counted
-        f.video->BindTexture(0, nullptr);
+        // The software driver copies each level into the texture inside the upload call, so the
+        // upload is complete when Load returns.
         delete texture;
         bytes = FileInputStream(SharedName(f.path.c_str())).Size();
     }

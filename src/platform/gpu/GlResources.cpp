@@ -35,34 +35,19 @@ size_t LockOffset(const Rect* rect, const SurfaceDesc& desc) {
            static_cast<size_t>(rect->left) * FormatElementBytes(desc.format);
 }
 
-// Allocates every level of a texture object (bound by the caller) without data.
+// Allocates every level of a texture object (bound by the caller) without data, as immutable
+// storage: the whole chain in one allocation, which is what is sampled (levels made one by one
+// would be gathered into such an allocation again at the first draw).
 bool AllocateLevels(GLenum target, const GlFormat& gl, Format format, uint32_t width, uint32_t height,
                     uint32_t depth, uint32_t levels) {
     ClearGlErrors();
-    for (uint32_t level = 0; level < levels; ++level) {
-        uint32_t w = MipSize(width, level);
-        uint32_t h = MipSize(height, level);
-        if (target == GL_TEXTURE_3D) {
-            glTexImage3D(target, static_cast<GLint>(level), gl.internalFormat, static_cast<GLsizei>(w),
-                         static_cast<GLsizei>(h), static_cast<GLsizei>(MipSize(depth, level)), 0, gl.format,
-                         gl.type, nullptr);
-            continue;
-        }
-        int faces = target == GL_TEXTURE_CUBE_MAP ? 6 : 1;
-        for (int face = 0; face < faces; ++face) {
-            GLenum faceTarget =
-                target == GL_TEXTURE_CUBE_MAP ? GL_TEXTURE_CUBE_MAP_POSITIVE_X + face : target;
-            if (gl.compressed) {
-                glCompressedTexImage2D(faceTarget, static_cast<GLint>(level),
-                                       static_cast<GLenum>(gl.internalFormat), static_cast<GLsizei>(w),
-                                       static_cast<GLsizei>(h), 0,
-                                       static_cast<GLsizei>(FormatSurfaceBytes(format, w, h)), nullptr);
-            } else {
-                glTexImage2D(faceTarget, static_cast<GLint>(level), gl.internalFormat,
-                             static_cast<GLsizei>(w), static_cast<GLsizei>(h), 0, gl.format, gl.type,
-                             nullptr);
-            }
-        }
+    auto levelCount = static_cast<GLsizei>(std::max(1u, levels));
+    if (target == GL_TEXTURE_3D) {
+        glTexStorage3D(target, levelCount, static_cast<GLenum>(gl.internalFormat), static_cast<GLsizei>(width),
+                       static_cast<GLsizei>(height), static_cast<GLsizei>(depth));
+    } else {
+        glTexStorage2D(target, levelCount, static_cast<GLenum>(gl.internalFormat), static_cast<GLsizei>(width),
+                       static_cast<GLsizei>(height));
     }
     glTexParameteri(target, GL_TEXTURE_BASE_LEVEL, 0);
     glTexParameteri(target, GL_TEXTURE_MAX_LEVEL, static_cast<GLint>(levels - 1));
@@ -87,13 +72,20 @@ uint32_t SetUpTextureObject(GlDevice* device, GlTextureObject* object, GLenum ta
     object->autoGenMips = (usage & kUsageAutoGenMipMap) != 0;
     uint32_t reported = object->autoGenMips ? 1 : (levels == 0 ? full : std::min(levels, full));
     object->levels = reported;
-    GlFormat gl;
-    if (!device || !GlFormatOf(format, &gl)) return reported;
+    GlFormat gl = GlTextureFormat(format, usage);
+    object->gl = gl;
+    if (!device || gl.internalFormat == 0) return reported;
     glGenTextures(1, &object->id);
     device->BindForEdit(object);
     if (!AllocateLevels(target, gl, format, width, height, depth, object->autoGenMips ? full : reported)) {
         glDeleteTextures(1, &object->id);
         object->id = 0;
+        return reported;
+    }
+    if (gl.format == GL_RGBA && (format == kFmtA8R8G8B8 || format == kFmtX8R8G8B8)) {
+        glTexParameteri(target, GL_TEXTURE_SWIZZLE_R, GL_BLUE);
+        glTexParameteri(target, GL_TEXTURE_SWIZZLE_B, GL_RED);
+        if (format == kFmtX8R8G8B8) glTexParameteri(target, GL_TEXTURE_SWIZZLE_A, GL_ONE);
     }
     return reported;
 }
@@ -104,6 +96,17 @@ void DeleteTextureObject(GlDevice* device, GlTextureObject* object) {
 }
 
 }  // namespace
+
+GlFormat GlTextureFormat(Format format, uint32_t usage) {
+    GlFormat gl;
+    if (!GlFormatOf(format, &gl)) return GlFormat{};
+    if (!(usage & kUsageRenderTarget) && (format == kFmtA8R8G8B8 || format == kFmtX8R8G8B8)) {
+        gl.internalFormat = GL_RGBA8;
+        gl.format = GL_RGBA;
+        gl.type = GL_UNSIGNED_BYTE;
+    }
+    return gl;
+}
 
 bool GlFormatOf(Format format, GlFormat* out) {
     switch (format) {
@@ -268,8 +271,7 @@ Result GlSurface::UnlockRect() {
     locked_ = false;
     if (kind_ != Kind::TextureLevel) return Result::Ok;
     if (device_ && texture_ && texture_->id && shadow_ && !(lockFlags_ & kLockReadOnly)) {
-        GlFormat gl;
-        GlFormatOf(desc_.format, &gl);
+        const GlFormat& gl = texture_->gl;
         device_->BindForEdit(texture_);
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
         if (gl.compressed) {
