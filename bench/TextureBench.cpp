@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -96,5 +97,41 @@ void BM_LoadTexture(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * bytes);
 }
 BENCHMARK(BM_LoadTexture)->Arg(0)->Arg(8)->Unit(benchmark::kMillisecond);
+
+// Changing one row of a 256 × 256 level that was written before (lock without discard, write,
+// unlock), against copying that row with memcpy: the lock neither reads the level back nor
+// clears it, and the unlock sends only the rectangle.
+void BM_RelockWrittenLevelRow(benchmark::State& state) {
+    Fixture& f = Fixture::Get(0);
+    if (!f.video) {
+        state.SkipWithError("no display");
+        return;
+    }
+    std::unique_ptr<Texture> texture(
+        f.video->CreateTexture(TextureDesc{kPixelA8R8G8B8, kTexture2D, 256, 256, 256, 256, 1, 0, 0, 0}));
+    std::vector<uint8_t> row(256 * 4, 0x5A);
+    TextureBits bits = texture->Lock(plat::gpu::Rect{0, 0, 256, 256}, 0);
+    texture->Unlock(0);
+    uint32_t y = 0;
+    for (auto _ : state) {
+        bits = texture->Lock(plat::gpu::Rect{0, static_cast<int32_t>(y), 256, static_cast<int32_t>(y + 1)}, 0);
+        std::memcpy(bits.bits, row.data(), row.size());
+        texture->Unlock(0);
+        y = (y + 1) & 255;
+    }
+}
+BENCHMARK(BM_RelockWrittenLevelRow)->Unit(benchmark::kMicrosecond);
+
+void BM_MemcpyRow(benchmark::State& state) {
+    std::vector<uint8_t> level(256 * 256 * 4);
+    std::vector<uint8_t> row(256 * 4, 0x5A);
+    uint32_t y = 0;
+    for (auto _ : state) {
+        std::memcpy(level.data() + y * 1024, row.data(), row.size());
+        benchmark::DoNotOptimize(level.data());
+        y = (y + 1) & 255;
+    }
+}
+BENCHMARK(BM_MemcpyRow)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
