@@ -1,28 +1,29 @@
 // The video device on the OpenGL device under a real display, read back through CaptureScreen.
 // Expected pixels are worked out from the rules: the packed clear colour, the viewport that limits
-// a clear, pixel centres on integer coordinates for a pretransformed triangle, rows from the top.
-// Skipped when no display can be opened.
+// a clear, pixel centres on integer coordinates for a pretransformed triangle, rows from the top;
+// textures from .ZVT files texel for texel (the file's bytes decoded), the checkerboard's parity
+// rule, and the mip level the sampler's filter and bias select. Skipped when no display can be
+// opened.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "TestSupport.h"
+#include "core/ResourceFactory.h"
 #include "core/Window.h"
 #include "platform/gpu/GpuDevice.h"
+#include "platform/gpu/PixelFormats.h"
 #include "platform/window/Windowing.h"
 #include "render/D3D9Video.h"
 #include "render/IndexBuffer.h"
 #include "render/Shader.h"
-#include "render/VertexBuffer.h"
 #include "render/TextureHandle.h"
+#include "render/VertexBuffer.h"
 #include "render/ZvtTextureLoader.h"
-#include "core/ResourceFactory.h"
-#include "TestSupport.h"
 #include "zvgen/ZvtWriter.h"
-#include "platform/gpu/PixelFormats.h"
 
 namespace {
 
