@@ -114,7 +114,8 @@ void BM_RelockWrittenLevelRow(benchmark::State& state) {
     texture->Unlock(0);
     uint32_t y = 0;
     for (auto _ : state) {
-        bits = texture->Lock(plat::gpu::Rect{0, static_cast<int32_t>(y), 256, static_cast<int32_t>(y + 1)}, 0);
+        bits =
+            texture->Lock(plat::gpu::Rect{0, static_cast<int32_t>(y), 256, static_cast<int32_t>(y + 1)}, 0);
         std::memcpy(bits.bits, row.data(), row.size());
         texture->Unlock(0);
         y = (y + 1) & 255;

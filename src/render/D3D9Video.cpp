@@ -360,7 +360,8 @@ void D3D9Video::SetRenderTarget(Texture* target) {
         if (auto* handle = target->kind == kTexture2D ? dynamic_cast<TextureHandle*>(target) : nullptr) {
             plat::gpu::Texture* texture = handle->Storage()->DeviceTexture();
             surface = texture != nullptr ? texture->GetSurfaceLevel(0) : nullptr;
-        } else if (auto* face = target->kind == kTextureCubeFace ? dynamic_cast<CubeFace*>(target) : nullptr) {
+        } else if (auto* face =
+                       target->kind == kTextureCubeFace ? dynamic_cast<CubeFace*>(target) : nullptr) {
             surface = face->Surface(0);
         }
         if (surface != nullptr) device_->SetRenderTarget(0, surface);

@@ -78,9 +78,9 @@ Texture* D3D9Video::CreateTexture(const TextureDesc& desc) {
                                          1, size(desc.levels));
             break;
         default:
-            storage = new TextureStorage(this, kTextureVolume, format, usage, pool, size(desc.imageWidth),
-                                         size(desc.imageHeight), 0, 0, size(desc.textureWidth),
-                                         size(desc.levels));
+            storage =
+                new TextureStorage(this, kTextureVolume, format, usage, pool, size(desc.imageWidth),
+                                   size(desc.imageHeight), 0, 0, size(desc.textureWidth), size(desc.levels));
             break;
     }
     storage->Create();

@@ -47,7 +47,8 @@ gpu::Surface* CubeFace::Surface(uint32_t level) const {
 TextureBits CubeFace::Lock(const gpu::Rect& rect, uint32_t level) {
     gpu::CubeTexture* cube = storage_->DeviceCubeTexture();
     gpu::LockedRect locked{0, nullptr};
-    if (cube == nullptr || !gpu::Succeeded(cube->LockRect(face_, level, &locked, &rect, 0))) return {nullptr, 0};
+    if (cube == nullptr || !gpu::Succeeded(cube->LockRect(face_, level, &locked, &rect, 0)))
+        return {nullptr, 0};
     return {locked.bits, locked.pitch};
 }
 
@@ -105,8 +106,8 @@ void TextureStorage::Create() {
                 break;
             case kTextureCube:
                 if (imageWidth > 0)
-                    texture_ =
-                        device->CreateCubeTexture(Positive(imageWidth), Positive(levels), usage_, format_, pool_);
+                    texture_ = device->CreateCubeTexture(Positive(imageWidth), Positive(levels), usage_,
+                                                         format_, pool_);
                 break;
             case kTextureVolume:
                 if (imageWidth > 0 && imageHeight > 0 && depth > 0)

@@ -18,7 +18,8 @@ class TextureStorage;
 // One face of a cube texture (kind 3): a render target, and a lockable level of that face.
 class CubeFace : public Texture {
 public:
-    CubeFace(TextureStorage* storage, uint32_t face) : Texture(kTextureCubeFace), storage_(storage), face_(face) {}
+    CubeFace(TextureStorage* storage, uint32_t face)
+        : Texture(kTextureCubeFace), storage_(storage), face_(face) {}
     float GetImageWidth() const override;
     float GetImageHeight() const override;
     uint32_t GetFormat() const override;

@@ -32,7 +32,8 @@ void LoadLevel(FileInputStream& in, Texture* texture, uint32_t level, uint32_t w
     if (!sameFormat) {
         std::vector<uint8_t> buffer(bytes, 0);
         in.ReadBytes(buffer.data(), static_cast<int>(bytes));
-        texture->Upload(rect, level, TextureSource{buffer.data(), static_cast<int32_t>(rowBytes)}, fileFormat);
+        texture->Upload(rect, level, TextureSource{buffer.data(), static_cast<int32_t>(rowBytes)},
+                        fileFormat);
         return;
     }
     TextureBits locked = texture->Lock(rect, level);
@@ -133,17 +134,19 @@ Texture* ZvtTextureLoader::Load(const SharedName& fileName, Video* video) {
         Refuse(fileName);
         return nullptr;
     }
-    if (width <= 0 || height <= 0 || width > kMaxSize || height > kMaxSize || imageWidth < 0 || imageHeight < 0 ||
-        levelCount < 0 ||
+    if (width <= 0 || height <= 0 || width > kMaxSize || height > kMaxSize || imageWidth < 0 ||
+        imageHeight < 0 || levelCount < 0 ||
         static_cast<uint32_t>(levelCount) >
             gpu::FullMipChainLevels(static_cast<uint32_t>(width), static_cast<uint32_t>(height))) {
         ConsoleHub::Warning(EngineLog(), "ZvtTextureLoader: %s has an impossible size (%d x %d, %d levels)",
                             fileName.CStr(), width, height, levelCount);
         return nullptr;
     }
-    if (levelCount > 0 && ZvtLevelBytes(format, static_cast<uint32_t>(width), static_cast<uint32_t>(height)) + 4 >
-                              static_cast<uint64_t>(in.Remaining())) {
-        ConsoleHub::Warning(EngineLog(), "ZvtTextureLoader: %s is shorter than its first level", fileName.CStr());
+    if (levelCount > 0 &&
+        ZvtLevelBytes(format, static_cast<uint32_t>(width), static_cast<uint32_t>(height)) + 4 >
+            static_cast<uint64_t>(in.Remaining())) {
+        ConsoleHub::Warning(EngineLog(), "ZvtTextureLoader: %s is shorter than its first level",
+                            fileName.CStr());
         return nullptr;
     }
 
@@ -182,11 +185,12 @@ Texture* ZvtTextureLoader::Load(const SharedName& fileName, Video* video) {
         if (in.Failed() || levelWidth != static_cast<int32_t>(expectedWidth) ||
             levelHeight != static_cast<int32_t>(expectedHeight) || bytes < 0 ||
             static_cast<uint64_t>(bytes) != expected || bytes > in.Remaining()) {
-            ConsoleHub::Warning(EngineLog(),
-                                "ZvtTextureLoader: %s level %d (%d x %d, %d bytes) does not match the texture "
-                                "(%u x %u, %llu bytes) or the file",
-                                fileName.CStr(), level, levelWidth, levelHeight, bytes, expectedWidth,
-                                expectedHeight, static_cast<unsigned long long>(expected));
+            ConsoleHub::Warning(
+                EngineLog(),
+                "ZvtTextureLoader: %s level %d (%d x %d, %d bytes) does not match the texture "
+                "(%u x %u, %llu bytes) or the file",
+                fileName.CStr(), level, levelWidth, levelHeight, bytes, expectedWidth, expectedHeight,
+                static_cast<unsigned long long>(expected));
             return nullptr;
         }
         LoadLevel(in, texture.get(), static_cast<uint32_t>(level), expectedWidth, expectedHeight, format,

@@ -31,7 +31,8 @@ void Require(bool condition) {
 
 class FuzzTexture : public Texture {
 public:
-    FuzzTexture(const TextureDesc& desc, uint32_t storedFormat) : Texture(kTexture2D), desc_(desc), format_(storedFormat) {}
+    FuzzTexture(const TextureDesc& desc, uint32_t storedFormat)
+        : Texture(kTexture2D), desc_(desc), format_(storedFormat) {}
     uint32_t GetFormat() const override { return format_; }
     TextureBits Lock(const gpu::Rect& rect, uint32_t level) override {
         CheckLevel(rect, level);
@@ -46,7 +47,8 @@ public:
         for (uint8_t b : locked_) sum_ += b;
         std::vector<uint8_t>().swap(locked_);
     }
-    void Upload(const gpu::Rect& rect, uint32_t level, const TextureSource& source, uint32_t sourceFormat) override {
+    void Upload(const gpu::Rect& rect, uint32_t level, const TextureSource& source,
+                uint32_t sourceFormat) override {
         CheckLevel(rect, level);
         Require(sourceFormat == desc_.format);
         gpu::Format format = DeviceFormatOf(sourceFormat);
@@ -55,7 +57,8 @@ public:
         Require(source.pitch >= static_cast<int32_t>(rowBytes));
         const auto* bytes = static_cast<const uint8_t*>(source.bits);
         for (uint32_t row = 0; row < rows; ++row) {
-            for (uint32_t i = 0; i < rowBytes; ++i) sum_ += bytes[static_cast<size_t>(row) * source.pitch + i];
+            for (uint32_t i = 0; i < rowBytes; ++i)
+                sum_ += bytes[static_cast<size_t>(row) * source.pitch + i];
         }
     }
     uint32_t Sum() const { return sum_; }
@@ -84,7 +87,8 @@ public:
     bool IsDeviceCreated() const override { return true; }
     Texture* CreateTexture(const TextureDesc& desc) override {
         Require(desc.kind == kTexture2D && desc.textureWidth > 0 && desc.textureHeight > 0);
-        Require(desc.textureWidth <= ZvtTextureLoader::kMaxSize && desc.textureHeight <= ZvtTextureLoader::kMaxSize);
+        Require(desc.textureWidth <= ZvtTextureLoader::kMaxSize &&
+                desc.textureHeight <= ZvtTextureLoader::kMaxSize);
         return new FuzzTexture(desc, substitute ? static_cast<uint32_t>(kPixelX8R8G8B8) : desc.format);
     }
     bool substitute = false;

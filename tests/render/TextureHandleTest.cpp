@@ -92,7 +92,8 @@ TEST_F(TextureHandleTest, KindsAnswerTheirOwnSizes) {
     EXPECT_EQ(volume[1], 16u);
     EXPECT_EQ(volume[2], 8u);
 
-    std::unique_ptr<Texture> bad(video->CreateTexture(TextureDesc{kPixelA8R8G8B8, 3, 4, 4, 4, 4, 1, 0, 0, 0}));
+    std::unique_ptr<Texture> bad(
+        video->CreateTexture(TextureDesc{kPixelA8R8G8B8, 3, 4, 4, 4, 4, 1, 0, 0, 0}));
     EXPECT_EQ(bad, nullptr);
 }
 
@@ -115,7 +116,8 @@ TEST_F(TextureHandleTest, CubeFacesAreRenderTargetsAndLockTheirOwnSurface) {
     video->SetRenderTarget(nullptr);
 
     // A lockable cube (managed pool): face 2 of level 1 is a 16 × 16 surface of its own.
-    std::unique_ptr<Texture> managed(video->CreateTexture(TextureDesc{kPixelA8R8G8B8, kTextureCube, 32, 0, 0, 0, 2, 0, 0, 0}));
+    std::unique_ptr<Texture> managed(
+        video->CreateTexture(TextureDesc{kPixelA8R8G8B8, kTextureCube, 32, 0, 0, 0, 2, 0, 0, 0}));
     Texture* side = static_cast<CubeTextureHandle*>(managed.get())->GetFace(2);
     device->ClearCalls();
     TextureBits bits = side->Lock(gpu::Rect{0, 0, 16, 16}, 1);

@@ -305,7 +305,8 @@ protected:
     // Draws the texture over the square of side size at (left, top), texture coordinates 0 to 1.
     void DrawQuad(Texture* texture, float left, float top, float size) {
         const float l = left - 0.5f, t = top - 0.5f, r = l + size, b = t + size;
-        const TexturedVertex quad[4] = {{l, t, 0.5f, 1, 0, 0}, {r, t, 0.5f, 1, 1, 0}, {l, b, 0.5f, 1, 0, 1}, {r, b, 0.5f, 1, 1, 1}};
+        const TexturedVertex quad[4] = {
+            {l, t, 0.5f, 1, 0, 0}, {r, t, 0.5f, 1, 1, 0}, {l, b, 0.5f, 1, 0, 1}, {r, b, 0.5f, 1, 1, 1}};
         auto* v = static_cast<TexturedVertex*>(DynamicBufferLock(ring_, 4));
         ASSERT_NE(v, nullptr);
         for (int i = 0; i < 4; ++i) v[i] = quad[i];
@@ -335,7 +336,8 @@ protected:
 ArgbImage Gradient(uint32_t size) {
     ArgbImage image(size, size);
     for (uint32_t y = 0; y < size; ++y) {
-        for (uint32_t x = 0; x < size; ++x) image.At(x, y) = 0xFF000000u | (x * 16) << 16 | (y * 16) << 8 | ((x * 5 + y * 11) & 0xFF);
+        for (uint32_t x = 0; x < size; ++x)
+            image.At(x, y) = 0xFF000000u | (x * 16) << 16 | (y * 16) << 8 | ((x * 5 + y * 11) & 0xFF);
     }
     return image;
 }
@@ -355,10 +357,11 @@ TEST_F(TexturePixelTest, EveryFileFormatDrawsTheTexelsWritten) {
         ASSERT_EQ(texture->GetWidth(), 16.0f);  // not the checkerboard
         // What the file holds, decoded: the picture itself for the uncompressed formats.
         std::vector<uint32_t> expected(256);
-        ASSERT_EQ(gpu::ConvertPixels(gpu::kFmtA8R8G8B8, expected.data(), 64, DeviceFormatOf(PixelFormatOfZvtCode(c.code)),
-                                     contents.levels[0].bytes.data(),
-                                     gpu::FormatRowPitch(DeviceFormatOf(PixelFormatOfZvtCode(c.code)), 16), 16, 16),
-                  gpu::Result::Ok);
+        ASSERT_EQ(
+            gpu::ConvertPixels(gpu::kFmtA8R8G8B8, expected.data(), 64,
+                               DeviceFormatOf(PixelFormatOfZvtCode(c.code)), contents.levels[0].bytes.data(),
+                               gpu::FormatRowPitch(DeviceFormatOf(PixelFormatOfZvtCode(c.code)), 16), 16, 16),
+            gpu::Result::Ok);
         auto* handle = static_cast<TextureHandle*>(texture);
         handle->minFilter = handle->magFilter = gpu::kFilterPoint;
         video_->BeginScene();
@@ -371,8 +374,8 @@ TEST_F(TexturePixelTest, EveryFileFormatDrawsTheTexelsWritten) {
                 uint32_t got = At(pixels, 30 + x, 20 + y);
                 uint32_t want = expected[y * 16 + x];
                 for (int shift : {16, 8, 0}) {
-                    ASSERT_NEAR(static_cast<int>((got >> shift) & 0xFF), static_cast<int>((want >> shift) & 0xFF),
-                                c.tolerance)
+                    ASSERT_NEAR(static_cast<int>((got >> shift) & 0xFF),
+                                static_cast<int>((want >> shift) & 0xFF), c.tolerance)
                         << "texel " << x << ", " << y;
                 }
             }
@@ -394,7 +397,8 @@ TEST_F(TexturePixelTest, AMissingNameDrawsTheCheckerboard) {
     ASSERT_FALSE(pixels.empty());
     for (int y = 0; y < 64; ++y) {
         for (int x = 0; x < 64; ++x)
-            ASSERT_EQ(At(pixels, 10 + x, 10 + y), ((x + y) & 1) ? 0xFFFFFFFFu : 0xFF000000u) << x << ", " << y;
+            ASSERT_EQ(At(pixels, 10 + x, 10 + y), ((x + y) & 1) ? 0xFFFFFFFFu : 0xFF000000u)
+                << x << ", " << y;
     }
     delete texture;
 }
@@ -402,7 +406,8 @@ TEST_F(TexturePixelTest, AMissingNameDrawsTheCheckerboard) {
 TEST_F(TexturePixelTest, MipLevelsAreChosenAsTheSamplerAsks) {
     // A 32 × 32 texture whose six levels are each one colour, drawn on an 8 × 8 quad: four texels
     // per pixel pick level 2, a bias of one more level picks level 3, no mip filter level 0.
-    const uint32_t colours[6] = {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0xFFFFFF00u, 0xFF00FFFFu, 0xFFFF00FFu};
+    const uint32_t colours[6] = {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu,
+                                 0xFFFFFF00u, 0xFF00FFFFu, 0xFFFF00FFu};
     ZvtContents contents;
     ASSERT_TRUE(MakeZvtContents(ArgbImage(32, 32), kZvtA8R8G8B8, true, &contents));
     ASSERT_EQ(contents.levels.size(), 6u);

@@ -35,7 +35,8 @@ ArgbImage Picture(uint32_t width, uint32_t height) {
     ArgbImage image(width, height);
     for (uint32_t y = 0; y < height; ++y) {
         for (uint32_t x = 0; x < width; ++x)
-            image.At(x, y) = (0x80u + x * 7 + y) << 24 | (x * 20) << 16 | (y * 30) << 8 | ((x + y) * 9 & 0xFF);
+            image.At(x, y) =
+                (0x80u + x * 7 + y) << 24 | (x * 20) << 16 | (y * 30) << 8 | ((x + y) * 9 & 0xFF);
     }
     return image;
 }
@@ -59,7 +60,8 @@ protected:
 
     static gpu::RecordingSurface* Level(Texture* texture, uint32_t level) {
         gpu::Texture* device = static_cast<TextureHandle*>(texture)->Storage()->DeviceTexture();
-        return device != nullptr ? static_cast<gpu::RecordingSurface*>(device->GetSurfaceLevel(level)) : nullptr;
+        return device != nullptr ? static_cast<gpu::RecordingSurface*>(device->GetSurfaceLevel(level))
+                                 : nullptr;
     }
 
     zvtest::TempDir dir;
@@ -123,8 +125,8 @@ TEST_F(ZvtTextureLoaderTest, DxtStoredUncompressedIsDecodedPerLevelFromWholeBloc
         auto w = static_cast<uint32_t>(stored.width);
         auto h = static_cast<uint32_t>(stored.height);
         std::vector<uint32_t> expected(w * h);
-        ASSERT_EQ(gpu::ConvertPixels(gpu::kFmtX8R8G8B8, expected.data(), w * 4, gpu::kFmtDxt1, stored.bytes.data(),
-                                     gpu::FormatRowPitch(gpu::kFmtDxt1, w), w, h),
+        ASSERT_EQ(gpu::ConvertPixels(gpu::kFmtX8R8G8B8, expected.data(), w * 4, gpu::kFmtDxt1,
+                                     stored.bytes.data(), gpu::FormatRowPitch(gpu::kFmtDxt1, w), w, h),
                   gpu::Result::Ok);
         gpu::RecordingSurface* surface = Level(texture, level);
         ASSERT_NE(surface, nullptr);
@@ -201,8 +203,15 @@ TEST_F(ZvtTextureLoaderTest, BadFilesAreRefusedAndBecomeTheCheckerboard) {
         {"Version.ZVT", patched(3, 3), "Version.ZVT is not a valid texture"},
         {"Frames.ZVT", std::vector<uint8_t>{'Z', 'V', '2', 2, 0, 0, 0, 2, 0, 0, 0},
          "Multiframe texture Frames.ZVT is not supported"},
-        {"Header.ZVT", std::vector<uint8_t>(good.begin(), good.begin() + 40), "Header.ZVT is not a valid texture"},
-        {"Format.ZVT", [&] { auto b = good; b[31] = 7; return b; }(), ""},
+        {"Header.ZVT", std::vector<uint8_t>(good.begin(), good.begin() + 40),
+         "Header.ZVT is not a valid texture"},
+        {"Format.ZVT",
+         [&] {
+             auto b = good;
+             b[31] = 7;
+             return b;
+         }(),
+         ""},
         {"Huge.ZVT", patched(36, 0x40000000), "impossible size"},
         {"Negative.ZVT", patched(40, 0xFFFFFFF0u), "impossible size"},
         {"Levels.ZVT", patched(32, 9), "impossible size"},  // an 8 × 4 chain has 4 levels

@@ -42,7 +42,8 @@ uint32_t Pack(const Colour& c, float alpha = 1.0f) {
 
 // A value in [0, 1) for a lattice point: a small integer hash.
 float Hash(int32_t x, int32_t y, uint32_t seed) {
-    uint32_t h = static_cast<uint32_t>(x) * 0x8DA6B343u ^ static_cast<uint32_t>(y) * 0xD8163841u ^ seed * 0xCB1AB31Fu;
+    uint32_t h =
+        static_cast<uint32_t>(x) * 0x8DA6B343u ^ static_cast<uint32_t>(y) * 0xD8163841u ^ seed * 0xCB1AB31Fu;
     h ^= h >> 13;
     h *= 0x5BD1E995u;
     h ^= h >> 15;
@@ -71,7 +72,8 @@ float Fbm(float u, float v, int32_t cells, int octaves, uint32_t seed) {
     float amplitude = 0.5f;
     float total = 0.0f;
     for (int i = 0; i < octaves; ++i) {
-        sum += amplitude * Noise(u * static_cast<float>(cells), v * static_cast<float>(cells), cells, seed + i * 101u);
+        sum += amplitude *
+               Noise(u * static_cast<float>(cells), v * static_cast<float>(cells), cells, seed + i * 101u);
         total += amplitude;
         amplitude *= 0.5f;
         cells *= 2;
@@ -79,7 +81,8 @@ float Fbm(float u, float v, int32_t cells, int octaves, uint32_t seed) {
     return sum / total;
 }
 
-ArgbImage Paint(uint32_t size, const std::function<uint32_t(float u, float v, uint32_t x, uint32_t y)>& texel) {
+ArgbImage Paint(uint32_t size,
+                const std::function<uint32_t(float u, float v, uint32_t x, uint32_t y)>& texel) {
     ArgbImage image(size, size);
     for (uint32_t y = 0; y < size; ++y) {
         for (uint32_t x = 0; x < size; ++x) {
@@ -192,9 +195,11 @@ uint32_t ExplosionTexel(const ExplosionLook& look, float t, float u, float v) {
     float inside = Smooth(edge, edge * 0.55f, distance);
     if (inside <= 0.0f) return 0;
     // Hot in the middle early on, cooling to smoke from the outside in as the frames go.
-    float heat = Clamp01((1.0f - t * (0.8f + look.smokiness)) * (1.2f - distance / std::max(edge, 1e-3f)) * 1.6f);
+    float heat =
+        Clamp01((1.0f - t * (0.8f + look.smokiness)) * (1.2f - distance / std::max(edge, 1e-3f)) * 1.6f);
     Colour white{1.0f, 0.97f, 0.85f};
-    Colour fire = heat > 0.6f ? Mix(look.fire, white, (heat - 0.6f) / 0.4f) : Mix(look.smoke, look.fire, heat / 0.6f);
+    Colour fire =
+        heat > 0.6f ? Mix(look.fire, white, (heat - 0.6f) / 0.4f) : Mix(look.smoke, look.fire, heat / 0.6f);
     float turbulence = 0.7f + 0.6f * Fbm(u * 2.0f + t, v * 2.0f, 8, 3, look.seed + 7);
     float fade = 1.0f - Smooth(0.6f, 1.0f, t);
     // Smoke is patchy and thinner than flame; the hot core stays bright and solid.
@@ -240,7 +245,9 @@ bool MakeDemoTextures(const std::filesystem::path& outDir, std::string* error) {
     uint32_t seed = 100;
     for (const Facade& f : facades) {
         ++seed;
-        auto texel = [&](float u, float v, uint32_t, uint32_t) { return FacadeTexel(u, v, f.wall, f.glass, f.brick, seed); };
+        auto texel = [&](float u, float v, uint32_t, uint32_t) {
+            return FacadeTexel(u, v, f.wall, f.glass, f.brick, seed);
+        };
         if (!write(textures / f.name, Paint(256, texel), kDxt1)) return false;
     }
     if (!write(textures / "Building_Roof.ZVT", Paint(256, RoofTexel), kDxt1)) return false;

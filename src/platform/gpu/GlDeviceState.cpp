@@ -281,7 +281,8 @@ Result GlDevice::SetTexture(uint32_t stage, BaseTexture* texture) {
     // texture target (2D, cube, volume) changes, since that is all they take from the texture.
     GlTextureObject* before = GlTextureOf(textures_[stage]);
     GlTextureObject* after = GlTextureOf(texture);
-    if ((before ? before->target : GL_TEXTURE_2D) != (after ? after->target : GL_TEXTURE_2D)) dirty_ |= kDirtyStages;
+    if ((before ? before->target : GL_TEXTURE_2D) != (after ? after->target : GL_TEXTURE_2D))
+        dirty_ |= kDirtyStages;
     textures_[stage] = texture;
     dirtyTextureUnits_ |= 1u << stage;
     return Result::Ok;

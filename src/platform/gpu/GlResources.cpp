@@ -43,11 +43,12 @@ bool AllocateLevels(GLenum target, const GlFormat& gl, Format format, uint32_t w
     ClearGlErrors();
     auto levelCount = static_cast<GLsizei>(std::max(1u, levels));
     if (target == GL_TEXTURE_3D) {
-        glTexStorage3D(target, levelCount, static_cast<GLenum>(gl.internalFormat), static_cast<GLsizei>(width),
-                       static_cast<GLsizei>(height), static_cast<GLsizei>(depth));
+        glTexStorage3D(target, levelCount, static_cast<GLenum>(gl.internalFormat),
+                       static_cast<GLsizei>(width), static_cast<GLsizei>(height),
+                       static_cast<GLsizei>(depth));
     } else {
-        glTexStorage2D(target, levelCount, static_cast<GLenum>(gl.internalFormat), static_cast<GLsizei>(width),
-                       static_cast<GLsizei>(height));
+        glTexStorage2D(target, levelCount, static_cast<GLenum>(gl.internalFormat),
+                       static_cast<GLsizei>(width), static_cast<GLsizei>(height));
     }
     glTexParameteri(target, GL_TEXTURE_BASE_LEVEL, 0);
     glTexParameteri(target, GL_TEXTURE_MAX_LEVEL, static_cast<GLint>(levels - 1));
@@ -253,7 +254,8 @@ Result GlSurface::LockRect(LockedRect* locked, const Rect* rect, uint32_t flags)
         // pages) and kept: only locks change a lockable level, so it always holds what the
         // texture holds and no lock has to read the texture back.
         if (!shadow_) {
-            shadow_.reset(static_cast<uint8_t*>(std::calloc(FormatSurfaceBytes(desc_.format, desc_.width, desc_.height), 1)));
+            shadow_.reset(static_cast<uint8_t*>(
+                std::calloc(FormatSurfaceBytes(desc_.format, desc_.width, desc_.height), 1)));
             if (!shadow_) return Result::OutOfVideoMemory;
         }
         base = shadow_.get();
@@ -262,7 +264,8 @@ Result GlSurface::LockRect(LockedRect* locked, const Rect* rect, uint32_t flags)
     locked->pitch = static_cast<int32_t>(FormatRowPitch(desc_.format, desc_.width));
     locked_ = true;
     lockFlags_ = flags;
-    lockRect_ = rect ? *rect : Rect{0, 0, static_cast<int32_t>(desc_.width), static_cast<int32_t>(desc_.height)};
+    lockRect_ =
+        rect ? *rect : Rect{0, 0, static_cast<int32_t>(desc_.width), static_cast<int32_t>(desc_.height)};
     return Result::Ok;
 }
 
@@ -277,11 +280,11 @@ Result GlSurface::UnlockRect() {
         if (gl.compressed) {
             // Compressed levels go up whole.
             glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-            glCompressedTexSubImage2D(faceTarget_, static_cast<GLint>(level_), 0, 0,
-                                      static_cast<GLsizei>(desc_.width), static_cast<GLsizei>(desc_.height),
-                                      static_cast<GLenum>(gl.internalFormat),
-                                      static_cast<GLsizei>(FormatSurfaceBytes(desc_.format, desc_.width, desc_.height)),
-                                      shadow_.get());
+            glCompressedTexSubImage2D(
+                faceTarget_, static_cast<GLint>(level_), 0, 0, static_cast<GLsizei>(desc_.width),
+                static_cast<GLsizei>(desc_.height), static_cast<GLenum>(gl.internalFormat),
+                static_cast<GLsizei>(FormatSurfaceBytes(desc_.format, desc_.width, desc_.height)),
+                shadow_.get());
         } else {
             // Only the rectangle that was locked changed.
             const Rect& r = lockRect_;

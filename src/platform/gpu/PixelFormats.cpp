@@ -245,7 +245,8 @@ void EncodeColourBlock(const Rgba texels[16], bool allowTransparent, uint8_t* ou
         double axis[3] = {1.0, 1.0, 1.0};
         for (int round = 0; round < 8; ++round) {
             double next[3];
-            for (int a = 0; a < 3; ++a) next[a] = cov[a][0] * axis[0] + cov[a][1] * axis[1] + cov[a][2] * axis[2];
+            for (int a = 0; a < 3; ++a)
+                next[a] = cov[a][0] * axis[0] + cov[a][1] * axis[1] + cov[a][2] * axis[2];
             double length = std::abs(next[0]) + std::abs(next[1]) + std::abs(next[2]);
             if (length < 1e-9) break;
             for (int a = 0; a < 3; ++a) axis[a] = next[a] / length;
@@ -612,7 +613,8 @@ Result ConvertPixels(Format destFormat, void* dest, uint32_t destPitch, Format s
     }
     std::vector<Rgba> pixels;
     Rect all{0, 0, static_cast<int32_t>(width), static_cast<int32_t>(height)};
-    if (!DecodeRect(static_cast<const uint8_t*>(src), srcFormat, srcPitch, all, &pixels)) return Result::NotAvailable;
+    if (!DecodeRect(static_cast<const uint8_t*>(src), srcFormat, srcPitch, all, &pixels))
+        return Result::NotAvailable;
     auto* out = static_cast<uint8_t*>(dest);
     if (IsBlockCompressed(destFormat)) {
         EncodeDxtRect(destFormat, pixels, width, height, out, destPitch);

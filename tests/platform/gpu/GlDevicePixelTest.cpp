@@ -635,7 +635,8 @@ TEST_F(GlDeviceTest, ThirtyTwoBitTexturesSampleInWindowsByteOrder) {
         device_->SetTexture(0, nullptr);
         ASSERT_EQ(device_->EndScene(), Result::Ok);
         std::vector<uint32_t> pixels = PresentAndCapture();
-        EXPECT_RGB_NEAR(At(pixels, 4, 4), 0x90 * c.alpha, 0x60 * c.alpha, 0x30 * c.alpha + 255 * (1 - c.alpha), 2);
+        EXPECT_RGB_NEAR(At(pixels, 4, 4), 0x90 * c.alpha, 0x60 * c.alpha,
+                        0x30 * c.alpha + 255 * (1 - c.alpha), 2);
     }
 }
 

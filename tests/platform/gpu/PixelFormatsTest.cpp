@@ -180,10 +180,12 @@ TEST(DxtCompressionTest, RoundTripsWithinTheFormatsPrecision) {
         SCOPED_TRACE(c.format);
         uint32_t pitch = FormatRowPitch(c.format, width);
         std::vector<uint8_t> packed(FormatSurfaceBytes(c.format, width, height), 0xCD);
-        ASSERT_EQ(ConvertPixels(c.format, packed.data(), pitch, kFmtA8R8G8B8, src.data(), width * 4, width, height),
-                  Result::Ok);
+        ASSERT_EQ(
+            ConvertPixels(c.format, packed.data(), pitch, kFmtA8R8G8B8, src.data(), width * 4, width, height),
+            Result::Ok);
         std::vector<uint32_t> back(width * height);
-        ASSERT_EQ(ConvertPixels(kFmtA8R8G8B8, back.data(), width * 4, c.format, packed.data(), pitch, width, height),
+        ASSERT_EQ(ConvertPixels(kFmtA8R8G8B8, back.data(), width * 4, c.format, packed.data(), pitch, width,
+                                height),
                   Result::Ok);
         for (uint32_t i = 0; i < back.size(); ++i) {
             uint32_t want = src[i];
@@ -197,7 +199,8 @@ TEST(DxtCompressionTest, RoundTripsWithinTheFormatsPrecision) {
                 }
                 wantAlpha = 255;
             }
-            EXPECT_NEAR(static_cast<int>(got >> 24), static_cast<int>(wantAlpha), c.alphaTolerance) << "texel " << i;
+            EXPECT_NEAR(static_cast<int>(got >> 24), static_cast<int>(wantAlpha), c.alphaTolerance)
+                << "texel " << i;
             for (int shift : {16, 8, 0}) {
                 int tolerance = shift == 8 ? 3 : 5;
                 EXPECT_NEAR(static_cast<int>((got >> shift) & 0xFF), static_cast<int>((want >> shift) & 0xFF),
