@@ -4,6 +4,7 @@
 // and become the checkerboard.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -108,33 +109,54 @@ TEST_F(ZvtTextureLoaderTest, EveryFormatLandsInItsLevels) {
     }
 }
 
-TEST_F(ZvtTextureLoaderTest, DxtStoredUncompressedIsDecodedPerLevelFromWholeBlocks) {
-    // No DXT on this device: DXT1 falls back to X8R8G8B8. Level 1 (10 × 6) has two rows of blocks
-    // and a width that ends inside a block, so its rows must be read at whole-block pitch.
-    device->formatSupported = [](uint32_t, gpu::ResourceType, gpu::Format format) {
-        return !gpu::IsBlockCompressed(format) && format != gpu::kFmtR8G8B8;
+// When the device lacks the file's format, the texture takes the next format of the fallback list
+// that the device has, and every level is converted from the file's bytes on upload. The 20 × 12
+// picture's level 1 (10 × 6) has two rows of blocks and a width that ends inside a block, so DXT
+// rows must be read at whole-block pitch.
+TEST_F(ZvtTextureLoaderTest, SubstitutedFormatsAreConvertedLevelByLevel) {
+    struct Case {
+        uint8_t code;
+        std::vector<gpu::Format> refused;
+        gpu::Format stored;
     };
-    ZvtContents contents;
-    ASSERT_TRUE(MakeZvtContents(Picture(20, 12), kZvtDxt1, true, &contents));
-    std::string name = Write("Blocks.ZVT", EncodeZvt(contents));
-    Texture* texture = video->GetTexture(SharedName(name.c_str()));
-    ASSERT_EQ(texture->GetFormat(), static_cast<uint32_t>(kPixelX8R8G8B8));
-    ASSERT_EQ(contents.levels.size(), 5u);
-    for (uint32_t level = 0; level < contents.levels.size(); ++level) {
-        const ZvtLevel& stored = contents.levels[level];
-        auto w = static_cast<uint32_t>(stored.width);
-        auto h = static_cast<uint32_t>(stored.height);
-        std::vector<uint32_t> expected(w * h);
-        ASSERT_EQ(gpu::ConvertPixels(gpu::kFmtX8R8G8B8, expected.data(), w * 4, gpu::kFmtDxt1,
-                                     stored.bytes.data(), gpu::FormatRowPitch(gpu::kFmtDxt1, w), w, h),
-                  gpu::Result::Ok);
-        gpu::RecordingSurface* surface = Level(texture, level);
-        ASSERT_NE(surface, nullptr);
-        ASSERT_EQ(surface->Bytes().size(), expected.size() * 4);
-        EXPECT_EQ(std::memcmp(surface->Bytes().data(), expected.data(), surface->Bytes().size()), 0)
-            << "level " << level;
+    const Case cases[] = {
+        {kZvtDxt1, {gpu::kFmtDxt1, gpu::kFmtDxt3, gpu::kFmtDxt5}, gpu::kFmtX8R8G8B8},
+        {kZvtDxt5, {gpu::kFmtDxt5, gpu::kFmtDxt3}, gpu::kFmtA8R8G8B8},
+        {kZvtA8R8G8B8, {gpu::kFmtA8R8G8B8, gpu::kFmtDxt3, gpu::kFmtDxt5}, gpu::kFmtA4R4G4B4},
+        {kZvtR8G8B8, {gpu::kFmtR8G8B8, gpu::kFmtX8R8G8B8}, gpu::kFmtDxt1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.code));
+        device->formatSupported = [&c](uint32_t, gpu::ResourceType, gpu::Format format) {
+            return std::find(c.refused.begin(), c.refused.end(), format) == c.refused.end();
+        };
+        InitVideo();  // forgets the earlier format answers
+        ZvtContents contents;
+        ASSERT_TRUE(MakeZvtContents(Picture(20, 12), c.code, true, &contents));
+        ASSERT_EQ(contents.levels.size(), 5u);
+        std::string name = Write("Substitute" + std::to_string(c.code) + ".ZVT", EncodeZvt(contents));
+        Texture* texture = video->GetTexture(SharedName(name.c_str()));
+        ASSERT_EQ(static_cast<TextureHandle*>(texture)->Storage()->DeviceFormat(), c.stored);
+        gpu::Format file = DeviceFormatOf(PixelFormatOfZvtCode(c.code));
+        for (uint32_t level = 0; level < contents.levels.size(); ++level) {
+            const ZvtLevel& stored = contents.levels[level];
+            auto w = static_cast<uint32_t>(stored.width);
+            auto h = static_cast<uint32_t>(stored.height);
+            // The file's level decoded to 32 bits, then put into the stored format.
+            std::vector<uint32_t> pixels(w * h);
+            ASSERT_EQ(gpu::ConvertPixels(gpu::kFmtA8R8G8B8, pixels.data(), w * 4, file, stored.bytes.data(),
+                                         gpu::FormatRowPitch(file, w), w, h),
+                      gpu::Result::Ok);
+            std::vector<uint8_t> expected(gpu::FormatSurfaceBytes(c.stored, w, h));
+            ASSERT_EQ(gpu::ConvertPixels(c.stored, expected.data(), gpu::FormatRowPitch(c.stored, w),
+                                         gpu::kFmtA8R8G8B8, pixels.data(), w * 4, w, h),
+                      gpu::Result::Ok);
+            gpu::RecordingSurface* surface = Level(texture, level);
+            ASSERT_NE(surface, nullptr);
+            EXPECT_EQ(surface->Bytes(), expected) << "level " << level;
+        }
+        delete texture;
     }
-    delete texture;
 }
 
 TEST_F(ZvtTextureLoaderTest, DescriptionSetsBiasAddressingAndMipFilter) {
