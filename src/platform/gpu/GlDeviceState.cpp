@@ -285,6 +285,11 @@ Result GlDevice::SetTexture(uint32_t stage, BaseTexture* texture) {
         dirty_ |= kDirtyStages;
     textures_[stage] = texture;
     dirtyTextureUnits_ |= 1u << stage;
+    if (after && after->autoGenMips) {
+        autoMipUnits_ |= 1u << stage;
+    } else {
+        autoMipUnits_ &= ~(1u << stage);
+    }
     return Result::Ok;
 }
 
@@ -674,9 +679,12 @@ void GlDevice::ApplySamplers() {
 
 void GlDevice::ApplyTextures() {
     // kDirtyTextures: every unit may have been disturbed; otherwise only the units named.
+    // Units holding an automatically mipmapped texture are looked at too: its mips may be stale.
     uint32_t units = (dirty_ & kDirtyTextures) ? 0xFFFFFFFFu : dirtyTextureUnits_;
     dirtyTextureUnits_ = 0;
-    for (uint32_t unit = 0; unit < kMaxSamplers; ++unit) {
+    uint32_t look = units | autoMipUnits_;
+    for (uint32_t unit = 0; unit < kMaxSamplers && look != 0; ++unit) {
+        if (!(look & (1u << unit))) continue;
         GlTextureObject* texture = GlTextureOf(textures_[unit]);
         bool rebind = (units & (1u << unit)) != 0;
         if (!rebind && !(texture && texture->mipsDirty)) continue;
