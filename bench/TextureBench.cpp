@@ -14,7 +14,9 @@
 #include "platform/gpu/GpuDevice.h"
 #include "platform/window/Windowing.h"
 #include "render/D3D9Video.h"
+#include "render/Shader.h"
 #include "render/Texture.h"
+#include "render/VertexBuffer.h"
 #include "render/ZvtTextureLoader.h"
 #include "zvgen/ZvtWriter.h"
 
@@ -134,5 +136,76 @@ void BM_MemcpyRow(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_MemcpyRow)->Unit(benchmark::kMicrosecond);
+
+// Draws a bound texture of stage 0 as it is.
+class TextureShader : public Shader {
+public:
+    TextureShader(D3D9Video* video, Texture* texture) : video_(video), texture_(texture) {}
+    bool SelectStyle(const SharedName&) override { return true; }
+    void SelectDetail(int32_t) override {}
+    uint32_t GetPassMask() const override { return 1; }
+    void ValidateForLayer(uint32_t) override {}
+    int32_t GetFragmentCount(uint32_t) override { return 1; }
+    bool ApplyFragment(uint32_t, int32_t) override {
+        video_->BindTexture(0, texture_);
+        video_->SetTextureStageState(0, plat::gpu::kTssColorOp, plat::gpu::kTopSelectArg1);
+        video_->SetTextureStageState(0, plat::gpu::kTssColorArg1, plat::gpu::kTaTexture);
+        video_->SetTextureStageState(1, plat::gpu::kTssColorOp, plat::gpu::kTopDisable);
+        return true;
+    }
+
+private:
+    D3D9Video* video_;
+    Texture* texture_;
+};
+
+// A frame of 1,000 small textured quads: every draw changes the texture (range 1), against the
+// same draws all with one texture (range 0) in the same run.
+void BM_TexturedDraws(benchmark::State& state) {
+    Fixture& f = Fixture::Get(0);
+    if (!f.video) {
+        state.SkipWithError("no display");
+        return;
+    }
+    D3D9Video* video = f.video.get();
+    struct Vertex {
+        float x, y, z, rhw, u, v;
+    };
+    const VertexElement elements[] = {
+        {0, 0, plat::gpu::kDeclFloat4, 0, plat::gpu::kDeclUsagePositionT, 0},
+        {0, 16, plat::gpu::kDeclFloat2, 0, plat::gpu::kDeclUsageTexCoord, 0},
+    };
+    VertexFormat* format = video->CreateVertexFormat(elements);
+    VertexBuffer* quad = video->CreateVertexBuffer(sizeof(Vertex), 4, false, true);
+    auto* v = static_cast<Vertex*>(quad->Lock(Range{0, 4}, 0));
+    const Vertex corners[4] = {
+        {0, 0, 0.5f, 1, 0, 0}, {4, 0, 0.5f, 1, 1, 0}, {0, 4, 0.5f, 1, 0, 1}, {4, 4, 0.5f, 1, 1, 1}};
+    for (int i = 0; i < 4; ++i) v[i] = corners[i];
+    quad->Unlock();
+    std::unique_ptr<Texture> a(
+        video->CreateTexture(TextureDesc{kPixelA8R8G8B8, kTexture2D, 4, 4, 4, 4, 1, 0, 0, 0}));
+    std::unique_ptr<Texture> b(
+        video->CreateTexture(TextureDesc{kPixelA8R8G8B8, kTexture2D, 4, 4, 4, 4, 1, 0, 0, 0}));
+    TextureShader shaderA(video, a.get());
+    TextureShader shaderB(video, state.range(0) ? b.get() : a.get());
+    video->SetVertexFormat(format);
+    video->SetVertexBuffer(0, quad);
+    for (auto _ : state) {
+        video->BeginScene();
+        for (int i = 0; i < 1000; ++i) {
+            video->SetShader((i & 1) ? &shaderB : &shaderA, 0);
+            video->Draw(Range{0, 4}, kPrimTriangleStrip);
+        }
+        video->EndScene();
+        video->Present();
+    }
+    video->BindTexture(0, nullptr);
+    video->SetVertexBuffer(0, nullptr);
+    video->SetVertexFormat(nullptr);
+    delete quad;
+    delete format;
+    state.SetItemsProcessed(state.iterations() * 1000);
+}
+BENCHMARK(BM_TexturedDraws)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

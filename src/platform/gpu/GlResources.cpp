@@ -35,14 +35,33 @@ size_t LockOffset(const Rect* rect, const SurfaceDesc& desc) {
            static_cast<size_t>(rect->left) * FormatElementBytes(desc.format);
 }
 
-// Allocates every level of a texture object (bound by the caller) without data, as immutable
-// storage: the whole chain in one allocation, which is what is sampled (levels made one by one
-// would be gathered into such an allocation again at the first draw).
+// Allocates every level of a texture object (bound by the caller) without data. Sized formats get
+// immutable storage (the whole chain in one allocation). The 32-bit formats of sampled textures
+// are given unsized with the Windows byte order as the upload's layout, so the driver stores them
+// in that order and uploads are plain copies.
 bool AllocateLevels(GLenum target, const GlFormat& gl, Format format, uint32_t width, uint32_t height,
                     uint32_t depth, uint32_t levels) {
     ClearGlErrors();
     auto levelCount = static_cast<GLsizei>(std::max(1u, levels));
-    if (target == GL_TEXTURE_3D) {
+    bool unsized = gl.internalFormat == GL_RGBA || gl.internalFormat == GL_RGB;
+    if (unsized) {
+        for (GLsizei level = 0; level < levelCount; ++level) {
+            auto w = static_cast<GLsizei>(MipSize(width, static_cast<uint32_t>(level)));
+            auto h = static_cast<GLsizei>(MipSize(height, static_cast<uint32_t>(level)));
+            if (target == GL_TEXTURE_3D) {
+                glTexImage3D(target, level, gl.internalFormat, w, h,
+                             static_cast<GLsizei>(MipSize(depth, static_cast<uint32_t>(level))), 0, gl.format,
+                             gl.type, nullptr);
+                continue;
+            }
+            int faces = target == GL_TEXTURE_CUBE_MAP ? 6 : 1;
+            for (int face = 0; face < faces; ++face) {
+                GLenum faceTarget =
+                    target == GL_TEXTURE_CUBE_MAP ? GL_TEXTURE_CUBE_MAP_POSITIVE_X + face : target;
+                glTexImage2D(faceTarget, level, gl.internalFormat, w, h, 0, gl.format, gl.type, nullptr);
+            }
+        }
+    } else if (target == GL_TEXTURE_3D) {
         glTexStorage3D(target, levelCount, static_cast<GLenum>(gl.internalFormat),
                        static_cast<GLsizei>(width), static_cast<GLsizei>(height),
                        static_cast<GLsizei>(depth));
@@ -83,11 +102,6 @@ uint32_t SetUpTextureObject(GlDevice* device, GlTextureObject* object, GLenum ta
         object->id = 0;
         return reported;
     }
-    if (gl.format == GL_RGBA && (format == kFmtA8R8G8B8 || format == kFmtX8R8G8B8)) {
-        glTexParameteri(target, GL_TEXTURE_SWIZZLE_R, GL_BLUE);
-        glTexParameteri(target, GL_TEXTURE_SWIZZLE_B, GL_RED);
-        if (format == kFmtX8R8G8B8) glTexParameteri(target, GL_TEXTURE_SWIZZLE_A, GL_ONE);
-    }
     return reported;
 }
 
@@ -102,8 +116,8 @@ GlFormat GlTextureFormat(Format format, uint32_t usage) {
     GlFormat gl;
     if (!GlFormatOf(format, &gl)) return GlFormat{};
     if (!(usage & kUsageRenderTarget) && (format == kFmtA8R8G8B8 || format == kFmtX8R8G8B8)) {
-        gl.internalFormat = GL_RGBA8;
-        gl.format = GL_RGBA;
+        gl.internalFormat = format == kFmtA8R8G8B8 ? GL_RGBA : GL_RGB;
+        gl.format = GL_BGRA;
         gl.type = GL_UNSIGNED_BYTE;
     }
     return gl;

@@ -58,9 +58,8 @@ struct GlTextureObject {
     bool mipsDirty = false;  // an automatically mipmapped texture whose level 0 changed
     GlFormat gl;             // how its levels are stored and uploaded
 };
-// How a texture of this format and usage is stored: textures that are only sampled keep the
-// Windows byte order B, G, R, A in an RGBA texture and swap red and blue when sampling, so their
-// uploads are plain copies; render targets store true RGBA.
+// How a texture of this format and usage is stored: the 32-bit formats of textures that are only
+// sampled are asked for unsized with B, G, R, A bytes, so the driver keeps that byte order.
 GlFormat GlTextureFormat(Format format, uint32_t usage);
 
 class GlSurface : public Surface, public GlResource {
