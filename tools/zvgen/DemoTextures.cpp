@@ -239,7 +239,7 @@ bool MakeDemoTextures(const std::filesystem::path& outDir, std::string* error) {
     };
     const Facade facades[] = {
         {"Building_Concrete.ZVT", {0.62f, 0.61f, 0.58f}, {0.20f, 0.28f, 0.36f}, false},
-        {"Building_Brick.ZVT", {0.55f, 0.27f, 0.19f}, {0.16f, 0.22f, 0.28f}, true},
+        {"Building.ZVT", {0.55f, 0.27f, 0.19f}, {0.16f, 0.22f, 0.28f}, true},
         {"Building_Glass.ZVT", {0.30f, 0.34f, 0.38f}, {0.25f, 0.42f, 0.52f}, false},
     };
     uint32_t seed = 100;
@@ -250,7 +250,7 @@ bool MakeDemoTextures(const std::filesystem::path& outDir, std::string* error) {
         };
         if (!write(textures / f.name, Paint(256, texel), kDxt1)) return false;
     }
-    if (!write(textures / "Building_Roof.ZVT", Paint(256, RoofTexel), kDxt1)) return false;
+    if (!write(textures / "Roof.ZVT", Paint(256, RoofTexel), kDxt1)) return false;
 
     const Colour camo[3] = {{0.30f, 0.34f, 0.20f}, {0.20f, 0.24f, 0.14f}, {0.38f, 0.33f, 0.22f}};
     const Colour desert[3] = {{0.72f, 0.62f, 0.44f}, {0.58f, 0.47f, 0.32f}, {0.80f, 0.73f, 0.58f}};

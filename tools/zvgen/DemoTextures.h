@@ -1,7 +1,7 @@
 // The demo data's first textures, drawn procedurally and written as .ZVT files under "Textures":
 //   Terrain.ZVT                 tiling ground: grass, dry earth and rock (1024 × 1024, DXT1)
-//   Building_Concrete.ZVT, Building_Brick.ZVT, Building_Glass.ZVT   facades with windows
-//   Building_Roof.ZVT           flat roof with gravel and vents
+//   Building.ZVT (brick), Building_Concrete.ZVT, Building_Glass.ZVT   facades with windows
+//   Roof.ZVT                    flat roof with gravel and vents
 //   Chopper_Camo.ZVT, Chopper_Desert.ZVT   fuselage skins with panel lines and rivets
 //   FX\<folder>\Frame00.ZVT …   explosion animations, one folder per look: "Explosion1",
 //                               "Explosion2", "Building Explosion1", "Building Explosion2",
