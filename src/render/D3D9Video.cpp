@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "core/Log.h"
+#include "core/ResourceFactory.h"
 #include "core/Window.h"
 #include "platform/gpu/PixelFormats.h"
 #include "render/DepthSurface.h"
@@ -17,6 +18,7 @@
 #include "render/Shader.h"
 #include "render/TextureHandle.h"
 #include "render/VertexBuffer.h"
+#include "render/ZvtTextureLoader.h"
 
 namespace gpu = plat::gpu;
 
@@ -57,6 +59,7 @@ void DeleteAll(std::vector<T*>& list) {
 }  // namespace
 
 Video* CreateVideo() {
+    TextureFactory().AddLoader(new ZvtTextureLoader);
     return new D3D9Video(gpu::CreateGlDevice());
 }
 
@@ -86,7 +89,17 @@ D3D9Video::~D3D9Video() {
     DeleteAll(vertexBuffers_);
     DeleteAll(indexBuffers_);
     DeleteAll(depthSurfaces_);
-    DeleteAll(storages_);
+    // Storages still held by handles lose their device texture and are freed by their last
+    // handle; the others go now.
+    std::vector<TextureStorage*> storages = std::move(storages_);
+    storages_.clear();
+    for (TextureStorage* storage : storages) {
+        if (storage->handleCount > 0) {
+            storage->Detach();
+        } else {
+            delete storage;
+        }
+    }
     DeleteAll(declarations_);
     device_.reset();
 }
@@ -346,12 +359,16 @@ void D3D9Video::SetRenderTarget(Texture* target) {
     if (target == nullptr) {
         device_->SetRenderTarget(0, backBuffer_);
     } else {
-        // A 2D texture's level 0; other kinds leave the colour target as it is.
-        auto* handle = target->kind == kTexture2D ? dynamic_cast<TextureHandle*>(target) : nullptr;
-        plat::gpu::Texture* texture = handle != nullptr ? handle->Storage()->DeviceTexture() : nullptr;
-        if (gpu::Surface* surface = texture != nullptr ? texture->GetSurfaceLevel(0) : nullptr) {
-            device_->SetRenderTarget(0, surface);
+        // A 2D texture's level 0 or a cube face's level 0; other kinds leave the colour target as it is.
+        gpu::Surface* surface = nullptr;
+        if (auto* handle = target->kind == kTexture2D ? dynamic_cast<TextureHandle*>(target) : nullptr) {
+            plat::gpu::Texture* texture = handle->Storage()->DeviceTexture();
+            surface = texture != nullptr ? texture->GetSurfaceLevel(0) : nullptr;
+        } else if (auto* face =
+                       target->kind == kTextureCubeFace ? dynamic_cast<CubeFace*>(target) : nullptr) {
+            surface = face->Surface(0);
         }
+        if (surface != nullptr) device_->SetRenderTarget(0, surface);
         width = target->GetImageWidth();
         height = target->GetImageHeight();
     }

@@ -2,6 +2,7 @@
 // surfaces, occlusion queries) with their bindings, and the draw calls that run every fragment of
 // the bound shader for the bound render layer while keeping the frame statistics.
 #include <algorithm>
+#include <cstdint>
 
 #include "core/Log.h"
 #include "core/Math3D.h"
@@ -49,8 +50,9 @@ struct LineVertex {
 }  // namespace
 
 Texture* D3D9Video::CreateTexture(const TextureDesc& desc) {
-    // Only 2D storages are made by this device so far; cube and volume textures are not.
-    if (desc.kind != kTexture2D) return nullptr;
+    static constexpr gpu::ResourceType kResourceTypes[] = {gpu::kRtypeTexture, gpu::kRtypeCubeTexture,
+                                                           gpu::kRtypeVolumeTexture};
+    if (desc.kind > kTextureVolume) return nullptr;
     uint32_t usage = 0;
     if (desc.dynamic) usage |= gpu::kUsageDynamic;
     if (desc.renderTarget) usage |= gpu::kUsageRenderTarget;
@@ -58,18 +60,40 @@ Texture* D3D9Video::CreateTexture(const TextureDesc& desc) {
     gpu::Pool pool = (desc.dynamic || desc.renderTarget) ? gpu::kPoolDefault : gpu::kPoolManaged;
     gpu::Format format = gpu::kFmtUnknown;
     for (gpu::Format candidate : TextureFormatCandidates(desc.format)) {
-        if (gpu::Succeeded(CheckFormat(usage, gpu::kRtypeTexture, candidate))) {
+        if (gpu::Succeeded(CheckFormat(usage, kResourceTypes[desc.kind], candidate))) {
             format = candidate;
             break;
         }
     }
-    auto* storage =
-        new TextureStorage(this, format, usage, pool, static_cast<int32_t>(desc.imageWidth),
-                           static_cast<int32_t>(desc.imageHeight), static_cast<int32_t>(desc.textureWidth),
-                           static_cast<int32_t>(desc.textureHeight), static_cast<int32_t>(desc.levels));
+    auto size = [](uint32_t v) { return static_cast<int32_t>(std::min<uint32_t>(v, INT32_MAX)); };
+    TextureStorage* storage = nullptr;
+    switch (desc.kind) {
+        case kTexture2D:
+            storage = new TextureStorage(this, kTexture2D, format, usage, pool, size(desc.imageWidth),
+                                         size(desc.imageHeight), size(desc.textureWidth),
+                                         size(desc.textureHeight), 1, size(desc.levels));
+            break;
+        case kTextureCube:
+            storage = new TextureStorage(this, kTextureCube, format, usage, pool, size(desc.imageWidth),
+                                         size(desc.imageWidth), size(desc.imageWidth), size(desc.imageWidth),
+                                         1, size(desc.levels));
+            break;
+        default:
+            storage =
+                new TextureStorage(this, kTextureVolume, format, usage, pool, size(desc.imageWidth),
+                                   size(desc.imageHeight), 0, 0, size(desc.textureWidth), size(desc.levels));
+            break;
+    }
     storage->Create();
     storages_.push_back(storage);
-    return new TextureHandle(storage);
+    switch (desc.kind) {
+        case kTexture2D:
+            return new TextureHandle(storage);
+        case kTextureCube:
+            return new CubeTextureHandle(storage);
+        default:
+            return new VolumeTextureHandle(storage);
+    }
 }
 
 Shader* D3D9Video::CreateShader(const SharedName& fileName) {

@@ -76,7 +76,7 @@ void D3D9Video::BindTexture(uint32_t stage, Texture* texture) {
         device_->SetTexture(stage, nullptr);
         return;
     }
-    device_->SetTexture(stage, handle->Storage()->DeviceTexture());
+    device_->SetTexture(stage, handle->Storage()->BaseTexture());
     SetSamplerState(stage, gpu::kSampAddressU, handle->addressU);
     SetSamplerState(stage, gpu::kSampAddressV, handle->addressV);
     SetSamplerState(stage, gpu::kSampAddressW, handle->addressW);

@@ -1,19 +1,29 @@
 // The video device on the OpenGL device under a real display, read back through CaptureScreen.
 // Expected pixels are worked out from the rules: the packed clear colour, the viewport that limits
-// a clear, pixel centres on integer coordinates for a pretransformed triangle, rows from the top.
-// Skipped when no display can be opened.
+// a clear, pixel centres on integer coordinates for a pretransformed triangle, rows from the top;
+// textures from .ZVT files texel for texel (the file's bytes decoded), the checkerboard's parity
+// rule, and the mip level the sampler's filter and bias select. Skipped when no display can be
+// opened.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "TestSupport.h"
+#include "core/ResourceFactory.h"
 #include "core/Window.h"
 #include "platform/gpu/GpuDevice.h"
+#include "platform/gpu/PixelFormats.h"
 #include "platform/window/Windowing.h"
 #include "render/D3D9Video.h"
 #include "render/IndexBuffer.h"
 #include "render/Shader.h"
+#include "render/TextureHandle.h"
 #include "render/VertexBuffer.h"
+#include "render/ZvtTextureLoader.h"
+#include "zvgen/ZvtWriter.h"
 
 namespace {
 
@@ -230,6 +240,205 @@ TEST_F(VideoPixelTest, TriangleFromTheRingsCoversThePixelCentresInside) {
     delete indices->indices;
     delete indices;
     delete format;
+}
+
+// Draws the bound texture of stage 0 as it is (colour and alpha from the texture).
+class TexturedShader : public Shader {
+public:
+    TexturedShader(D3D9Video* video, Texture* texture) : video_(video), texture_(texture) {}
+    bool SelectStyle(const SharedName&) override { return true; }
+    void SelectDetail(int32_t) override {}
+    uint32_t GetPassMask() const override { return 1; }
+    void ValidateForLayer(uint32_t) override {}
+    int32_t GetFragmentCount(uint32_t) override { return 1; }
+    bool ApplyFragment(uint32_t, int32_t) override {
+        video_->SetVertexShader(nullptr);
+        video_->SetPixelShader(nullptr);
+        video_->BindTexture(0, texture_);
+        video_->SetRenderState(gpu::kRsLighting, 0);
+        video_->SetTextureStageState(0, gpu::kTssColorOp, gpu::kTopSelectArg1);
+        video_->SetTextureStageState(0, gpu::kTssColorArg1, gpu::kTaTexture);
+        video_->SetTextureStageState(0, gpu::kTssAlphaOp, gpu::kTopSelectArg1);
+        video_->SetTextureStageState(0, gpu::kTssAlphaArg1, gpu::kTaTexture);
+        video_->SetTextureStageState(1, gpu::kTssColorOp, gpu::kTopDisable);
+        return true;
+    }
+
+private:
+    D3D9Video* video_;
+    Texture* texture_;
+};
+
+struct TexturedVertex {
+    float x, y, z, rhw, u, v;
+};
+
+const VertexElement kTexturedElements[] = {
+    {0, 0, gpu::kDeclFloat4, 0, gpu::kDeclUsagePositionT, 0},
+    {0, 16, gpu::kDeclFloat2, 0, gpu::kDeclUsageTexCoord, 0},
+};
+
+// Textures from .ZVT files drawn on screen-space quads, one texel to one pixel unless a test
+// shrinks the quad to make the sampler pick a smaller mip level.
+class TexturePixelTest : public VideoPixelTest {
+protected:
+    void SetUp() override {
+        VideoPixelTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        static bool registered = [] {
+            TextureFactory().AddLoader(new ZvtTextureLoader);
+            return true;
+        }();
+        (void)registered;
+        format_ = video_->CreateVertexFormat(kTexturedElements);
+        ring_ = video_->CreateDynamicVertexBuffer(sizeof(TexturedVertex), 64, true);
+    }
+    void TearDown() override {
+        if (!video_) return;
+        video_->SetVertexBuffer(0, nullptr);
+        video_->SetVertexFormat(nullptr);
+        if (ring_ != nullptr) delete ring_->vertices;
+        delete ring_;
+        delete format_;
+    }
+
+    // Draws the texture over the square of side size at (left, top), texture coordinates 0 to 1.
+    void DrawQuad(Texture* texture, float left, float top, float size) {
+        const float l = left - 0.5f, t = top - 0.5f, r = l + size, b = t + size;
+        const TexturedVertex quad[4] = {
+            {l, t, 0.5f, 1, 0, 0}, {r, t, 0.5f, 1, 1, 0}, {l, b, 0.5f, 1, 0, 1}, {r, b, 0.5f, 1, 1, 1}};
+        auto* v = static_cast<TexturedVertex*>(DynamicBufferLock(ring_, 4));
+        ASSERT_NE(v, nullptr);
+        for (int i = 0; i < 4; ++i) v[i] = quad[i];
+        ring_->vertices->Unlock();
+        ring_->vertices->SetBase(ring_->cursor);
+        ring_->cursor += 4;
+        TexturedShader shader(video_.get(), texture);
+        video_->SetVertexBuffer(0, ring_->vertices);
+        video_->SetVertexFormat(format_);
+        video_->SetShader(&shader, 0);
+        video_->Draw(Range{0, 4}, kPrimTriangleStrip);
+        video_->BindTexture(0, nullptr);
+    }
+
+    Texture* Load(const std::string& name, const ZvtContents& contents) {
+        std::vector<uint8_t> bytes = EncodeZvt(contents);
+        zvtest::WriteFile(dir_ / name, std::string(bytes.begin(), bytes.end()));
+        return video_->GetTexture(SharedName(name.c_str()));
+    }
+
+    zvtest::TempDir dir_;
+    VertexFormat* format_ = nullptr;
+    DynamicBuffer* ring_ = nullptr;
+};
+
+// A picture with a different colour in every texel.
+ArgbImage Gradient(uint32_t size) {
+    ArgbImage image(size, size);
+    for (uint32_t y = 0; y < size; ++y) {
+        for (uint32_t x = 0; x < size; ++x)
+            image.At(x, y) = 0xFF000000u | (x * 16) << 16 | (y * 16) << 8 | ((x * 5 + y * 11) & 0xFF);
+    }
+    return image;
+}
+
+TEST_F(TexturePixelTest, EveryFileFormatDrawsTheTexelsWritten) {
+    struct Case {
+        uint8_t code;
+        int tolerance;  // DXT: the decoder's rounding of the interpolated colours
+    };
+    const Case cases[] = {{kZvtA8R8G8B8, 0}, {kZvtR8G8B8, 0}, {kZvtDxt1, 3}, {kZvtDxt3, 3}, {kZvtDxt5, 3}};
+    const ArgbImage image = Gradient(16);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.code));
+        ZvtContents contents;
+        ASSERT_TRUE(MakeZvtContents(image, c.code, false, &contents));
+        Texture* texture = Load("Format" + std::to_string(c.code) + ".ZVT", contents);
+        ASSERT_EQ(texture->GetWidth(), 16.0f);  // not the checkerboard
+        // What the file holds, decoded: the picture itself for the uncompressed formats.
+        std::vector<uint32_t> expected(256);
+        ASSERT_EQ(
+            gpu::ConvertPixels(gpu::kFmtA8R8G8B8, expected.data(), 64,
+                               DeviceFormatOf(PixelFormatOfZvtCode(c.code)), contents.levels[0].bytes.data(),
+                               gpu::FormatRowPitch(DeviceFormatOf(PixelFormatOfZvtCode(c.code)), 16), 16, 16),
+            gpu::Result::Ok);
+        auto* handle = static_cast<TextureHandle*>(texture);
+        handle->minFilter = handle->magFilter = gpu::kFilterPoint;
+        video_->BeginScene();
+        video_->Clear(7, ColorRGBA{0, 0, 0, 1}, 1.0f, 0);
+        DrawQuad(texture, 30, 20, 16);
+        std::vector<uint32_t> pixels = PresentAndCapture();
+        ASSERT_FALSE(pixels.empty());
+        for (int y = 0; y < 16; ++y) {
+            for (int x = 0; x < 16; ++x) {
+                uint32_t got = At(pixels, 30 + x, 20 + y);
+                uint32_t want = expected[y * 16 + x];
+                for (int shift : {16, 8, 0}) {
+                    ASSERT_NEAR(static_cast<int>((got >> shift) & 0xFF),
+                                static_cast<int>((want >> shift) & 0xFF), c.tolerance)
+                        << "texel " << x << ", " << y;
+                }
+            }
+        }
+        EXPECT_EQ(At(pixels, 29, 20), 0xFF000000u);
+        EXPECT_EQ(At(pixels, 46, 35), 0xFF000000u);
+        delete texture;
+    }
+}
+
+TEST_F(TexturePixelTest, AMissingNameDrawsTheCheckerboard) {
+    Texture* texture = video_->GetTexture(SharedName("Nowhere.ZVT"));
+    auto* handle = static_cast<TextureHandle*>(texture);
+    handle->minFilter = handle->magFilter = gpu::kFilterPoint;
+    video_->BeginScene();
+    video_->Clear(7, ColorRGBA{1, 0, 0, 1}, 1.0f, 0);
+    DrawQuad(texture, 10, 10, 64);
+    std::vector<uint32_t> pixels = PresentAndCapture();
+    ASSERT_FALSE(pixels.empty());
+    for (int y = 0; y < 64; ++y) {
+        for (int x = 0; x < 64; ++x)
+            ASSERT_EQ(At(pixels, 10 + x, 10 + y), ((x + y) & 1) ? 0xFFFFFFFFu : 0xFF000000u)
+                << x << ", " << y;
+    }
+    delete texture;
+}
+
+TEST_F(TexturePixelTest, MipLevelsAreChosenAsTheSamplerAsks) {
+    // A 32 × 32 texture whose six levels are each one colour, drawn on an 8 × 8 quad: four texels
+    // per pixel pick level 2, a bias of one more level picks level 3, no mip filter level 0.
+    const uint32_t colours[6] = {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu,
+                                 0xFFFFFF00u, 0xFF00FFFFu, 0xFFFF00FFu};
+    ZvtContents contents;
+    ASSERT_TRUE(MakeZvtContents(ArgbImage(32, 32), kZvtA8R8G8B8, true, &contents));
+    ASSERT_EQ(contents.levels.size(), 6u);
+    for (size_t level = 0; level < 6; ++level) {
+        std::vector<uint8_t>& bytes = contents.levels[level].bytes;
+        for (size_t i = 0; i < bytes.size(); i += 4) std::memcpy(&bytes[i], &colours[level], 4);
+    }
+    struct Case {
+        float storedBias;  // as the file stores it: the sampler's bias is this less 1.5
+        bool mipFilter;
+        uint32_t colour;
+    };
+    const Case cases[] = {{1.5f, true, colours[2]}, {2.5f, true, colours[3]}, {1.5f, false, colours[0]}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.storedBias);
+        contents.lodBias = c.storedBias;
+        Texture* texture = Load("Levels.ZVT", contents);
+        auto* handle = static_cast<TextureHandle*>(texture);
+        handle->minFilter = handle->magFilter = gpu::kFilterPoint;
+        texture->SetMipFilter(c.mipFilter ? 1 : 0);
+        if (c.mipFilter) handle->mipFilter = gpu::kFilterPoint;
+        video_->BeginScene();
+        video_->Clear(7, ColorRGBA{0, 0, 0, 1}, 1.0f, 0);
+        DrawQuad(texture, 50, 40, 8);
+        std::vector<uint32_t> pixels = PresentAndCapture();
+        ASSERT_FALSE(pixels.empty());
+        EXPECT_EQ(At(pixels, 53, 43), c.colour);
+        EXPECT_EQ(At(pixels, 50, 40), c.colour);
+        EXPECT_EQ(At(pixels, 57, 47), c.colour);
+        delete texture;
+    }
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "zvgen/DemoCameraPresets.h"
 #include "zvgen/DemoWorld.h"
 #include "zvgen/DemoSounds.h"
+#include "zvgen/DemoTextures.h"
 #include "zvgen/ZvlWriter.h"
 
 namespace {
@@ -77,6 +78,7 @@ const GenStep kSteps[] = {
     {"camera presets", [](const GenContext& c, std::string* e) { return MakeDemoCameraPresets(c.outDir, e); }},
     {"sounds", [](const GenContext& c, std::string* e) { return WriteDemoSounds(c.outDir.string(), e); }},
     {"programs", [](const GenContext& c, std::string* e) { return CopyProgramSources(c.dataDir, c.outDir, e); }},
+    {"textures", [](const GenContext& c, std::string* e) { return MakeDemoTextures(c.outDir, e); }},
 };
 
 void PrintUsage() {

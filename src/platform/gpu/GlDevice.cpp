@@ -432,7 +432,7 @@ void GlDevice::DestroyBackBuffer() {
 void GlDevice::BindForEdit(const GlTextureObject* texture) {
     glActiveTexture(kEditUnit);
     glBindTexture(texture->target, texture->id);
-    dirty_ |= kDirtyTextures;
+    dirtyTextureUnits_ |= 1u << (kEditUnit - GL_TEXTURE0);
 }
 
 void GlDevice::Forget(GlResource* resource, const void* object) {

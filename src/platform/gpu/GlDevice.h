@@ -310,6 +310,8 @@ private:
     };
     uint32_t dirty_ = kDirtyAll;
     uint32_t dirtySamplers_ = 0xFFFFFFFFu;
+    uint32_t dirtyTextureUnits_ = 0xFFFFFFFFu;  // texture units to bind again (kDirtyTextures: all)
+    uint32_t autoMipUnits_ = 0;                 // units holding an automatically mipmapped texture
     // Colour-material tracking last set (depends on the declaration): GL enum or 0 for none.
     GLenum colorMaterial_ = 0;
     // The vertex colour that feeds the tracked material (0 diffuse, 1 specular).

@@ -277,8 +277,19 @@ Result GlDevice::SetTexture(uint32_t stage, BaseTexture* texture) {
         auto* resource = dynamic_cast<GlResource*>(texture);
         if (!resource || resource->Device() != this || !GlTextureOf(texture)) return Result::InvalidCall;
     }
+    // Only this unit is bound again; the stage combiners are sent again only when the unit's
+    // texture target (2D, cube, volume) changes, since that is all they take from the texture.
+    GlTextureObject* before = GlTextureOf(textures_[stage]);
+    GlTextureObject* after = GlTextureOf(texture);
+    if ((before ? before->target : GL_TEXTURE_2D) != (after ? after->target : GL_TEXTURE_2D))
+        dirty_ |= kDirtyStages;
     textures_[stage] = texture;
-    dirty_ |= kDirtyTextures | kDirtyStages;
+    dirtyTextureUnits_ |= 1u << stage;
+    if (after && after->autoGenMips) {
+        autoMipUnits_ |= 1u << stage;
+    } else {
+        autoMipUnits_ &= ~(1u << stage);
+    }
     return Result::Ok;
 }
 
@@ -398,7 +409,7 @@ void GlDevice::ApplyState() {
     if (dirty_ & (kDirtyLighting | kDirtyMaterial | kDirtyView)) ApplyLighting();
     if (dirty_ & (kDirtyTransforms | kDirtyViewport | kDirtyLighting | kDirtyView)) ApplyTransforms();
     if (dirtySamplers_) ApplySamplers();
-    if (dirty_ & kDirtyTextures) ApplyTextures();
+    ApplyTextures();
     if (dirty_ & (kDirtyStages | kDirtyTextures)) ApplyStages();
     dirty_ = 0;
 }
@@ -688,20 +699,30 @@ void GlDevice::ApplySamplers() {
 }
 
 void GlDevice::ApplyTextures() {
-    for (uint32_t unit = 0; unit < kMaxSamplers; ++unit) {
-        glActiveTexture(GL_TEXTURE0 + unit);
+    // kDirtyTextures: every unit may have been disturbed; otherwise only the units named.
+    // Units holding an automatically mipmapped texture are looked at too: its mips may be stale.
+    uint32_t units = (dirty_ & kDirtyTextures) ? 0xFFFFFFFFu : dirtyTextureUnits_;
+    dirtyTextureUnits_ = 0;
+    uint32_t look = units | autoMipUnits_;
+    for (uint32_t unit = 0; unit < kMaxSamplers && look != 0; ++unit) {
+        if (!(look & (1u << unit))) continue;
         GlTextureObject* texture = GlTextureOf(textures_[unit]);
-        GLenum target = texture ? texture->target : GL_TEXTURE_2D;
-        for (GLenum other : {GL_TEXTURE_2D, GL_TEXTURE_CUBE_MAP, GL_TEXTURE_3D}) {
-            if (other != target) glBindTexture(other, 0);
+        bool rebind = (units & (1u << unit)) != 0;
+        if (!rebind && !(texture && texture->mipsDirty)) continue;
+        glActiveTexture(GL_TEXTURE0 + unit);
+        if (rebind) {
+            GLenum target = texture ? texture->target : GL_TEXTURE_2D;
+            for (GLenum other : {GL_TEXTURE_2D, GL_TEXTURE_CUBE_MAP, GL_TEXTURE_3D}) {
+                if (other != target) glBindTexture(other, 0);
+            }
+            if (!texture) {
+                glBindTexture(GL_TEXTURE_2D, whiteTexture_);
+                continue;
+            }
+            glBindTexture(target, texture->id);
         }
-        if (!texture) {
-            glBindTexture(GL_TEXTURE_2D, whiteTexture_);
-            continue;
-        }
-        glBindTexture(target, texture->id);
         if (texture->mipsDirty) {
-            glGenerateMipmap(target);
+            glGenerateMipmap(texture->target);
             texture->mipsDirty = false;
         }
     }

@@ -3,6 +3,7 @@
 #include "platform/gpu/GlResources.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/gpu/GlDevice.h"
@@ -34,34 +35,39 @@ size_t LockOffset(const Rect* rect, const SurfaceDesc& desc) {
            static_cast<size_t>(rect->left) * FormatElementBytes(desc.format);
 }
 
-// Allocates every level of a texture object (bound by the caller) without data.
+// Allocates every level of a texture object (bound by the caller) without data. Sized formats get
+// immutable storage (the whole chain in one allocation). The 32-bit formats of sampled textures
+// are given unsized with the Windows byte order as the upload's layout, so the driver stores them
+// in that order and uploads are plain copies.
 bool AllocateLevels(GLenum target, const GlFormat& gl, Format format, uint32_t width, uint32_t height,
                     uint32_t depth, uint32_t levels) {
     ClearGlErrors();
-    for (uint32_t level = 0; level < levels; ++level) {
-        uint32_t w = MipSize(width, level);
-        uint32_t h = MipSize(height, level);
-        if (target == GL_TEXTURE_3D) {
-            glTexImage3D(target, static_cast<GLint>(level), gl.internalFormat, static_cast<GLsizei>(w),
-                         static_cast<GLsizei>(h), static_cast<GLsizei>(MipSize(depth, level)), 0, gl.format,
-                         gl.type, nullptr);
-            continue;
-        }
-        int faces = target == GL_TEXTURE_CUBE_MAP ? 6 : 1;
-        for (int face = 0; face < faces; ++face) {
-            GLenum faceTarget =
-                target == GL_TEXTURE_CUBE_MAP ? GL_TEXTURE_CUBE_MAP_POSITIVE_X + face : target;
-            if (gl.compressed) {
-                glCompressedTexImage2D(faceTarget, static_cast<GLint>(level),
-                                       static_cast<GLenum>(gl.internalFormat), static_cast<GLsizei>(w),
-                                       static_cast<GLsizei>(h), 0,
-                                       static_cast<GLsizei>(FormatSurfaceBytes(format, w, h)), nullptr);
-            } else {
-                glTexImage2D(faceTarget, static_cast<GLint>(level), gl.internalFormat,
-                             static_cast<GLsizei>(w), static_cast<GLsizei>(h), 0, gl.format, gl.type,
-                             nullptr);
+    auto levelCount = static_cast<GLsizei>(std::max(1u, levels));
+    bool unsized = gl.internalFormat == GL_RGBA || gl.internalFormat == GL_RGB;
+    if (unsized) {
+        for (GLsizei level = 0; level < levelCount; ++level) {
+            auto w = static_cast<GLsizei>(MipSize(width, static_cast<uint32_t>(level)));
+            auto h = static_cast<GLsizei>(MipSize(height, static_cast<uint32_t>(level)));
+            if (target == GL_TEXTURE_3D) {
+                glTexImage3D(target, level, gl.internalFormat, w, h,
+                             static_cast<GLsizei>(MipSize(depth, static_cast<uint32_t>(level))), 0, gl.format,
+                             gl.type, nullptr);
+                continue;
+            }
+            int faces = target == GL_TEXTURE_CUBE_MAP ? 6 : 1;
+            for (int face = 0; face < faces; ++face) {
+                GLenum faceTarget =
+                    target == GL_TEXTURE_CUBE_MAP ? GL_TEXTURE_CUBE_MAP_POSITIVE_X + face : target;
+                glTexImage2D(faceTarget, level, gl.internalFormat, w, h, 0, gl.format, gl.type, nullptr);
             }
         }
+    } else if (target == GL_TEXTURE_3D) {
+        glTexStorage3D(target, levelCount, static_cast<GLenum>(gl.internalFormat),
+                       static_cast<GLsizei>(width), static_cast<GLsizei>(height),
+                       static_cast<GLsizei>(depth));
+    } else {
+        glTexStorage2D(target, levelCount, static_cast<GLenum>(gl.internalFormat),
+                       static_cast<GLsizei>(width), static_cast<GLsizei>(height));
     }
     glTexParameteri(target, GL_TEXTURE_BASE_LEVEL, 0);
     glTexParameteri(target, GL_TEXTURE_MAX_LEVEL, static_cast<GLint>(levels - 1));
@@ -86,13 +92,15 @@ uint32_t SetUpTextureObject(GlDevice* device, GlTextureObject* object, GLenum ta
     object->autoGenMips = (usage & kUsageAutoGenMipMap) != 0;
     uint32_t reported = object->autoGenMips ? 1 : (levels == 0 ? full : std::min(levels, full));
     object->levels = reported;
-    GlFormat gl;
-    if (!device || !GlFormatOf(format, &gl)) return reported;
+    GlFormat gl = GlTextureFormat(format, usage);
+    object->gl = gl;
+    if (!device || gl.internalFormat == 0) return reported;
     glGenTextures(1, &object->id);
     device->BindForEdit(object);
     if (!AllocateLevels(target, gl, format, width, height, depth, object->autoGenMips ? full : reported)) {
         glDeleteTextures(1, &object->id);
         object->id = 0;
+        return reported;
     }
     return reported;
 }
@@ -103,6 +111,17 @@ void DeleteTextureObject(GlDevice* device, GlTextureObject* object) {
 }
 
 }  // namespace
+
+GlFormat GlTextureFormat(Format format, uint32_t usage) {
+    GlFormat gl;
+    if (!GlFormatOf(format, &gl)) return GlFormat{};
+    if (!(usage & kUsageRenderTarget) && (format == kFmtA8R8G8B8 || format == kFmtX8R8G8B8)) {
+        gl.internalFormat = format == kFmtA8R8G8B8 ? GL_RGBA : GL_RGB;
+        gl.format = GL_BGRA;
+        gl.type = GL_UNSIGNED_BYTE;
+    }
+    return gl;
+}
 
 bool GlFormatOf(Format format, GlFormat* out) {
     switch (format) {
@@ -236,6 +255,7 @@ Result GlSurface::LockRect(LockedRect* locked, const Rect* rect, uint32_t flags)
     if (!locked || locked_ || !device_) return Result::InvalidCall;
     if (rect && !ValidLockRect(*rect, desc_)) return Result::InvalidCall;
     if (kind_ == Kind::Renderbuffer) return Result::InvalidCall;
+    uint8_t* base = memory_.data();
     if (kind_ == Kind::TextureLevel) {
         // Video memory that the application may not touch: render targets and default-pool
         // textures that are not dynamic.
@@ -244,23 +264,22 @@ Result GlSurface::LockRect(LockedRect* locked, const Rect* rect, uint32_t flags)
             (desc_.pool == kPoolDefault && !(desc_.usage & kUsageDynamic))) {
             return Result::InvalidCall;
         }
-        memory_.assign(FormatSurfaceBytes(desc_.format, desc_.width, desc_.height), 0);
-        if (written_ && !(flags & kLockDiscard)) {
-            GlFormat gl;
-            GlFormatOf(desc_.format, &gl);
-            device_->BindForEdit(texture_);
-            glPixelStorei(GL_PACK_ALIGNMENT, 1);
-            if (gl.compressed) {
-                glGetCompressedTexImage(faceTarget_, static_cast<GLint>(level_), memory_.data());
-            } else {
-                glGetTexImage(faceTarget_, static_cast<GLint>(level_), gl.format, gl.type, memory_.data());
-            }
+        // The level's memory copy is made on the first lock (zeroed, as calloc hands out fresh
+        // pages) and kept: only locks change a lockable level, so it always holds what the
+        // texture holds and no lock has to read the texture back.
+        if (!shadow_) {
+            shadow_.reset(static_cast<uint8_t*>(
+                std::calloc(FormatSurfaceBytes(desc_.format, desc_.width, desc_.height), 1)));
+            if (!shadow_) return Result::OutOfVideoMemory;
         }
+        base = shadow_.get();
     }
-    locked->bits = memory_.data() + LockOffset(rect, desc_);
+    locked->bits = base + LockOffset(rect, desc_);
     locked->pitch = static_cast<int32_t>(FormatRowPitch(desc_.format, desc_.width));
     locked_ = true;
     lockFlags_ = flags;
+    lockRect_ =
+        rect ? *rect : Rect{0, 0, static_cast<int32_t>(desc_.width), static_cast<int32_t>(desc_.height)};
     return Result::Ok;
 }
 
@@ -268,25 +287,28 @@ Result GlSurface::UnlockRect() {
     if (!locked_) return Result::InvalidCall;
     locked_ = false;
     if (kind_ != Kind::TextureLevel) return Result::Ok;
-    if (device_ && texture_ && texture_->id && !(lockFlags_ & kLockReadOnly)) {
-        GlFormat gl;
-        GlFormatOf(desc_.format, &gl);
+    if (device_ && texture_ && texture_->id && shadow_ && !(lockFlags_ & kLockReadOnly)) {
+        const GlFormat& gl = texture_->gl;
         device_->BindForEdit(texture_);
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
         if (gl.compressed) {
-            glCompressedTexSubImage2D(faceTarget_, static_cast<GLint>(level_), 0, 0,
-                                      static_cast<GLsizei>(desc_.width), static_cast<GLsizei>(desc_.height),
-                                      static_cast<GLenum>(gl.internalFormat),
-                                      static_cast<GLsizei>(memory_.size()), memory_.data());
+            // Compressed levels go up whole.
+            glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+            glCompressedTexSubImage2D(
+                faceTarget_, static_cast<GLint>(level_), 0, 0, static_cast<GLsizei>(desc_.width),
+                static_cast<GLsizei>(desc_.height), static_cast<GLenum>(gl.internalFormat),
+                static_cast<GLsizei>(FormatSurfaceBytes(desc_.format, desc_.width, desc_.height)),
+                shadow_.get());
         } else {
-            glTexSubImage2D(faceTarget_, static_cast<GLint>(level_), 0, 0, static_cast<GLsizei>(desc_.width),
-                            static_cast<GLsizei>(desc_.height), gl.format, gl.type, memory_.data());
+            // Only the rectangle that was locked changed.
+            const Rect& r = lockRect_;
+            glPixelStorei(GL_UNPACK_ROW_LENGTH, static_cast<GLint>(desc_.width));
+            glTexSubImage2D(faceTarget_, static_cast<GLint>(level_), r.left, r.top, r.right - r.left,
+                            r.bottom - r.top, gl.format, gl.type, shadow_.get() + LockOffset(&r, desc_));
+            glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
         }
-        written_ = true;
         if (level_ == 0 && texture_->autoGenMips) texture_->mipsDirty = true;
     }
-    std::vector<uint8_t>().swap(memory_);
     return Result::Ok;
 }
 
@@ -416,11 +438,11 @@ Result GlBuffer::Unlock() {
     if (id_ && dirtyEnd_ > dirtyBegin_) {
         glBindBuffer(target_, id_);
         if (discard_) {
-            // A fresh store, so a draw still reading the old contents is never waited for.
-            glBufferData(target_, static_cast<GLsizeiptr>(bytes_.size()), bytes_.data(), GL_DYNAMIC_DRAW);
-        } else {
-            glBufferSubData(target_, dirtyBegin_, dirtyEnd_ - dirtyBegin_, bytes_.data() + dirtyBegin_);
+            // A fresh store, so a draw still reading the old contents is never waited for; the
+            // rest of a discarded buffer is undefined, so only what was written goes up.
+            glBufferData(target_, static_cast<GLsizeiptr>(bytes_.size()), nullptr, GL_DYNAMIC_DRAW);
         }
+        glBufferSubData(target_, dirtyBegin_, dirtyEnd_ - dirtyBegin_, bytes_.data() + dirtyBegin_);
         glBindBuffer(target_, 0);
     }
     dirtyBegin_ = dirtyEnd_ = 0;

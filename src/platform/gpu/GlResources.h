@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -55,7 +56,11 @@ struct GlTextureObject {
     uint32_t levels = 0;
     bool autoGenMips = false;
     bool mipsDirty = false;  // an automatically mipmapped texture whose level 0 changed
+    GlFormat gl;             // how its levels are stored and uploaded
 };
+// How a texture of this format and usage is stored: the 32-bit formats of textures that are only
+// sampled are asked for unsized with B, G, R, A bytes, so the driver keeps that byte order.
+GlFormat GlTextureFormat(Format format, uint32_t usage);
 
 class GlSurface : public Surface, public GlResource {
 public:
@@ -93,9 +98,11 @@ private:
     uint32_t level_ = 0;
     GLuint renderbuffer_ = 0;
     std::vector<uint8_t> memory_;
+    // A lockable texture level's memory copy, made by the first lock.
+    std::unique_ptr<uint8_t, decltype(&std::free)> shadow_{nullptr, &std::free};
     bool locked_ = false;
     uint32_t lockFlags_ = 0;
-    bool written_ = false;  // the level has received data (otherwise a lock starts from zeros)
+    Rect lockRect_{0, 0, 0, 0};
 };
 
 class GlTexture : public Texture, public GlResource {

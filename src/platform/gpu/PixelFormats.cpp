@@ -142,10 +142,7 @@ bool EncodePixel(Format format, const Rgba& c, uint8_t* p) {
 }
 
 // The four colours of a DXT colour block; threeColour allows the transparent mode of DXT1.
-void DecodeColourBlock(const uint8_t* block, bool threeColour, Rgba out[16]) {
-    uint16_t c0 = Read16(block);
-    uint16_t c1 = Read16(block + 2);
-    Rgba palette[4];
+void ColourPalette(uint16_t c0, uint16_t c1, bool threeColour, Rgba palette[4]) {
     palette[0] = From565(c0);
     palette[1] = From565(c1);
     auto mix = [](uint8_t a, uint8_t b, int wa, int wb, int d) {
@@ -161,6 +158,11 @@ void DecodeColourBlock(const uint8_t* block, bool threeColour, Rgba out[16]) {
                       mix(palette[0].b, palette[1].b, 1, 1, 2), 255};
         palette[3] = {0, 0, 0, 0};
     }
+}
+
+void DecodeColourBlock(const uint8_t* block, bool threeColour, Rgba out[16]) {
+    Rgba palette[4];
+    ColourPalette(Read16(block), Read16(block + 2), threeColour, palette);
     uint32_t indices =
         block[4] | (block[5] << 8) | (block[6] << 16) | (static_cast<uint32_t>(block[7]) << 24);
     for (int i = 0; i < 16; ++i) out[i] = palette[(indices >> (2 * i)) & 3];
@@ -192,6 +194,177 @@ void DecodeDxtBlock(Format format, const uint8_t* block, Rgba out[16]) {
     uint64_t bits = 0;
     for (int i = 0; i < 6; ++i) bits |= static_cast<uint64_t>(block[2 + i]) << (8 * i);
     for (int i = 0; i < 16; ++i) out[i].a = alphas[(bits >> (3 * i)) & 7];
+}
+
+uint16_t To565(const Rgba& c) {
+    return static_cast<uint16_t>(((c.r * 31 + 127) / 255) << 11 | ((c.g * 63 + 127) / 255) << 5 |
+                                 ((c.b * 31 + 127) / 255));
+}
+
+int ColourDistance(const Rgba& a, const Rgba& b) {
+    int dr = a.r - b.r;
+    int dg = a.g - b.g;
+    int db = a.b - b.b;
+    return dr * dr * 3 + dg * dg * 4 + db * db * 2;
+}
+
+// The colour half of a block: the endpoints are the two texels furthest apart along the colours'
+// main axis of variation, and each texel takes the nearest colour of the palette. With
+// transparent texels (DXT1 only) the three-colour mode is used and they take index 3.
+void EncodeColourBlock(const Rgba texels[16], bool allowTransparent, uint8_t* out) {
+    bool transparent = false;
+    int opaque[16];
+    int count = 0;
+    for (int i = 0; i < 16; ++i) {
+        if (allowTransparent && texels[i].a < 128) {
+            transparent = true;
+        } else {
+            opaque[count++] = i;
+        }
+    }
+    Rgba lo{0, 0, 0, 255};
+    Rgba hi{0, 0, 0, 255};
+    if (count > 0) {
+        double mean[3] = {0, 0, 0};
+        for (int k = 0; k < count; ++k) {
+            const Rgba& c = texels[opaque[k]];
+            mean[0] += c.r;
+            mean[1] += c.g;
+            mean[2] += c.b;
+        }
+        for (double& m : mean) m /= count;
+        double cov[3][3] = {};
+        for (int k = 0; k < count; ++k) {
+            const Rgba& c = texels[opaque[k]];
+            double d[3] = {c.r - mean[0], c.g - mean[1], c.b - mean[2]};
+            for (int a = 0; a < 3; ++a) {
+                for (int b = 0; b < 3; ++b) cov[a][b] += d[a] * d[b];
+            }
+        }
+        // The main axis by a few rounds of power iteration.
+        double axis[3] = {1.0, 1.0, 1.0};
+        for (int round = 0; round < 8; ++round) {
+            double next[3];
+            for (int a = 0; a < 3; ++a)
+                next[a] = cov[a][0] * axis[0] + cov[a][1] * axis[1] + cov[a][2] * axis[2];
+            double length = std::abs(next[0]) + std::abs(next[1]) + std::abs(next[2]);
+            if (length < 1e-9) break;
+            for (int a = 0; a < 3; ++a) axis[a] = next[a] / length;
+        }
+        double least = 1e30;
+        double most = -1e30;
+        for (int k = 0; k < count; ++k) {
+            const Rgba& c = texels[opaque[k]];
+            double t = c.r * axis[0] + c.g * axis[1] + c.b * axis[2];
+            if (t < least) {
+                least = t;
+                lo = c;
+            }
+            if (t > most) {
+                most = t;
+                hi = c;
+            }
+        }
+    }
+    uint16_t c0 = To565(hi);
+    uint16_t c1 = To565(lo);
+    if (transparent ? c0 > c1 : c0 < c1) std::swap(c0, c1);
+    if (!transparent && c0 == c1) {
+        // Four-colour mode needs c0 > c1: nudge one endpoint (all texels then take index 0).
+        if (c1 > 0) {
+            --c1;
+        } else {
+            ++c0;
+        }
+    }
+    Write16(out, c0);
+    Write16(out + 2, c1);
+    Rgba colours[4];
+    ColourPalette(c0, c1, true, colours);
+    uint32_t indices = 0;
+    for (int i = 0; i < 16; ++i) {
+        uint32_t best = 0;
+        if (transparent && texels[i].a < 128) {
+            best = 3;
+        } else {
+            int bestDistance = ColourDistance(texels[i], colours[0]);
+            for (uint32_t k = 1; k < (transparent ? 3u : 4u); ++k) {
+                int d = ColourDistance(texels[i], colours[k]);
+                if (d < bestDistance) {
+                    bestDistance = d;
+                    best = k;
+                }
+            }
+        }
+        indices |= best << (2 * i);
+    }
+    out[4] = static_cast<uint8_t>(indices);
+    out[5] = static_cast<uint8_t>(indices >> 8);
+    out[6] = static_cast<uint8_t>(indices >> 16);
+    out[7] = static_cast<uint8_t>(indices >> 24);
+}
+
+void EncodeDxtBlock(Format format, const Rgba texels[16], uint8_t* out) {
+    if (format == kFmtDxt1) {
+        EncodeColourBlock(texels, true, out);
+        return;
+    }
+    EncodeColourBlock(texels, false, out + 8);
+    if (format == kFmtDxt2 || format == kFmtDxt3) {
+        for (int i = 0; i < 8; ++i) {
+            auto nibble = [&](int t) { return static_cast<uint8_t>((texels[t].a * 15 + 127) / 255); };
+            out[i] = static_cast<uint8_t>(nibble(2 * i) | (nibble(2 * i + 1) << 4));
+        }
+        return;
+    }
+    // Eight interpolated alphas between the block's largest and smallest alpha.
+    uint8_t a0 = 0;
+    uint8_t a1 = 255;
+    for (int i = 0; i < 16; ++i) {
+        a0 = std::max(a0, texels[i].a);
+        a1 = std::min(a1, texels[i].a);
+    }
+    uint8_t alphas[8] = {a0, a1};
+    if (a0 == a1) {
+        // Six-alpha mode keeps an exact value without needing a0 > a1.
+        for (int i = 2; i < 8; ++i) alphas[i] = a0;
+    } else {
+        for (int i = 1; i < 7; ++i) alphas[i + 1] = static_cast<uint8_t>(((7 - i) * a0 + i * a1) / 7);
+    }
+    out[0] = a0;
+    out[1] = a1;
+    uint64_t bits = 0;
+    for (int i = 0; i < 16; ++i) {
+        uint64_t best = 0;
+        int bestDistance = 256;
+        for (int k = 0; k < 8; ++k) {
+            int d = std::abs(static_cast<int>(texels[i].a) - alphas[k]);
+            if (d < bestDistance) {
+                bestDistance = d;
+                best = static_cast<uint64_t>(k);
+            }
+        }
+        bits |= best << (3 * i);
+    }
+    for (int i = 0; i < 6; ++i) out[2 + i] = static_cast<uint8_t>(bits >> (8 * i));
+}
+
+// Encodes RGBA rows (w × h) into rows of blocks at the given pitch; texels beyond the edge repeat
+// the last row and column.
+void EncodeDxtRect(Format format, const std::vector<Rgba>& pixels, uint32_t w, uint32_t h, uint8_t* out,
+                   uint32_t pitch) {
+    uint32_t blockBytes = FormatElementBytes(format);
+    for (uint32_t by = 0; by < FormatRowCount(format, h); ++by) {
+        for (uint32_t bx = 0; bx < std::max(1u, (w + 3) / 4); ++bx) {
+            Rgba texels[16];
+            for (uint32_t i = 0; i < 16; ++i) {
+                uint32_t x = std::min(w - 1, bx * 4 + i % 4);
+                uint32_t y = std::min(h - 1, by * 4 + i / 4);
+                texels[i] = pixels[static_cast<size_t>(y) * w + x];
+            }
+            EncodeDxtBlock(format, texels, out + static_cast<size_t>(by) * pitch + bx * blockBytes);
+        }
+    }
 }
 
 // Decodes a rectangle of a pixel block into RGBA rows.
@@ -396,8 +569,9 @@ Result LoadSurfaceFromMemory(Surface* dest, const Rect* destRect, const void* sr
         }
         return dest->UnlockRect();
     }
-    if (IsBlockCompressed(desc.format) || srcFormat == kFmtR32F || desc.format == kFmtR32F)
-        return Result::NotAvailable;
+    if (srcFormat == kFmtR32F || desc.format == kFmtR32F) return Result::NotAvailable;
+    bool compressedDest = IsBlockCompressed(desc.format);
+    if (compressedDest && (desc.format == kFmtDxt2 || desc.format == kFmtDxt4)) return Result::NotAvailable;
 
     std::vector<Rgba> pixels;
     if (!DecodeRect(bytes, srcFormat, srcPitch, *srcRect, &pixels)) return Result::NotAvailable;
@@ -412,6 +586,11 @@ Result LoadSurfaceFromMemory(Surface* dest, const Rect* destRect, const void* sr
     LockedRect locked{};
     Result r = dest->LockRect(&locked, &target, 0);
     if (r != Result::Ok) return r;
+    if (compressedDest) {
+        EncodeDxtRect(desc.format, pixels, dw, dh, static_cast<uint8_t*>(locked.bits),
+                      static_cast<uint32_t>(locked.pitch));
+        return dest->UnlockRect();
+    }
     uint32_t bpp = FormatElementBytes(desc.format);
     for (uint32_t y = 0; y < dh; ++y) {
         uint8_t* row = static_cast<uint8_t*>(locked.bits) + static_cast<size_t>(y) * locked.pitch;
@@ -423,6 +602,34 @@ Result LoadSurfaceFromMemory(Surface* dest, const Rect* destRect, const void* sr
         }
     }
     return dest->UnlockRect();
+}
+
+Result ConvertPixels(Format destFormat, void* dest, uint32_t destPitch, Format srcFormat, const void* src,
+                     uint32_t srcPitch, uint32_t width, uint32_t height) {
+    if (!dest || !src || width == 0 || height == 0) return Result::InvalidCall;
+    if (FormatElementBytes(srcFormat) == 0 || FormatElementBytes(destFormat) == 0 || srcFormat == kFmtR32F ||
+        destFormat == kFmtR32F || destFormat == kFmtDxt2 || destFormat == kFmtDxt4) {
+        return Result::NotAvailable;
+    }
+    std::vector<Rgba> pixels;
+    Rect all{0, 0, static_cast<int32_t>(width), static_cast<int32_t>(height)};
+    if (!DecodeRect(static_cast<const uint8_t*>(src), srcFormat, srcPitch, all, &pixels))
+        return Result::NotAvailable;
+    auto* out = static_cast<uint8_t*>(dest);
+    if (IsBlockCompressed(destFormat)) {
+        EncodeDxtRect(destFormat, pixels, width, height, out, destPitch);
+        return Result::Ok;
+    }
+    uint32_t bpp = FormatElementBytes(destFormat);
+    for (uint32_t y = 0; y < height; ++y) {
+        for (uint32_t x = 0; x < width; ++x) {
+            if (!EncodePixel(destFormat, pixels[static_cast<size_t>(y) * width + x],
+                             out + static_cast<size_t>(y) * destPitch + x * bpp)) {
+                return Result::NotAvailable;
+            }
+        }
+    }
+    return Result::Ok;
 }
 
 }  // namespace plat::gpu

@@ -30,9 +30,16 @@ inline uint32_t MipSize(uint32_t size, uint32_t level) {
 // Fills destRect of dest (null: the whole surface) from srcRect of a pixel block in srcFormat
 // with the given row pitch. Rectangles of different sizes are scaled (kLoadFilterPoint takes the
 // nearest pixel, the other filters average). colorKey (packed A, R, G, B; 0 = none) turns
-// matching source pixels into transparent black. Converting into a compressed format other than
-// the source's own is not supported (NotAvailable).
+// matching source pixels into transparent black. Converting into DXT1, DXT3 or DXT5 compresses
+// each 4 × 4 block (the destination rectangle must start on a block); DXT2 and DXT4 are not
+// written (NotAvailable).
 Result LoadSurfaceFromMemory(Surface* dest, const Rect* destRect, const void* src, Format srcFormat,
                              uint32_t srcPitch, const Rect* srcRect, uint32_t filter, uint32_t colorKey);
+
+// Converts width × height pixels between formats at the same size (compressing into or decoding
+// out of DXT1, DXT3 and DXT5 as needed); dest rows of destPitch bytes (rows of blocks when
+// compressed).
+Result ConvertPixels(Format destFormat, void* dest, uint32_t destPitch, Format srcFormat, const void* src,
+                     uint32_t srcPitch, uint32_t width, uint32_t height);
 
 }  // namespace plat::gpu

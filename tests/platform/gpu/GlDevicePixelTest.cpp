@@ -565,6 +565,81 @@ TEST_F(GlDeviceTest, CompressedTextureIsUploadedAndSampled) {
     EXPECT_EQ(At(pixels, 4, 4) & 0xFFFFFF, 0xFF0000u);
 }
 
+TEST_F(GlDeviceTest, LockingPartOfALevelKeepsTheRestAndChangesOnlyThatPart) {
+    auto texture = device_->CreateTexture(4, 4, 1, 0, kFmtA8R8G8B8, kPoolManaged);
+    ASSERT_NE(texture, nullptr);
+    LockedRect locked{};
+    ASSERT_EQ(texture->LockRect(0, &locked, nullptr, 0), Result::Ok);
+    for (int y = 0; y < 4; ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(locked.bits) + y * locked.pitch);
+        for (int x = 0; x < 4; ++x) row[x] = 0xFFFF0000u;
+    }
+    ASSERT_EQ(texture->UnlockRect(0), Result::Ok);
+    // The centre 2 × 2: the lock shows what the level holds, and only it is rewritten.
+    const Rect centre{1, 1, 3, 3};
+    ASSERT_EQ(texture->LockRect(0, &locked, &centre, 0), Result::Ok);
+    for (int y = 0; y < 2; ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(locked.bits) + y * locked.pitch);
+        EXPECT_EQ(row[0], 0xFFFF0000u);
+        row[0] = row[1] = 0xFF00FF00u;
+    }
+    ASSERT_EQ(texture->UnlockRect(0), Result::Ok);
+
+    ClearTo(0xFF000000);
+    ASSERT_EQ(device_->BeginScene(), Result::Ok);
+    device_->SetRenderState(kRsLighting, 0);
+    device_->SetTexture(0, texture.get());
+    device_->SetSamplerState(0, kSampMinFilter, kFilterPoint);
+    device_->SetSamplerState(0, kSampMagFilter, kFilterPoint);
+    DrawRect(0, 0, 16, 16, 0xFFFFFFFF);
+    ASSERT_EQ(device_->EndScene(), Result::Ok);
+    std::vector<uint32_t> pixels = PresentAndCapture();
+    EXPECT_EQ(At(pixels, 2, 2) & 0xFFFFFF, 0xFF0000u);
+    EXPECT_EQ(At(pixels, 6, 6) & 0xFFFFFF, 0x00FF00u);
+    EXPECT_EQ(At(pixels, 9, 5) & 0xFFFFFF, 0x00FF00u);
+    EXPECT_EQ(At(pixels, 13, 6) & 0xFFFFFF, 0xFF0000u);
+    EXPECT_EQ(At(pixels, 6, 13) & 0xFFFFFF, 0xFF0000u);
+}
+
+TEST_F(GlDeviceTest, ThirtyTwoBitTexturesSampleInWindowsByteOrder) {
+    // Texel bytes B, G, R, A = 0x30, 0x60, 0x90, 0x40: A8R8G8B8 samples (0x90, 0x60, 0x30) at
+    // alpha 64; X8R8G8B8 ignores the fourth byte and samples alpha 1. Blended over blue with
+    // source alpha, the difference shows.
+    const uint32_t texel = 0x40906030u;
+    struct Case {
+        Format format;
+        double alpha;
+    };
+    const Case cases[] = {{kFmtA8R8G8B8, 64 / 255.0}, {kFmtX8R8G8B8, 1.0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.format);
+        auto texture = device_->CreateTexture(1, 1, 1, 0, c.format, kPoolManaged);
+        ASSERT_NE(texture, nullptr);
+        LockedRect locked{};
+        ASSERT_EQ(texture->LockRect(0, &locked, nullptr, 0), Result::Ok);
+        std::memcpy(locked.bits, &texel, 4);
+        ASSERT_EQ(texture->UnlockRect(0), Result::Ok);
+        ClearTo(0xFF0000FF);
+        ASSERT_EQ(device_->BeginScene(), Result::Ok);
+        device_->SetRenderState(kRsLighting, 0);
+        device_->SetRenderState(kRsAlphaBlendEnable, 1);
+        device_->SetRenderState(kRsSrcBlend, kBlendSrcAlpha);
+        device_->SetRenderState(kRsDestBlend, kBlendInvSrcAlpha);
+        device_->SetTexture(0, texture.get());
+        device_->SetTextureStageState(0, kTssColorOp, kTopSelectArg1);
+        device_->SetTextureStageState(0, kTssColorArg1, kTaTexture);
+        device_->SetTextureStageState(0, kTssAlphaOp, kTopSelectArg1);
+        device_->SetTextureStageState(0, kTssAlphaArg1, kTaTexture);
+        DrawRect(0, 0, 8, 8, 0xFFFFFFFF);
+        device_->SetRenderState(kRsAlphaBlendEnable, 0);
+        device_->SetTexture(0, nullptr);
+        ASSERT_EQ(device_->EndScene(), Result::Ok);
+        std::vector<uint32_t> pixels = PresentAndCapture();
+        EXPECT_RGB_NEAR(At(pixels, 4, 4), 0x90 * c.alpha, 0x60 * c.alpha,
+                        0x30 * c.alpha + 255 * (1 - c.alpha), 2);
+    }
+}
+
 TEST_F(GlDeviceTest, ProgramsReadTheirRegistersAndSamplers) {
     ShaderCode vertexCode;
     vertexCode.glsl = R"(#version 120

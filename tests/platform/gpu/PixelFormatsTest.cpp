@@ -130,7 +130,8 @@ TEST_F(SurfaceLoaderTest, PacksSixteenBitFormatsAndAppliesTheColourKey) {
 TEST_F(SurfaceLoaderTest, RefusesWhatItCannotDo) {
     const uint32_t src[16] = {};
     Rect all{0, 0, 4, 4};
-    auto dxt = device.CreateOffscreenPlainSurface(4, 4, kFmtDxt1, kPoolSystemMem);
+    // DXT2 and DXT4 (premultiplied alpha) are never written.
+    auto dxt = device.CreateOffscreenPlainSurface(4, 4, kFmtDxt2, kPoolSystemMem);
     EXPECT_EQ(LoadSurfaceFromMemory(dxt.get(), nullptr, src, kFmtA8R8G8B8, 16, &all, kLoadFilterNone, 0),
               Result::NotAvailable);
     auto dest = device.CreateOffscreenPlainSurface(4, 4, kFmtA8R8G8B8, kPoolSystemMem);
@@ -142,6 +143,72 @@ TEST_F(SurfaceLoaderTest, RefusesWhatItCannotDo) {
               Result::InvalidCall);
     EXPECT_EQ(LoadSurfaceFromMemory(dest.get(), nullptr, src, kFmtUnknown, 16, &all, kLoadFilterNone, 0),
               Result::NotAvailable);
+}
+
+}  // namespace
+
+namespace {
+
+// Compressing and decoding again: blocks whose texels lie on the line between two colours (four
+// evenly spaced steps, as the four-colour palette holds them) come back within the 5-6-5
+// quantisation, DXT3 alpha within half of a 4-bit step, DXT5 alpha (two values per block) exactly,
+// and DXT1 keeps transparent texels transparent. Widths that are not a multiple of 4 use whole
+// blocks.
+TEST(DxtCompressionTest, RoundTripsWithinTheFormatsPrecision) {
+    struct Case {
+        Format format;
+        int alphaTolerance;
+    };
+    const Case cases[] = {{kFmtDxt1, 0}, {kFmtDxt3, 9}, {kFmtDxt5, 0}};
+    const uint32_t width = 10;
+    const uint32_t height = 6;
+    std::vector<uint32_t> src(width * height);
+    for (uint32_t y = 0; y < height; ++y) {
+        for (uint32_t x = 0; x < width; ++x) {
+            uint32_t block = (y / 4) * 3 + x / 4;
+            uint32_t step = x % 4;  // 0 … 3 across the block
+            uint32_t r = (block * 40) % 256;
+            uint32_t g = 255 - step * 60;
+            uint32_t b = 30 + step * 50;
+            // Translucent texels only in the last block column, which holds two colours, so
+            // DXT1's three-colour mode (two endpoints and their midpoint) still fits them.
+            uint32_t a = (x >= 8 && y % 4 >= 2) ? 17 * block : 255;
+            src[y * width + x] = (a << 24) | (r << 16) | (g << 8) | b;
+        }
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.format);
+        uint32_t pitch = FormatRowPitch(c.format, width);
+        std::vector<uint8_t> packed(FormatSurfaceBytes(c.format, width, height), 0xCD);
+        ASSERT_EQ(
+            ConvertPixels(c.format, packed.data(), pitch, kFmtA8R8G8B8, src.data(), width * 4, width, height),
+            Result::Ok);
+        std::vector<uint32_t> back(width * height);
+        ASSERT_EQ(ConvertPixels(kFmtA8R8G8B8, back.data(), width * 4, c.format, packed.data(), pitch, width,
+                                height),
+                  Result::Ok);
+        for (uint32_t i = 0; i < back.size(); ++i) {
+            uint32_t want = src[i];
+            uint32_t got = back[i];
+            uint32_t wantAlpha = want >> 24;
+            if (c.format == kFmtDxt1) {
+                // One bit of alpha: below half is transparent black.
+                if (wantAlpha < 128) {
+                    EXPECT_EQ(got, 0u) << "texel " << i;
+                    continue;
+                }
+                wantAlpha = 255;
+            }
+            EXPECT_NEAR(static_cast<int>(got >> 24), static_cast<int>(wantAlpha), c.alphaTolerance)
+                << "texel " << i;
+            for (int shift : {16, 8, 0}) {
+                int tolerance = shift == 8 ? 3 : 5;
+                EXPECT_NEAR(static_cast<int>((got >> shift) & 0xFF), static_cast<int>((want >> shift) & 0xFF),
+                            tolerance)
+                    << "texel " << i << " shift " << shift;
+            }
+        }
+    }
 }
 
 }  // namespace
