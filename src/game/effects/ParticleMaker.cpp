@@ -47,12 +47,13 @@ uint32_t BuildParticleQuads(std::span<Particle* const> particles, const Vec3& ri
             s = std::sin(particle->angle);
         }
         for (const ParticleQuad& q : particle->quads) {
-            // Corners in the order of the quad's two triangles (0, 1, 2) and (1, 3, 2).
+            // Top-left, top-right, bottom-left, bottom-right: the triangles (0, 1, 2) and
+            // (1, 3, 2) turn clockwise as the camera sees them, so back-face culling keeps them.
             const float corners[4][4] = {
-                {q.xOffset, q.yOffset, q.left, q.bottom},
-                {q.xOffset + q.width, q.yOffset, q.right, q.bottom},
                 {q.xOffset, q.yOffset + q.height, q.left, q.top},
                 {q.xOffset + q.width, q.yOffset + q.height, q.right, q.top},
+                {q.xOffset, q.yOffset, q.left, q.bottom},
+                {q.xOffset + q.width, q.yOffset, q.right, q.bottom},
             };
             for (const auto& corner : corners) {
                 float x = corner[0] * c - corner[1] * s;

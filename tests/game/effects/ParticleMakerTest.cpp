@@ -154,21 +154,21 @@ TEST(ParticleQuads, RadiusAndCornersFaceTheCamera) {
     std::vector<ParticleBatch> batches;
     // The camera looks along +x: its right is −z, its up +y.
     ASSERT_EQ(BuildParticleQuads(list, {0.0f, 0.0f, -1.0f}, {0.0f, 1.0f, 0.0f}, v, batches), 1u);
-    EXPECT_FLOAT_EQ(v[0].z, 50.0f);  // x offset −20 along −z
-    EXPECT_FLOAT_EQ(v[0].y, 0.0f);
-    EXPECT_FLOAT_EQ(v[3].z, 10.0f);
-    EXPECT_FLOAT_EQ(v[3].y, 40.0f);
+    EXPECT_FLOAT_EQ(v[0].z, 50.0f);  // top-left: x offset −20 along −z, y offset +20
+    EXPECT_FLOAT_EQ(v[0].y, 40.0f);
+    EXPECT_FLOAT_EQ(v[3].z, 10.0f);  // bottom-right
+    EXPECT_FLOAT_EQ(v[3].y, 0.0f);
     EXPECT_EQ(v[0].color, 0x00FF7F00u);
-    EXPECT_EQ(v[2].u, 0.0f);
-    EXPECT_EQ(v[2].v, 0.0f);  // the top of the quad takes the top of the texture
-    EXPECT_EQ(v[1].u, 1.0f);
-    EXPECT_EQ(v[1].v, 1.0f);
+    EXPECT_EQ(v[0].u, 0.0f);
+    EXPECT_EQ(v[0].v, 0.0f);  // the top of the quad takes the top of the texture
+    EXPECT_EQ(v[3].u, 1.0f);
+    EXPECT_EQ(v[3].v, 1.0f);
 
-    // A quarter turn about the view direction puts the corner (−20, −20) at (20, −20).
+    // A quarter turn about the view direction puts the corner (−20, 20) at (−20, −20).
     boom.angle = static_cast<float>(M_PI / 2.0);
     batches.clear();
     BuildParticleQuads(list, {1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, v, batches);
-    EXPECT_NEAR(v[0].x, 30.0f, 1e-4f);
+    EXPECT_NEAR(v[0].x, -10.0f, 1e-4f);
     EXPECT_NEAR(v[0].y, 0.0f, 1e-4f);
 }
 
