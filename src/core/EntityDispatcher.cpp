@@ -132,7 +132,13 @@ bool ReceiverFilterList::HandlesAny(MessageReceiver* receiver) const {
     return false;
 }
 
-void ReceiverFilterList::RemoveKept(MessageReceiver* receiver) { EraseFirst(kept_, receiver); }
+void ReceiverFilterList::RemoveKept(MessageReceiver* receiver) {
+    auto it = std::find(kept_.begin(), kept_.end(), receiver);
+    if (it == kept_.end()) return;
+    size_t index = static_cast<size_t>(it - kept_.begin());
+    kept_.erase(it);
+    if (broadcasting_ && index < cursor_) --cursor_;
+}
 
 void ReceiverFilterList::OnAdd(MessageReceiver* receiver) {
     if (HandlesAny(receiver)) kept_.push_back(receiver);
@@ -144,10 +150,22 @@ void ReceiverFilterList::OnRemove(MessageReceiver* receiver) {
 
 void ReceiverFilterList::OnDestroyed(MessageReceiver* receiver) { RemoveKept(receiver); }
 
-void ReceiverFilterList::Reset() { kept_.clear(); }
+void ReceiverFilterList::Reset() {
+    kept_.clear();
+    cursor_ = 0;
+}
 
 uint32_t ReceiverFilterList::Broadcast(MessageId id, void* data, uint32_t size, uint32_t extra) {
+    // A nested broadcast keeps the outer walk's place.
+    size_t outerCursor = cursor_;
+    bool outerBroadcasting = broadcasting_;
+    broadcasting_ = true;
     uint32_t handled = 0;
-    for (size_t i = 0; i < kept_.size(); ++i) handled += kept_[i]->HandleMessage(id, data, size, extra);
+    for (cursor_ = 0; cursor_ < kept_.size();) {
+        MessageReceiver* receiver = kept_[cursor_++];
+        handled += receiver->HandleMessage(id, data, size, extra);
+    }
+    cursor_ = outerCursor;
+    broadcasting_ = outerBroadcasting;
     return handled;
 }

@@ -51,6 +51,10 @@ private:
     void RemoveKept(MessageReceiver* receiver);
 
     std::vector<MessageReceiver*> kept_;
+    // The index the running broadcast reaches next; a removal before it moves it back, so a
+    // receiver that leaves during a broadcast does not make the walk skip its neighbour.
+    size_t cursor_ = 0;
+    bool broadcasting_ = false;
 };
 
 class EntityDispatcher {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -261,4 +262,39 @@ TEST(EntityDispatcher, DumpPrintsACensusByType) {
         "^1EntityDump complete (4 entities active) (2 types active)",
     };
     EXPECT_EQ(log.Lines(), expected);
+}
+
+// Receivers that leave during a broadcast (themselves or one already visited) must not make the
+// walk skip the receiver after them, and a receiver removed before its turn is not called.
+TEST(ReceiverFilterList, BroadcastReachesEveryoneWhenReceiversLeaveDuringIt) {
+    struct Case {
+        const char* name;
+        int remover;  // index of the receiver whose update removes someone
+        int removed;  // index of the receiver it removes
+        std::vector<int> expectedUpdates;
+    };
+    const Case cases[] = {
+        {"removes itself", 1, 1, {1, 1, 1, 1}},
+        {"removes an earlier one", 2, 0, {1, 1, 1, 1}},
+        {"removes a later one", 1, 2, {1, 1, 0, 1}},
+        {"first removes itself", 0, 0, {1, 1, 1, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestDispatcher dispatcher;
+        ReceiverFilterList updateList;
+        updateList.AddMessageId(zvUpdate);
+        dispatcher.AddListener(&updateList);
+        std::vector<std::unique_ptr<Updater>> updaters;
+        for (int i = 0; i < 4; ++i) {
+            updaters.push_back(std::make_unique<Updater>("u" + std::to_string(i)));
+            dispatcher.AddWithNewHandle(updaters.back().get());
+        }
+        Updater* victim = updaters[c.removed].get();
+        updaters[c.remover]->action = [&] { dispatcher.Remove(victim); };
+        float dt = 0;
+        updateList.Broadcast(zvUpdate, &dt, 4, 0);
+        for (int i = 0; i < 4; ++i) EXPECT_EQ(updaters[i]->updates, c.expectedUpdates[i]) << "receiver " << i;
+        EXPECT_EQ(updateList.Kept().size(), 3u);
+    }
 }
