@@ -102,21 +102,23 @@ MeshFile BuildDome() {
 
 void BuildDemoSkyLights(SkyLight lights[3]) {
     std::memset(lights, 0, 3 * sizeof(SkyLight));
-    // The sun: 50 degrees down, turned 35 degrees about the vertical.
+    // The sun: shining 50 degrees down, turned 35 degrees about the vertical. A light's direction
+    // is (0, 0, 1) turned by the inverse of its orientation: the way its light travels.
     lights[0].orientation =
-        Quaternion::Multiply(AxisAngle({1.0f, 0.0f, 0.0f}, 0.87f), AxisAngle({0.0f, 1.0f, 0.0f}, 0.61f));
+        Quaternion::Multiply(AxisAngle({1.0f, 0.0f, 0.0f}, -0.87f), AxisAngle({0.0f, 1.0f, 0.0f}, 0.61f));
     lights[0].intensity = 1.0f;
     SetColour(lights[0].ambient, 0.30f, 0.30f, 0.34f);
     SetColour(lights[0].diffuse, 1.00f, 0.94f, 0.82f);
     SetColour(lights[0].specular, 1.0f, 1.0f, 1.0f);
     // A cool fill from the opposite side, a little down.
-    lights[1].orientation = AxisAngle({0.0f, 1.0f, 0.0f}, 3.4f);
+    lights[1].orientation =
+        Quaternion::Multiply(AxisAngle({1.0f, 0.0f, 0.0f}, -0.35f), AxisAngle({0.0f, 1.0f, 0.0f}, 3.4f));
     lights[1].intensity = 0.4f;
     SetColour(lights[1].ambient, 0.10f, 0.11f, 0.14f);
     SetColour(lights[1].diffuse, 0.45f, 0.52f, 0.70f);
     SetColour(lights[1].specular, 1.0f, 0.7f, 0.4f);
     // A faint bounce from below.
-    lights[2].orientation = AxisAngle({1.0f, 0.0f, 0.0f}, -1.2f);
+    lights[2].orientation = AxisAngle({1.0f, 0.0f, 0.0f}, 1.2f);
     lights[2].intensity = 0.15f;
     SetColour(lights[2].ambient, 0.05f, 0.05f, 0.04f);
     SetColour(lights[2].diffuse, 0.35f, 0.30f, 0.20f);
