@@ -141,8 +141,8 @@ void zvWorld_C::BuildChunks(WorldFile& file) {
             }
             chunk.buffers.push_back(buffer);
         }
-        // 16-bit indices, as the world's chunks are sized for them.
-        chunk.indices = video_->CreateIndexBuffer(chunk.indexCount, std::min(chunk.vertexCount, 65536u), false, true);
+        // 16-bit indices while the chunk's vertices allow them, 32-bit beyond (never truncated).
+        chunk.indices = video_->CreateIndexBuffer(chunk.indexCount, chunk.vertexCount, false, true);
         if (chunk.indices != nullptr && chunk.indexCount > 0 && chunk.indices->Lock({0, chunk.indexCount}, 0) != nullptr) {
             for (uint32_t i = 0; i < chunk.indexCount; ++i) {
                 if (uint32_t* slot = chunk.indices->ElementAddress(i)) *slot = static_cast<uint32_t>(record.indices[i]);
