@@ -102,6 +102,8 @@ struct Game {
             SDL_Delay(1);
         }
         PlaceAtStart(client->ViewCamera());
+        // The first frames build the shader programs and upload the textures.
+        for (int i = 0; i < 3; ++i) Frame();
     }
     ~Game() {
         client.reset();
