@@ -82,10 +82,20 @@ WorldMaterialRecord Material(const char* effect, const char* texture) {
     WorldMaterialRecord material;
     material.effect = effect;
     WorldMaterialParamRecord param;
-    param.name = "Texture";
+    param.name = "Tex0";
     param.kind = kWorldParamTexture;
     param.texture = texture;
     material.params.push_back(param);
+    // White material colours: the lit programs multiply the lights by them.
+    for (const char* colour : {"MatDiffuse", "MatAmbient"}) {
+        WorldMaterialParamRecord white;
+        white.name = colour;
+        white.kind = 2;
+        const float rgba[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+        const auto* bytes = reinterpret_cast<const uint8_t*>(rgba);
+        white.value.assign(bytes, bytes + sizeof(rgba));
+        material.params.push_back(white);
+    }
     return material;
 }
 
@@ -294,9 +304,9 @@ float DemoTerrainHeight(float x, float z) {
 void BuildDemoWorld(WorldFile& world) {
     world = WorldFile{};
     world.chunks = {NewChunk(), NewChunk()};
-    world.materials = {Material("zvTerrain.ZVS", "Textures\\Terrain.ZVT"),
-                       Material("zvBuilding.ZVS", "Textures\\Building.ZVT"),
-                       Material("zvBuilding.ZVS", "Textures\\Roof.ZVT")};
+    world.materials = {Material("Terrain.ZVS", "Textures\\Terrain.ZVT"),
+                       Material("Building.ZVS", "Textures\\Building.ZVT"),
+                       Material("Building.ZVS", "Textures\\Roof.ZVT")};
     AddTerrain(world);
     AddTown(world);
     AddLandmarks(world);

@@ -4,8 +4,9 @@
 // masts on the hills, and the start helpers "MISSION_1" (south of the town) and "MISSION_2" (up
 // in the eastern hills).
 //
-// Terrain and buildings are drawn with the effects "zvTerrain.ZVS" and "zvBuilding.ZVS"; their
-// "Texture" parameters name "Textures\Terrain.ZVT", "Textures\Building.ZVT" and "Textures\Roof.ZVT".
+// Terrain and buildings are drawn with the demo shaders "Terrain.ZVS" and "Building.ZVS"; their
+// "Tex0" parameters (the texture their programs read) name "Textures\Terrain.ZVT",
+// "Textures\Building.ZVT" and "Textures\Roof.ZVT".
 #pragma once
 
 #include <filesystem>

@@ -16,6 +16,7 @@
 #include "zvgen/DemoWorld.h"
 #include "zvgen/DemoSounds.h"
 #include "zvgen/DemoTextures.h"
+#include "zvgen/DemoSky.h"
 #include "zvgen/ZvlWriter.h"
 
 namespace {
@@ -76,6 +77,7 @@ const GenStep kSteps[] = {
     {"shaders", [](const GenContext& c, std::string* e) { return CopyShaderSources(c.dataDir, c.outDir, e); }},
     {"world", [](const GenContext& c, std::string* e) { return MakeDemoWorld(c.outDir, e); }},
     {"camera presets", [](const GenContext& c, std::string* e) { return MakeDemoCameraPresets(c.outDir, e); }},
+    {"sky", [](const GenContext& c, std::string* e) { return MakeDemoSky(c.outDir, e); }},
     {"sounds", [](const GenContext& c, std::string* e) { return WriteDemoSounds(c.outDir.string(), e); }},
     {"programs", [](const GenContext& c, std::string* e) { return CopyProgramSources(c.dataDir, c.outDir, e); }},
     {"textures", [](const GenContext& c, std::string* e) { return MakeDemoTextures(c.outDir, e); }},

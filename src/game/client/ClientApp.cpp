@@ -1,0 +1,352 @@
+#include "game/client/ClientApp.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "core/Log.h"
+#include "core/messages/GameMessages.h"
+#include "engine/zvEngine.h"
+#include "game/rules/DamageRules.h"
+#include "game/session/zvServerGame_C.h"
+#include "game/sky/zvSky.h"
+#include "game/world/zvWorld_C.h"
+#include "input/Input.h"
+#include "render/FrameParamBlock.h"
+#include "render/Texture.h"
+#include "render/Video.h"
+#include "render/VisScene.h"
+
+namespace {
+
+ClientApp* theClientApp = nullptr;
+uint8_t visibilityFrozen = 0;
+
+constexpr const char* kLocalHost = "localhost";
+constexpr uint32_t kQuadtreeDepth = 7;
+constexpr uint32_t kLayerCount = 32;
+constexpr uint32_t kReflectionSize = 512;
+constexpr uint32_t kReflectionFormat = 2;
+constexpr float kReflectionSeconds = 5.0f;
+constexpr float kDefaultViewDistance = 4000.0f;
+constexpr uint8_t kClearAll = 7;
+constexpr int kKeyQ = 0x10;
+constexpr int kKeyScrollLock = 0x46;
+
+// Ids of the per-frame parameters, declared once per process.
+struct FrameParamIds {
+    int32_t fogNear, fogFar, invFogRange, minX, minZ, invExtentsX, invExtentsZ;
+    int32_t lightDir, lightDirs[3], lightDiffuse, lightDiffuses[3], lightSpecular, lightSpeculars[2];
+    int32_t lightAmbient, half, timer;
+};
+
+const FrameParamIds& FrameIds() {
+    static const FrameParamIds ids = [] {
+        ParamBlock& block = FrameParamBlock();
+        FrameParamIds made{};
+        made.fogNear = block.Add("FogNear", 0, true);
+        made.fogFar = block.Add("FogFar", 0, true);
+        made.invFogRange = block.Add("InvFogRange", 0, true);
+        made.minX = block.Add("MinX", 0, true);
+        made.minZ = block.Add("MinZ", 0, true);
+        made.invExtentsX = block.Add("InvExtentsX", 0, true);
+        made.invExtentsZ = block.Add("InvExtentsZ", 0, true);
+        made.lightDir = block.Add("LightDir", 1, true);
+        made.lightDirs[0] = block.Add("LightDir[0]", 1, true);
+        made.lightDirs[1] = block.Add("LightDir[1]", 1, true);
+        made.lightDirs[2] = block.Add("LightDir[2]", 1, true);
+        made.lightDiffuse = block.Add("LightDiffuse", 1, true);
+        made.lightDiffuses[0] = block.Add("LightDiffuse[0]", 2, true);
+        made.lightDiffuses[1] = block.Add("LightDiffuse[1]", 2, true);
+        made.lightDiffuses[2] = block.Add("LightDiffuse[2]", 2, true);
+        made.lightSpecular = block.Add("LightSpecular", 2, true);
+        made.lightSpeculars[0] = block.Add("LightSpecular[1]", 2, true);
+        made.lightSpeculars[1] = block.Add("LightSpecular[2]", 2, true);
+        made.lightAmbient = block.Add("LightAmbient", 2, true);
+        made.half = block.Add("Half", 2, true);
+        made.timer = block.Add("Timer", 0, true);
+        return made;
+    }();
+    return ids;
+}
+
+void SetData(int32_t id, const void* value, uint32_t size) {
+    FrameParamBlock().SetValue(id, reinterpret_cast<uintptr_t>(value), size);
+}
+
+// The point (0, 0, 2) turned by the conjugate of the light's orientation.
+Vec3 LightDirection(const Quaternion& orientation) {
+    return Matrix4::FromQuaternion(orientation.Conjugate()).RotateVector({0.0f, 0.0f, 2.0f});
+}
+
+// -1 / extent, or 0 for a world without extent on that axis.
+float NegativeInverse(float extent) {
+    return extent != 0.0f ? -1.0f / extent : 0.0f;
+}
+
+// Rows (up x look, up, look) of a cube face's basis.
+Matrix4 FaceBasis(const Vec3& look, const Vec3& up) {
+    const Vec3 right = Vec3::Cross(up, look);
+    Matrix4 m = Matrix4::Identity();
+    const Vec3 rows[3] = {right, up, look};
+    for (int r = 0; r < 3; ++r) {
+        m.m[r][0] = rows[r].x;
+        m.m[r][1] = rows[r].y;
+        m.m[r][2] = rows[r].z;
+    }
+    return m;
+}
+
+}  // namespace
+
+ClientApp* TheClientApp() {
+    return theClientApp;
+}
+
+void ClientApp::ToggleVisibilityFreeze() {
+    visibilityFrozen = visibilityFrozen ? 0 : 1;
+}
+
+bool ClientApp::VisibilityFrozen() {
+    return visibilityFrozen != 0;
+}
+
+ClientApp::ClientApp(Video* video, uint16_t port) : video_(video), port_(port) {
+    name = "ClientApp";
+    FillDamageTable();
+    game_.SetHost(this);
+    game_.Dispatcher().Attach(&net_);
+    game_.Connect(kLocalHost, port_);
+    inputList_.AddMessageId(zvUserInput);
+    updateList_.AddMessageId(zvUpdate);
+    game_.Dispatcher().AddListener(&inputList_);
+    game_.Dispatcher().AddListener(&updateList_);
+    DeclareSharedParams();
+    flags |= kUpdateWhileCovered;
+    camera_.SetViewDistance(kDefaultViewDistance);
+    theClientApp = this;
+}
+
+ClientApp::~ClientApp() {
+    game_.Disconnect();
+    ClientNetDispatcher& dispatcher = game_.Dispatcher();
+    dispatcher.DeletePending();
+    // Everything the world and the server filed goes; the world last, since entities point to it.
+    std::vector<MessageReceiver*> left = dispatcher.Receivers();
+    for (MessageReceiver* receiver : left) {
+        if (receiver != &game_ && receiver != static_cast<MessageReceiver*>(world_) &&
+            receiver != game_.ServerProxy()) delete receiver;
+    }
+    delete world_;
+    world_ = nullptr;
+    scene_.reset();
+    ReleaseSharedParams();
+    if (theClientApp == this) theClientApp = nullptr;
+}
+
+void ClientApp::DeclareSharedParams() {
+    ParamBlock& block = FrameParamBlock();
+    worldId_ = block.Add("World", kParamMatrix, true);
+    viewId_ = block.Add("View", kParamMatrix, true);
+    projId_ = block.Add("Proj", kParamMatrix, true);
+    textureIds_[0] = block.Add("ShadowTex", kParamTexture, true);
+    textureIds_[1] = block.Add("DirtTex", kParamTexture, true);
+    textureIds_[2] = block.Add("ShininessTex", kParamTexture, false);
+    textureIds_[3] = block.Add("ReflectionTex", kParamTexture, true);
+    if (video_ != nullptr) {
+        sharedTextures_[0] = video_->GetTexture("Shadow.ZVT");
+        sharedTextures_[1] = video_->GetTexture("Shiny.ZVT");
+        sharedTextures_[2] = video_->GetTexture("Detail.ZVT");
+        TextureDesc desc{kReflectionFormat, kTextureCube, kReflectionSize, kReflectionSize,
+                         kReflectionSize, kReflectionSize, 1, 0, 1, 0};
+        reflection_ = video_->CreateTexture(desc);
+    }
+    block.SetTexture(textureIds_[0], sharedTextures_[0]);
+    block.SetTexture(textureIds_[1], sharedTextures_[2]);
+    block.SetTexture(textureIds_[2], sharedTextures_[1]);
+    block.SetTexture(textureIds_[3], reflection_);
+    worldMatrix_ = Matrix4::Identity();
+    block.SetMatrix(worldId_, &worldMatrix_);
+}
+
+// The block outlives this application: nothing in it may point here afterwards.
+void ClientApp::ReleaseSharedParams() {
+    ParamBlock& block = FrameParamBlock();
+    for (int32_t id : {worldId_, viewId_, projId_, textureIds_[0], textureIds_[1], textureIds_[2], textureIds_[3]}) {
+        block.SetValue(id, 0, 0);
+    }
+    const FrameParamIds& ids = FrameIds();
+    for (int32_t id : {ids.lightDir, ids.lightDirs[0], ids.lightDirs[1], ids.lightDirs[2], ids.lightDiffuse,
+                       ids.lightDiffuses[0], ids.lightDiffuses[1], ids.lightDiffuses[2], ids.lightSpecular,
+                       ids.lightSpeculars[0], ids.lightSpeculars[1], ids.lightAmbient, ids.half}) {
+        block.SetValue(id, 0, 0);
+    }
+    for (Texture*& texture : sharedTextures_) {
+        delete texture;
+        texture = nullptr;
+    }
+    delete reflection_;
+    reflection_ = nullptr;
+}
+
+void ClientApp::EnterGame(uint32_t, const SharedName& worldFile, uint32_t, uint32_t firstBuildingHandle) {
+    ClientNetDispatcher& dispatcher = game_.Dispatcher();
+    if (!worldLoaded_) {
+        world_ = new zvWorld_C();
+        world_->SetNextBuildingHandle(firstBuildingHandle);
+        world_->SetParent(&FrameParamBlock());
+        dispatcher.AddWithNewHandle(world_);
+        world_->Load(video_, worldFile);
+        scene_ = std::make_unique<VisScene>();
+        scene_->Build(world_->Box().centre, world_->Box().halfExtents, kQuadtreeDepth);
+        dispatcher.AddListener(scene_.get());
+        worldLoaded_ = 1;
+    }
+    loggedIn_ = 1;
+}
+
+void ClientApp::Restart() {
+    ClientNetDispatcher& dispatcher = game_.Dispatcher();
+    DummyPayload end{};
+    dispatcher.Broadcast(zvEndGameMessage, &end, sizeof(end), 0);
+    dispatcher.DeletePending();
+    game_.SetHost(this);
+    dispatcher.Attach(&net_);
+    game_.Connect(kLocalHost, port_);
+}
+
+void ClientApp::HandleInput() {
+    if (!loggedIn_) return;
+    Input* input = Engine().GetInput();
+    if (input != nullptr && input->WasPressed(kKeyScrollLock)) hud_ = hud_ ? 0 : 1;
+    float t = Engine().FrameTime();
+    inputList_.Broadcast(zvUserInput, &t, sizeof(t), 0);
+}
+
+void ClientApp::Update() {
+    Step(Engine().FrameTime());
+}
+
+void ClientApp::Step(float frameTime) {
+    game_.Dispatcher().DeletePending();
+    net_.Update(frameTime);
+    updateList_.Broadcast(zvUpdate, &frameTime, sizeof(frameTime), 0);
+    if (loggedIn_ && timeActive < kReflectionSeconds) RenderReflectionMap();
+}
+
+void ClientApp::RenderReflectionMap() {
+    if (video_ == nullptr || reflection_ == nullptr || world_ == nullptr || world_->Sky() == nullptr) return;
+    static const Vec3 kFaces[6][2] = {{{-1, 0, 0}, {0, 1, 0}}, {{1, 0, 0}, {0, 1, 0}}, {{0, 1, 0}, {0, 0, -1}},
+                                      {{0, -1, 0}, {0, 0, 1}}, {{0, 0, 1}, {0, 1, 0}},  {{0, 0, -1}, {0, 1, 0}}};
+    Matrix4 halfTurn = Matrix4::Identity();
+    halfTurn.m[1][1] = -1.0f;
+    halfTurn.m[2][2] = -1.0f;
+    const Matrix4 orientation = Matrix4::FromQuaternion(camera_.orientation);
+    for (const auto& face : kFaces) {
+        video_->SetRenderTarget(reflection_);
+        Camera faceCamera;
+        faceCamera.SetFov(3.14159265f * 0.5f);
+        const int32_t viewport[4] = {0, 0, static_cast<int32_t>(kReflectionSize), static_cast<int32_t>(kReflectionSize)};
+        faceCamera.SetViewport(viewport);
+        faceCamera.SetNearPlane(1.0f);
+        const Matrix4 rotation =
+            Matrix4::Multiply(Matrix4::Multiply(orientation, halfTurn), FaceBasis(face[0], face[1]));
+        faceCamera.orientation = Quaternion::FromMatrix(rotation);
+        faceCamera.Update();
+        viewMatrix_ = faceCamera.view.Transpose();
+        projMatrix_ = faceCamera.projection.Transpose();
+        FrameParamBlock().SetMatrix(viewId_, &viewMatrix_);
+        FrameParamBlock().SetMatrix(projId_, &projMatrix_);
+        video_->BeginScene();
+        video_->Clear(kClearAll, ColorRGBA{0.0f, 0.0f, 0.0f, 1.0f}, 1.0f, 0);
+        for (uint32_t layer = 0; layer < kLayerCount; ++layer) {
+            RenderInfo info{&faceCamera, layer, 1u << layer};
+            world_->Sky()->HandleMessage(zvRender, &info, sizeof(info), 0);
+        }
+        video_->EndScene();
+    }
+    video_->SetRenderTarget(nullptr);
+}
+
+void ClientApp::Render() {
+    if (!loggedIn_ || video_ == nullptr) return;
+    const float rect[4] = {0.0f, 0.0f, static_cast<float>(video_->BackBufferWidth()),
+                           static_cast<float>(video_->BackBufferHeight())};
+    video_->SetViewport(nullptr, rect, 0.0f, 1.0f);
+    RenderView(&camera_, 0, kLayerCount);
+}
+
+void ClientApp::RenderView(Camera* camera, uint32_t firstLayer, uint32_t layerCount) {
+    SetFrameShaderParams(camera);
+    camera->Update();
+    ParamBlock& block = FrameParamBlock();
+    worldMatrix_ = Matrix4::Identity();
+    viewMatrix_ = camera->view.Transpose();
+    projMatrix_ = camera->projection.Transpose();
+    block.SetMatrix(worldId_, &worldMatrix_);
+    block.SetMatrix(viewId_, &viewMatrix_);
+    block.SetMatrix(projId_, &projMatrix_);
+    if (video_ != nullptr) video_->Clear(kClearAll, ColorRGBA{0.75f, 0.75f, 0.75f, 1.0f}, 1.0f, 0);
+
+    Input* input = Engine().GetInput();
+    if (input != nullptr && input->WasPressed(kKeyQ)) ToggleVisibilityFreeze();
+    if (scene_ == nullptr) return;
+    if (!visibilityFrozen) scene_->Collect(camera, 0xFFFFFFFFu);
+    for (uint32_t layer = firstLayer; layer < firstLayer + layerCount && layer < kLayerCount; ++layer) {
+        scene_->Render(camera, layer);
+    }
+}
+
+void ClientApp::SetFrameShaderParams(Camera* camera) {
+    const FrameParamIds& ids = FrameIds();
+    const float d = camera->ViewDistance();
+    values_.fogNear = (0.75f * d) * (0.75f * d);
+    values_.fogFar = d * d;
+    const float fogRange = values_.fogFar - values_.fogNear;
+    values_.invFogRange = fogRange != 0.0f ? 1.0f / fogRange : 0.0f;
+
+    const WorldBox box = world_ != nullptr ? world_->Box() : WorldBox{};
+    values_.minX = box.centre.x - box.halfExtents.x;
+    values_.minZ = box.centre.z - box.halfExtents.z;
+    values_.maxX = box.centre.x + box.halfExtents.x;
+    values_.maxZ = box.centre.z + box.halfExtents.z;
+    // A world without extent on an axis gets 0 rather than a division by zero.
+    values_.invExtentsX = NegativeInverse(values_.maxX - values_.minX);
+    values_.invExtentsZ = NegativeInverse(values_.maxZ - values_.minZ);
+
+    values_.ambient[0] = values_.ambient[1] = values_.ambient[2] = 0.0f;
+    values_.ambient[3] = 1.0f;
+    timer_ += Engine().FrameTime();
+
+    SkyLight defaults[3] = {DefaultSkyLight(), DefaultSkyLight(), DefaultSkyLight()};
+    const SkyLight* lights = world_ != nullptr && world_->Sky() != nullptr ? world_->Sky()->Lights() : defaults;
+    for (int i = 0; i < 3; ++i) {
+        const SkyLight& light = lights[i];
+        values_.lightDir[i] = LightDirection(light.orientation);
+        const float f = std::min(light.intensity, 1.0f);
+        for (int c = 0; c < 4; ++c) {
+            values_.ambient[c] += f * light.ambient[c];
+            values_.diffuse[i][c] = f * light.diffuse[c];
+            values_.specular[i][c] = f * light.specular[c];
+        }
+    }
+
+    ParamBlock& block = FrameParamBlock();
+    block.SetFloat(ids.fogNear, values_.fogNear);
+    block.SetFloat(ids.fogFar, values_.fogFar);
+    block.SetFloat(ids.invFogRange, values_.invFogRange);
+    block.SetFloat(ids.minX, values_.minX);
+    block.SetFloat(ids.minZ, values_.minZ);
+    block.SetFloat(ids.invExtentsX, values_.invExtentsX);
+    block.SetFloat(ids.invExtentsZ, values_.invExtentsZ);
+    SetData(ids.lightDir, &values_.lightDir[0], sizeof(Vec3));
+    for (int i = 0; i < 3; ++i) SetData(ids.lightDirs[i], &values_.lightDir[i], sizeof(Vec3));
+    SetData(ids.lightAmbient, values_.ambient, sizeof(values_.ambient));
+    SetData(ids.lightDiffuse, values_.diffuse[0], sizeof(values_.diffuse[0]));
+    for (int i = 0; i < 3; ++i) SetData(ids.lightDiffuses[i], values_.diffuse[i], sizeof(values_.diffuse[i]));
+    SetData(ids.lightSpecular, values_.specular[0], sizeof(values_.specular[0]));
+    SetData(ids.lightSpeculars[0], values_.specular[1], sizeof(values_.specular[1]));
+    SetData(ids.lightSpeculars[1], values_.specular[2], sizeof(values_.specular[2]));
+    SetData(ids.half, values_.half, sizeof(values_.half));
+    block.SetFloat(ids.timer, timer_);
+}

@@ -1,0 +1,124 @@
+// The client application: the main-loop process the player sees during a game. It owns the
+// connection to the server application, the client session with its dispatcher, the client world
+// (loaded at the first login and kept for later games), the visibility scene, the view camera,
+// the reflection cube map and the shader values every drawn object shares through the per-frame
+// parameter block.
+//
+// Each engine frame: HandleInput (HUD switch, Esc, zvUserInput to the input list), Update
+// (pending deletions, the network, zvUpdate to the update list, the reflection map during the
+// first five seconds of activity) and Render (shared parameters, visibility, layers 0 to 31).
+// Nothing is handled or drawn until the server's login answer has arrived.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "core/EntityDispatcher.h"
+#include "engine/MLP.h"
+#include "game/session/SessionHost.h"
+#include "game/session/zvClientGame.h"
+#include "net/NetClient.h"
+#include "render/Camera.h"
+
+class Texture;
+class Video;
+class VisScene;
+class zvWorld_C;
+
+inline constexpr uint16_t kClientGamePort = 1413;
+
+class ClientApp : public MLP, public ClientSessionHost {
+public:
+    // Connects to the server on this machine at once (tests pass the port of their own server);
+    // a failed connection is not reported: the application stays logged out and shows nothing.
+    explicit ClientApp(Video* video, uint16_t port = kClientGamePort);
+    ~ClientApp() override;
+
+    void HandleInput() override;
+    void Update() override;
+    void Render() override;
+
+    // One update with the given frame time (Update uses the engine's).
+    void Step(float frameTime);
+
+    // The login answer: loads the world at the first login and builds the scene over its box.
+    void EnterGame(uint32_t missionHandle, const SharedName& worldFile, uint32_t missionKind,
+                   uint32_t firstBuildingHandle) override;
+    // A new game on this application: everything hears zvEndGameMessage, and the client logs in
+    // again. The world stays loaded.
+    void Restart();
+
+    // Fills the per-frame block for one view of the camera.
+    void SetFrameShaderParams(Camera* camera);
+    // Draws one view: shared parameters, visibility (unless frozen), layers first .. first+count-1.
+    void RenderView(Camera* camera, uint32_t firstLayer, uint32_t layerCount);
+    // Draws the sky into the six faces of the reflection map, seen from the origin.
+    void RenderReflectionMap();
+
+    // Inverts the debug freeze of the visible set (the Q key).
+    static void ToggleVisibilityFreeze();
+    static bool VisibilityFrozen();
+
+    zvClientGame& Game() { return game_; }
+    NetClient& Net() { return net_; }
+    zvWorld_C* World() const { return world_; }
+    VisScene* Scene() const { return scene_.get(); }
+    Camera& ViewCamera() { return camera_; }
+    Texture* ReflectionMap() const { return reflection_; }
+    bool IsLoggedIn() const { return loggedIn_ != 0; }
+    bool IsWorldLoaded() const { return worldLoaded_ != 0; }
+    bool HudShown() const { return hud_ != 0; }
+    uint16_t Port() const { return port_; }
+    float Timer() const { return timer_; }
+
+    // The per-frame values last set, as the shaders read them.
+    struct FrameValues {
+        float fogNear = 0.0f;
+        float fogFar = 0.0f;
+        float invFogRange = 0.0f;
+        float minX = 0.0f;
+        float minZ = 0.0f;
+        float maxX = 0.0f;
+        float maxZ = 0.0f;
+        float invExtentsX = 0.0f;
+        float invExtentsZ = 0.0f;
+        float half[4] = {-0.5f, -0.5f, -0.5f, -0.5f};
+        float ambient[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+        Vec3 lightDir[3] = {};
+        float diffuse[3][4] = {};
+        float specular[3][4] = {};
+    };
+    const FrameValues& Values() const { return values_; }
+
+private:
+    void DeclareSharedParams();
+    void ReleaseSharedParams();
+
+    Video* video_;
+    uint16_t port_;
+    NetClient net_;
+    // Before the session: they outlive the dispatcher that reports to them.
+    ReceiverFilterList inputList_;
+    ReceiverFilterList updateList_;
+    std::unique_ptr<VisScene> scene_;
+    int32_t worldId_ = -1;
+    int32_t viewId_ = -1;
+    int32_t projId_ = -1;
+    int32_t textureIds_[4] = {-1, -1, -1, -1};  // shadow, dirt, shininess, reflection
+    Texture* reflection_ = nullptr;
+    Texture* sharedTextures_[3] = {};
+    zvClientGame game_;
+    zvWorld_C* world_ = nullptr;
+    uint8_t loggedIn_ = 0;
+    uint8_t worldLoaded_ = 0;
+    uint8_t hud_ = 1;
+    Camera camera_;
+    FrameValues values_;
+    float timer_ = 0.0f;
+    Matrix4 worldMatrix_{};
+    Matrix4 viewMatrix_{};
+    Matrix4 projMatrix_{};
+};
+
+// The one client application of the process, null while there is none.
+ClientApp* TheClientApp();
