@@ -40,6 +40,7 @@ public:
         }
     }
     uint32_t AllocateHandle() override { return next++; }
+    uint32_t NextHandle() const override { return next; }
     uint32_t next;
     MessageReceiver* keep = nullptr;
 };
