@@ -275,6 +275,33 @@ bool MakeDemoTextures(const std::filesystem::path& outDir, std::string* error) {
             if (!write(textures / "FX" / look.folder / name, Paint(128, texel), kDxt5)) return false;
         }
     }
+    // The sky dome: deep blue overhead to a pale horizon, with soft clouds.
+    auto skyTexel = [](float u, float v, uint32_t, uint32_t) {
+        Colour sky = Mix({0.16f, 0.32f, 0.62f}, {0.70f, 0.80f, 0.90f}, Smooth(0.0f, 1.0f, v));
+        float cloud = Smooth(0.55f, 0.8f, Fbm(u, v, 4, 5, 1200)) * 0.8f;
+        return Pack(Mix(sky, {0.96f, 0.96f, 0.97f}, cloud));
+    };
+    if (!write(textures / "Sky.ZVT", Paint(512, skyTexel), kDxt1)) return false;
+    // The chopper's ground shadow: a soft dark disc.
+    auto shadowTexel = [](float u, float v, uint32_t, uint32_t) {
+        float r = std::sqrt((u - 0.5f) * (u - 0.5f) + (v - 0.5f) * (v - 0.5f)) * 2.0f;
+        return Pack({0.0f, 0.0f, 0.0f}, 0.7f * (1.0f - Smooth(0.5f, 1.0f, r)));
+    };
+    if (!write(textures / "Shadow.ZVT", Paint(128, shadowTexel), kDxt5)) return false;
+    // A reflection of sky over ground for shiny surfaces, brightest at the horizon.
+    auto shinyTexel = [](float u, float v, uint32_t, uint32_t) {
+        Colour c = v < 0.5f ? Mix({0.30f, 0.45f, 0.70f}, {0.90f, 0.92f, 0.95f}, Smooth(0.0f, 0.5f, v))
+                            : Mix({0.55f, 0.52f, 0.45f}, {0.20f, 0.22f, 0.16f}, Smooth(0.5f, 1.0f, v));
+        return Pack(c);
+    };
+    if (!write(textures / "Shiny.ZVT", Paint(128, shinyTexel), kDxt1)) return false;
+    // Fine grey grain around middle grey, laid over the ground up close.
+    auto detailTexel = [](float u, float v, uint32_t, uint32_t) {
+        float g = 0.38f + 0.24f * Fbm(u, v, 16, 4, 1300);
+        return Pack({g, g, g});
+    };
+    if (!write(textures / "Detail.ZVT", Paint(256, detailTexel), kDxt1)) return false;
+
     std::printf("zvgen: wrote %d textures under %s\n", written, textures.string().c_str());
     return true;
 }
