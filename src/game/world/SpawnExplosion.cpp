@@ -1,6 +1,6 @@
 #include "game/world/SpawnExplosion.h"
 
-#include "core/Log.h"
+#include "game/explosion/zvExplosion_S.h"
 
 namespace {
 std::vector<ExplosionRequest>& Requests() {
@@ -13,9 +13,7 @@ MessageReceiver* SpawnExplosion(const Vec3* position, uint32_t follow, uint32_t 
                                 uint32_t debrisIndex) {
     const Vec3 at = position ? *position : Vec3{0.0f, 0.0f, 0.0f};
     Requests().push_back({at, follow, source, typeId, debrisIndex});
-    ConsoleHub::Info(EngineLog(), "SpawnExplosion: type %u at (%.2f, %.2f, %.2f) for %u", typeId, at.x, at.y,
-                     at.z, source);
-    return nullptr;
+    return zvExplosion_S::Acquire(at, follow, source, typeId, debrisIndex);
 }
 
 const std::vector<ExplosionRequest>& ExplosionRequests() {
