@@ -30,3 +30,24 @@ struct RocketCreateRecord {
     uint32_t kind;
 };
 static_assert(sizeof(RocketCreateRecord) == 52);
+
+// zvEnemyFighterData, server to client after every update.
+struct EnemyState {
+    Vec3 position;
+    Quaternion orientation;
+    uint32_t reserved;
+    float healthFraction;
+};
+static_assert(sizeof(EnemyState) == 36);
+
+// zvCreateEntity of a zvEnemyFighter.
+struct EnemyCreateRecord {
+    uint32_t typeId;
+    uint32_t handle;
+    uint32_t enemyType;
+    Vec3 position;
+    Quaternion orientation;
+    uint32_t target;
+    uint32_t gun;
+};
+static_assert(sizeof(EnemyCreateRecord) == 48);

@@ -6,6 +6,7 @@
 
 #include "core/Log.h"
 #include "core/Stream.h"
+#include "game/enemy/EnemyType.h"
 
 namespace {
 
@@ -119,6 +120,8 @@ void ExplosionAnchor(const SharedName& folder, float* x, float* y) {
 void LoadExplosionTypes(EntityDispatcher*) {
     std::vector<ExplosionType>& table = Table();
     if (!table.empty()) return;
+    // The aircraft kill explosion throws the debris of the enemy types.
+    LoadEnemyTypes();
     for (const TypeRow& row : kRows) table.push_back(BuildType(row));
 }
 

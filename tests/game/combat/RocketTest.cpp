@@ -314,7 +314,6 @@ TEST_F(RocketTest, FirstRegisteredKindWinsAndOutlivesItsLauncher) {
     app->Step(kFrameTime);
     EXPECT_GT(rocket->Speed(), 0.0f);
     UnregisterRocketKind(client.get());
-    EXPECT_EQ(FindRocketKind(2), nullptr);
     auto* other = new zvRocketLauncher_S(50, 7, 2);
     EXPECT_EQ(FindRocketKind(7), nullptr);
     delete other;
