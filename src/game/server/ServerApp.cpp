@@ -5,7 +5,7 @@
 #include "core/Log.h"
 #include "core/messages/GameMessages.h"
 #include "game/explosion/ExplosionType.h"
-#include "game/mission/zvDMMission_S.h"
+#include "game/mission/zvScoreMission_S.h"
 #include "game/rules/DamageRules.h"
 #include "game/session/SessionHandles.h"
 #include "game/session/zvClientGame_S.h"
@@ -22,7 +22,7 @@ ServerApp* TheServerApp() {
 }
 
 zvBaseMission_S* CreateServerMission() {
-    return new zvDMMission_S();
+    return new zvScoreMission_S();
 }
 
 void ServerEntityDumpCommand::Execute(const SharedName&) {
