@@ -98,11 +98,9 @@ zvEnemyFighter_S::zvEnemyFighter_S(const Vec3* position, uint32_t target, uint32
         weaponKind_ = type_->weaponKinds[static_cast<size_t>(plat::Rand()) % type_->weaponKinds.size()];
 }
 
+// A gun still in a dispatcher is that dispatcher's to delete (it is listed there on its own).
 zvEnemyFighter_S::~zvEnemyFighter_S() {
-    if (gun_) {
-        if (gun_->Owner()) gun_->Owner()->Remove(gun_);
-        delete gun_;
-    }
+    if (gun_ && !gun_->Owner()) delete gun_;
 }
 
 MessageReceiver* zvEnemyFighter_S::Session() const {
@@ -157,7 +155,14 @@ uint32_t zvEnemyFighter_S::OnSceneDel(void*) {
         GeometryData del{body_.get()};
         session->HandleMessage(zvGeometryDel, &del, sizeof(del), 0);
     }
-    if (gun_ && gun_->Owner()) gun_->Owner()->Remove(gun_);
+    if (gun_) {
+        if (gun_->Owner()) {
+            gun_->Destroy();
+        } else {
+            delete gun_;
+        }
+        gun_ = nullptr;
+    }
     DummyPayload dummy{0};
     HandleMessage(zvDestroyEntity, &dummy, sizeof(dummy), 0);
     return 1;
