@@ -22,6 +22,7 @@
 #include "game/enemy/zvEnemyFighter_S.h"
 #include "game/explosion/ExplosionType.h"
 #include "game/mission/zvBaseMission_S.h"
+#include "game/mission/zvScoreMission_S.h"
 #include "game/server/ServerApp.h"
 #include "game/weapons/zvRocketLauncher_S.h"
 #include "game/weapons/zvRocket_S.h"
@@ -80,6 +81,8 @@ void ServerUpdateEnemiesAndRockets(benchmark::State& state) {
     zvChopper_S* chopper = app.Mission()->Players().back().chopper;
     chopper->Respawn({0.0f, 600.0f, 0.0f});
     EntityDispatcher& dispatcher = app.Game().Dispatcher();
+    // The mission spawns nothing more while the benchmark runs.
+    if (auto* mission = dynamic_cast<zvScoreMission_S*>(app.Mission())) mission->SetSpawnTimer(kForever);
 
     // The aircraft hunt the player without firing, so the entity count stays the same.
     const std::vector<const EnemyType*>& fighters = FighterTypes();
