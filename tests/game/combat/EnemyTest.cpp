@@ -12,6 +12,7 @@
 
 #include "LogCapture.h"
 #include "TestSupport.h"
+#include "core/messages/ChopperMessages.h"
 #include "core/messages/GameMessages.h"
 #include "game/enemy/EnemyType.h"
 #include "game/enemy/zvEnemyFighter_S.h"
@@ -49,6 +50,22 @@ public:
 int bombsMade = 0;
 int pickupsMade = 0;
 
+// The gun an aircraft is given: it keeps the fire field of every input.
+class GunProbe : public Receiver<GunProbe> {
+public:
+    static const EntityClassInfo& Info() {
+        static EntityClassInfo info{"GunProbe", MessageIdFromName("GunProbe")};
+        return info;
+    }
+    GunProbe() { RegisterHandler<&GunProbe::OnWeaponInput>(zvWeaponInput); }
+    uint32_t OnWeaponInput(WeaponInput* input) {
+        fires.push_back(input->fire);
+        return 1;
+    }
+    std::vector<uint32_t> fires;
+};
+GunProbe* lastGun = nullptr;
+
 class EnemyTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -64,6 +81,10 @@ protected:
         maker.bomb = [](const Vec3&, const Quaternion&, float, uint32_t, float) -> MessageReceiver* {
             ++bombsMade;
             return nullptr;
+        };
+        maker.gun = [](uint32_t, const std::vector<Vec3>&) -> MessageReceiver* {
+            lastGun = new GunProbe();
+            return lastGun;
         };
         maker.pickup = [](const Vec3&) -> MessageReceiver* {
             ++pickupsMade;
@@ -202,6 +223,20 @@ TEST_F(EnemyTest, MissileFighterFiresAtMostOncePerSecond) {
     // It closes in at 200 a second and breaks away at 300: no second missile inside a second.
     for (int i = 0; i < 40; ++i) app->Step(kFrameTime);
     EXPECT_EQ(Rockets(), 1);
+}
+
+TEST_F(EnemyTest, GunFiresOnlyWhileHomingInFromFiringRange) {
+    // 450 away and facing the target: fire; after closing in to 300 it breaks away: no fire.
+    Spawn("Fighter_A.ZVM", {0.0f, 1000.0f, -450.0f}, kEnemyWeaponGun);
+    ASSERT_NE(lastGun, nullptr);
+    GunProbe* gun = lastGun;
+    ASSERT_NE(gun->Owner(), nullptr);
+    app->Step(kFrameTime);
+    ASSERT_EQ(gun->fires.size(), 1u);
+    EXPECT_EQ(gun->fires[0], 1u);
+    for (int i = 0; i < 60; ++i) app->Step(kFrameTime);
+    EXPECT_EQ(gun->fires.back(), 0u);
+    EXPECT_EQ(gun->fires.size(), 61u);
 }
 
 TEST_F(EnemyTest, HitsShowTheHitExplosionAndTheKillTheKillExplosionOnce) {
