@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/messages/GameMessages.h"
+#include "render/MeshObject.h"
 
 namespace {
 
@@ -37,6 +38,7 @@ std::shared_ptr<RocketKind> Make(const char* model, const char* sound, float cru
     record->lifetime = 10.0f;
     record->explosionType = explosion;
     record->announce = kind == 0 ? 0 : 1;
+    record->collisionRadius = RocketCollisionRadius(record->model);
     return record;
 }
 
@@ -84,6 +86,16 @@ std::shared_ptr<RocketKind> FindRocketKindShared(uint32_t kind) {
 
 RocketKind* FindRocketKind(uint32_t kind) {
     return FindRocketKindShared(kind).get();
+}
+
+float RocketCollisionRadius(const SharedName& model) {
+    constexpr float kMinRadius = 5.0f;
+    const MeshObject mesh(model);
+    Vec3 half = mesh.box.halfExtents;
+    const SharedName prefix("rocket");
+    for (const MeshNode& node : mesh.nodes)
+        if (node.name.StartsWith(prefix)) half = node.box.halfExtents;
+    return std::max(std::sqrt(half.x * half.x + half.y * half.y + half.z * half.z), kMinRadius);
 }
 
 Vec3 ForwardOf(const Quaternion& q) {

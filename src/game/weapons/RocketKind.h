@@ -26,7 +26,13 @@ struct RocketKind {
     uint32_t explosionType = 0;
     uint8_t announce = 0;
     uint32_t ammunition = 0;
+    // Of the rocket's collision sphere, from the model's box (see RocketCollisionRadius).
+    float collisionRadius = 5.0f;
 };
+
+// The half extents of the model's box, or of the last part named "rocket..." when it has such
+// parts; the radius is their length, at least 5.0.
+float RocketCollisionRadius(const SharedName& model);
 
 // The records of the table: the server launchers' kinds 0 and 1, the client launcher's kind 1
 // (faster, small explosion) and the enemy missile. Null for a kind the side does not define.

@@ -24,9 +24,7 @@ const EntityClassInfo& zvRocket_S::Info() {
     return info;
 }
 
-// The rocket models are not read on the server: every kind gets the smallest sphere, which is
-// what the small demo rocket models give.
-zvRocket_S::zvRocket_S() : sphere_(std::make_unique<PhysicsSphere>(kMinRadius)) {
+zvRocket_S::zvRocket_S() : sphere_(std::make_unique<PhysicsSphere>(1.0f)) {
     RegisterHandler<&zvRocket_S::OnDestroyEntity>(zvDestroyEntity);
     RegisterHandler<&zvRocket_S::OnEndGameMessage>(zvEndGameMessage);
     RegisterHandler<&zvRocket_S::OnSceneAdd>(zvSceneAdd);
@@ -57,6 +55,16 @@ zvRocket_S* CreateRocket(const Vec3* position, const Quaternion* orientation, fl
     zvRocket_S* rocket = Pool().Take();
     if (!rocket) rocket = new zvRocket_S();
     rocket->kind_ = std::move(record);
+    // A pooled rocket keeps its sphere when the size is the same.
+    if (rocket->radius_ != rocket->kind_->collisionRadius) {
+        rocket->radius_ = rocket->kind_->collisionRadius;
+        rocket->sphere_ = std::make_unique<PhysicsSphere>(rocket->radius_);
+        rocket->sphere_->SetOwner(rocket);
+        rocket->sphere_->SetCategoryBits(zvRocket_S::kCategory);
+        rocket->sphere_->SetCollideBits(zvRocket_S::kCollide);
+        rocket->sphere_->SetContactOrder(255);
+        rocket->sphere_->Disable();
+    }
     rocket->sphere_->SetPosition(*position);
     rocket->orientation_ = *orientation;
     rocket->sphere_->SetOrientation(*orientation);

@@ -19,7 +19,6 @@ public:
     static const EntityClassInfo& Info();
     static constexpr uint32_t kCategory = 8;
     static constexpr uint32_t kCollide = 3;
-    static constexpr float kMinRadius = 5.0f;
     static constexpr int32_t kDamageKind = 5;
 
     zvRocket_S();
@@ -34,6 +33,7 @@ public:
     uint32_t OnContact(ContactData* contact);
 
     Vec3 Position() const { return sphere_->GetPosition(); }
+    float Radius() const { return radius_; }
     const Quaternion& Orientation() const { return orientation_; }
     float Speed() const { return speed_; }
     float TimeLeft() const { return timeLeft_; }
@@ -49,6 +49,7 @@ private:
 
     uint32_t owner_ = 0;
     std::unique_ptr<PhysicsSphere> sphere_;
+    float radius_ = 1.0f;
     Quaternion orientation_{0.0f, 0.0f, 0.0f, 1.0f};
     float speed_ = 0.0f;
     float timeLeft_ = 0.0f;
