@@ -11,6 +11,10 @@ void SetChopperWeaponMaker(const ChopperWeaponMaker& maker) {
     Maker() = maker;
 }
 
+ChopperWeaponMaker CurrentChopperWeaponMaker() {
+    return Maker();
+}
+
 MessageReceiver* MakeChainGun(uint32_t carrier, const std::vector<Vec3>& barrels) {
     return Maker().chainGun ? Maker().chainGun(carrier, barrels) : nullptr;
 }

@@ -21,6 +21,7 @@ struct ChopperWeaponMaker {
 };
 
 void SetChopperWeaponMaker(const ChopperWeaponMaker& maker);
+ChopperWeaponMaker CurrentChopperWeaponMaker();
 // Null when no maker is installed.
 MessageReceiver* MakeChainGun(uint32_t carrier, const std::vector<Vec3>& barrels);
 MessageReceiver* MakeRocketLauncher(uint32_t carrier, int32_t kind, int32_t ammo,

@@ -4,10 +4,12 @@
 
 #include "core/Log.h"
 #include "core/messages/GameMessages.h"
-#include "game/mission/zvDMMission_S.h"
+#include "game/explosion/ExplosionType.h"
+#include "game/mission/zvScoreMission_S.h"
 #include "game/rules/DamageRules.h"
 #include "game/session/SessionHandles.h"
 #include "game/session/zvClientGame_S.h"
+#include "game/weapons/zvRocketLauncher_S.h"
 #include "game/world/zvWorld_S.h"
 #include "engine/zvEngine.h"
 
@@ -20,7 +22,7 @@ ServerApp* TheServerApp() {
 }
 
 zvBaseMission_S* CreateServerMission() {
-    return new zvDMMission_S();
+    return new zvScoreMission_S();
 }
 
 void ServerEntityDumpCommand::Execute(const SharedName&) {
@@ -32,6 +34,8 @@ ServerApp::ServerApp(uint16_t port) : dumpCommand_(&game_.Dispatcher()) {
     name = "ServerApp";
     RegisterCommand(&dumpCommand_);
     FillDamageTable();
+    LoadExplosionTypes(nullptr);
+    InstallServerRocketLaunchers();
     game_.SetHost(this);
     ServerNetDispatcher& dispatcher = game_.Dispatcher();
     dispatcher.Attach(&net_);
@@ -67,6 +71,7 @@ ServerApp::~ServerApp() {
         if (!proxy) delete receiver;
     }
     dispatcher.DeletePending();
+    RemoveServerRocketLaunchers();
     if (theServerApp == this) theServerApp = nullptr;
 }
 

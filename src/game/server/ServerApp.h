@@ -78,5 +78,5 @@ private:
 // The one server application of the process, null while there is none.
 ServerApp* TheServerApp();
 
-// The mission a new game runs: the deathmatch mission until the score mission exists.
+// The mission a new game runs: the score mission.
 zvBaseMission_S* CreateServerMission();

@@ -1,6 +1,6 @@
 #include "game/world/SpawnExplosion.h"
 
-#include "core/Log.h"
+#include "game/explosion/zvExplosion_S.h"
 
 namespace {
 std::vector<ExplosionRequest>& Requests() {
@@ -15,9 +15,7 @@ MessageReceiver* SpawnExplosion(const Vec3* position, uint32_t follow, uint32_t 
     std::vector<ExplosionRequest>& requests = Requests();
     if (requests.size() >= kKeptExplosionRequests) requests.erase(requests.begin());
     requests.push_back({at, follow, source, typeId, debrisIndex});
-    ConsoleHub::Info(EngineLog(), "SpawnExplosion: type %u at (%.2f, %.2f, %.2f) for %u", typeId, at.x, at.y,
-                     at.z, source);
-    return nullptr;
+    return zvExplosion_S::Acquire(at, follow, source, typeId, debrisIndex);
 }
 
 const std::vector<ExplosionRequest>& ExplosionRequests() {

@@ -1,6 +1,6 @@
-// The one way a server object makes an explosion. Until the explosion entities exist, a
-// request is recorded (and logged at information level) and no explosion object is made, so
-// callers add the result to their dispatcher only when it is not null.
+// The one way a server object makes an explosion: a pooled server explosion set up from its
+// type, which the caller adds to its dispatcher with a new handle. Every request is also kept
+// in a list that tests read.
 #pragma once
 
 #include <cstddef>

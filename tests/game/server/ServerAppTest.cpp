@@ -132,7 +132,7 @@ TEST_F(ServerAppTest, RequestedChopperFliesAndReportsItsState) {
     ASSERT_EQ(player.host.calls.size(), 1u);
     EXPECT_EQ(player.host.calls[0].missionHandle, 2u);
     EXPECT_EQ(player.host.calls[0].worldFile, "Maps\\World.ZVW");
-    EXPECT_EQ(player.host.calls[0].missionKind, zvBaseMission_S::kKindDeathmatch);
+    EXPECT_EQ(player.host.calls[0].missionKind, zvBaseMission_S::kKindScore);
 
     player.RequestChopper("Varnel");
     ASSERT_TRUE(PumpUntil([&] { return !player.mission.With(zvCreateChopper).empty(); }, [&] { Step(); }));
