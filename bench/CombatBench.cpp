@@ -132,6 +132,7 @@ void BaselineCollisionTests(benchmark::State& state) {
     DemoFolder folder;
     struct NullDispatcher : EntityDispatcher {
         uint32_t AllocateHandle() override { return next++; }
+        uint32_t NextHandle() const override { return next; }
         uint32_t next = 3;
     } dispatcher;
     PhysicsSpace space;
