@@ -134,8 +134,8 @@ private:
         params_.enableAutoDepthStencil = true;
         params_.autoDepthStencilFormat = kFmtD24S8;
         params_.presentationInterval = kPresentIntervalImmediate;
-        if (device_->CreateDevice(reinterpret_cast<plat::WindowHandle*>(window_), kCreateHardwareVertexProcessing,
-                                  params_) != Result::Ok) {
+        if (device_->CreateDevice(reinterpret_cast<plat::WindowHandle*>(window_),
+                                  kCreateHardwareVertexProcessing, params_) != Result::Ok) {
             return false;
         }
         MakeContent();

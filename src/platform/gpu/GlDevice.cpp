@@ -264,6 +264,7 @@ Result GlDevice::CreateDevice(WindowHandle* window, uint32_t behaviourFlags,
 
 bool GlDevice::CreateFixedObjects() {
     glGenFramebuffers(1, &drawFbo_);
+    attachmentsKnown_ = false;
     glGenFramebuffers(1, &readFbo_);
     glGenFramebuffers(1, &copyFbo_);
     glGenSamplers(kMaxSamplers, samplers_);
@@ -425,6 +426,7 @@ void GlDevice::DestroyBackBuffer() {
     if (frontTexture_) glDeleteTextures(1, &frontTexture_);
     frontTexture_ = 0;
     framebufferDirty_ = true;
+    attachmentsKnown_ = false;
 }
 
 void GlDevice::BindForEdit(const GlTextureObject* texture) {
@@ -435,6 +437,9 @@ void GlDevice::BindForEdit(const GlTextureObject* texture) {
 
 void GlDevice::Forget(GlResource* resource, const void* object) {
     resources_.erase(resource);
+    // A new object may reuse the address or the OpenGL name of the one going away.
+    arraysBound_ = false;
+    attachmentsKnown_ = false;
     for (BaseTexture*& texture : textures_) {
         if (texture == object) {
             texture = nullptr;
@@ -459,6 +464,7 @@ void GlDevice::Forget(GlResource* resource, const void* object) {
 }
 
 void GlDevice::ForgetShaderStage(const GlShaderStage* stage) {
+    arraysBound_ = false;
     for (auto it = programs_.begin(); it != programs_.end();) {
         if (it->first.first == stage || it->first.second == stage) {
             if (it->second.id) glDeleteProgram(it->second.id);
@@ -473,24 +479,38 @@ void GlDevice::ApplyFramebuffer() {
     if (!framebufferDirty_) return;
     framebufferDirty_ = false;
     glBindFramebuffer(GL_FRAMEBUFFER, drawFbo_);
+    // Only attachments that changed are sent: each one makes OpenGL check the framebuffer again.
+    Attachments wanted;
     GlTextureObject* color = renderTarget_ ? renderTarget_->TextureObject() : nullptr;
     if (color) {
-        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, renderTarget_->FaceTarget(), color->id,
-                               static_cast<GLint>(renderTarget_->Level()));
-    } else {
-        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
+        wanted.colorTarget = renderTarget_->FaceTarget();
+        wanted.color = color->id;
+        wanted.colorLevel = static_cast<GLint>(renderTarget_->Level());
     }
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, 0);
     if (depthStencil_ && depthStencil_->Renderbuffer()) {
-        GLenum attachment = depthStencil_->HasStencil() ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT;
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, attachment, GL_RENDERBUFFER, depthStencil_->Renderbuffer());
+        wanted.depthAttachment = depthStencil_->HasStencil() ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT;
+        wanted.depth = depthStencil_->Renderbuffer();
     }
+    if (!attachmentsKnown_ || wanted.colorTarget != attached_.colorTarget || wanted.color != attached_.color ||
+        wanted.colorLevel != attached_.colorLevel) {
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, wanted.colorTarget, wanted.color,
+                               wanted.colorLevel);
+    }
+    if (!attachmentsKnown_ || wanted.depthAttachment != attached_.depthAttachment ||
+        wanted.depth != attached_.depth) {
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, 0);
+        if (wanted.depth)
+            glFramebufferRenderbuffer(GL_FRAMEBUFFER, wanted.depthAttachment, GL_RENDERBUFFER, wanted.depth);
+    }
+    attached_ = wanted;
+    attachmentsKnown_ = true;
     glDrawBuffer(GL_COLOR_ATTACHMENT0);
     glReadBuffer(GL_COLOR_ATTACHMENT0);
+    framebufferComplete_ = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
 }
 
 bool GlDevice::FramebufferComplete() {
-    return glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    return framebufferComplete_;
 }
 
 void GlDevice::FinishRenderTarget(GlSurface* target) {
@@ -503,6 +523,8 @@ void GlDevice::InvalidateGlState() {
     dirty_ = kDirtyAll;
     dirtySamplers_ = 0xFFFFFFFFu;
     framebufferDirty_ = true;
+    arraysBound_ = false;
+    attachmentsKnown_ = false;
     colorMaterial_ = GL_INVALID_ENUM;
 }
 
@@ -697,7 +719,6 @@ Result GlDevice::Clear(uint32_t rectCount, const Rect* rects, uint32_t flags, ui
                  ((color >> 24) & 0xFF) / 255.0f);
     glClearDepth(std::clamp(z, 0.0f, 1.0f));
     glClearStencil(static_cast<GLint>(stencil & 0xFF));
-    glEnable(GL_SCISSOR_TEST);
     Rect view{static_cast<int32_t>(viewport_.x), static_cast<int32_t>(viewport_.y),
               static_cast<int32_t>(viewport_.x + viewport_.width),
               static_cast<int32_t>(viewport_.y + viewport_.height)};
@@ -705,7 +726,15 @@ Result GlDevice::Clear(uint32_t rectCount, const Rect* rects, uint32_t flags, ui
         Rect c{std::max(r.left, view.left), std::max(r.top, view.top), std::min(r.right, view.right),
                std::min(r.bottom, view.bottom)};
         if (c.left >= c.right || c.top >= c.bottom) return;
-        glScissor(c.left, c.top, c.right - c.left, c.bottom - c.top);
+        // A clear of the whole target needs no scissor (and takes OpenGL's fast path).
+        if (renderTarget_ && c.left == 0 && c.top == 0 &&
+            c.right >= static_cast<int32_t>(renderTarget_->GetDesc().width) &&
+            c.bottom >= static_cast<int32_t>(renderTarget_->GetDesc().height)) {
+            glDisable(GL_SCISSOR_TEST);
+        } else {
+            glEnable(GL_SCISSOR_TEST);
+            glScissor(c.left, c.top, c.right - c.left, c.bottom - c.top);
+        }
         glClear(mask);
     };
     if (rectCount == 0 || !rects) {
