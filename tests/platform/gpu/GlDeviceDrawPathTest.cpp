@@ -50,10 +50,10 @@ TEST_F(GlDeviceTest, DrawsFollowEveryChangeOfStreamOffsetDeclarationAndBuffer) {
     device_->SetVertexDeclaration(declaration_.get());
     device_->SetStreamSource(0, a.get(), 0, sizeof(ScreenVertex));
     ASSERT_EQ(device_->DrawPrimitive(kPtTriangleStrip, 0, 2), Result::Ok);
-    // The same buffer from the second rectangle on, by the stream offset.
-    device_->SetStreamSource(0, a.get(), 4 * sizeof(ScreenVertex), sizeof(ScreenVertex));
-    ASSERT_EQ(device_->DrawPrimitive(kPtTriangleStrip, 0, 2), Result::Ok);
     device_->SetStreamSource(0, b.get(), 0, sizeof(ScreenVertex));
+    ASSERT_EQ(device_->DrawPrimitive(kPtTriangleStrip, 0, 2), Result::Ok);
+    // Buffer a again from its second rectangle on, by the stream offset.
+    device_->SetStreamSource(0, a.get(), 4 * sizeof(ScreenVertex), sizeof(ScreenVertex));
     ASSERT_EQ(device_->DrawPrimitive(kPtTriangleStrip, 0, 2), Result::Ok);
     // A draw from memory in between, then buffer b again one row lower without its colours:
     // white, the diffuse of vertices without one.
@@ -66,8 +66,11 @@ TEST_F(GlDeviceTest, DrawsFollowEveryChangeOfStreamOffsetDeclarationAndBuffer) {
     device_->SetStreamSource(0, b.get(), 0, sizeof(ScreenVertex));
     ASSERT_EQ(device_->DrawPrimitive(kPtTriangleStrip, 0, 2), Result::Ok);
 
-    // A new buffer in place of a released one (it may get the same OpenGL name): magenta.
+    // A new buffer in place of a released one (it may get the same OpenGL name), drawn with the
+    // same declaration, offset and stride: magenta.
     device_->SetVertexDeclaration(declaration_.get());
+    device_->SetStreamSource(0, a.get(), 0, sizeof(ScreenVertex));
+    ASSERT_EQ(device_->DrawPrimitive(kPtTriangleStrip, 0, 2), Result::Ok);
     a.reset();
     auto c = RectBuffer(*device_, {0xFFFF00FF}, 24, 8);
     ASSERT_NE(c, nullptr);
@@ -163,30 +166,41 @@ TEST_F(GlDeviceTest, IndexedDrawsAreRefusedExactlyWhenTheirIndicesLeaveTheBuffer
     }
 }
 
-// A render target released while still attached, and a new one that may get its OpenGL name.
-TEST_F(GlDeviceTest, ANewRenderTargetInPlaceOfAReleasedOneIsDrawnInto) {
-    Surface* back = device_->GetRenderTarget(0);
+uint32_t CenterAndTop(Device& device, Surface* target, uint32_t* top) {
+    auto copy = device.CreateOffscreenPlainSurface(16, 16, kFmtX8R8G8B8, kPoolSystemMem);
+    if (!copy || device.GetRenderTargetData(target, copy.get()) != Result::Ok) return 0;
+    LockedRect locked{};
+    if (copy->LockRect(&locked, nullptr, kLockReadOnly) != Result::Ok) return 0;
+    uint32_t center;
+    std::memcpy(&center, static_cast<uint8_t*>(locked.bits) + 8 * locked.pitch + 8 * 4, 4);
+    std::memcpy(top, locked.bits, 4);
+    copy->UnlockRect();
+    *top &= 0xFFFFFF;
+    return center & 0xFFFFFF;
+}
+
+// Switching between render targets and back reaches each one: only changed attachments are sent.
+TEST_F(GlDeviceTest, RenderTargetsSwitchedBackAndForthEachGetTheirClears) {
     auto first = device_->CreateTexture(16, 16, 1, kUsageRenderTarget, kFmtX8R8G8B8, kPoolDefault);
-    ASSERT_NE(first, nullptr);
+    auto second = device_->CreateTexture(16, 16, 1, kUsageRenderTarget, kFmtX8R8G8B8, kPoolDefault);
+    ASSERT_TRUE(first && second);
+    Surface* back = device_->GetRenderTarget(0);
     ASSERT_EQ(device_->SetRenderTarget(0, first->GetSurfaceLevel(0)), Result::Ok);
     ASSERT_EQ(device_->Clear(0, nullptr, kClearTarget, 0xFFFF0000, 1.0f, 0), Result::Ok);
-    ASSERT_EQ(device_->SetRenderTarget(0, back), Result::Ok);
-    ASSERT_EQ(device_->Present(), Result::Ok);
-    first.reset();
-
-    auto second = device_->CreateTexture(16, 16, 1, kUsageRenderTarget, kFmtX8R8G8B8, kPoolDefault);
-    ASSERT_NE(second, nullptr);
     ASSERT_EQ(device_->SetRenderTarget(0, second->GetSurfaceLevel(0)), Result::Ok);
     ASSERT_EQ(device_->Clear(0, nullptr, kClearTarget, 0xFF0000FF, 1.0f, 0), Result::Ok);
-    auto copy = device_->CreateOffscreenPlainSurface(16, 16, kFmtX8R8G8B8, kPoolSystemMem);
-    ASSERT_NE(copy, nullptr);
-    ASSERT_EQ(device_->GetRenderTargetData(second->GetSurfaceLevel(0), copy.get()), Result::Ok);
-    LockedRect locked{};
-    ASSERT_EQ(copy->LockRect(&locked, nullptr, kLockReadOnly), Result::Ok);
-    uint32_t pixel;
-    std::memcpy(&pixel, static_cast<uint8_t*>(locked.bits) + 8 * locked.pitch + 8 * 4, 4);
-    copy->UnlockRect();
-    EXPECT_EQ(pixel & 0xFFFFFF, 0x0000FFu);
+    ASSERT_EQ(device_->SetRenderTarget(0, back), Result::Ok);
+    ClearTo(0xFFFFFFFF);
+    ASSERT_EQ(device_->Present(), Result::Ok);
+    ASSERT_EQ(device_->SetRenderTarget(0, first->GetSurfaceLevel(0)), Result::Ok);
+    ASSERT_EQ(device_->SetViewport({0, 0, 16, 4, 0, 1}), Result::Ok);
+    ASSERT_EQ(device_->Clear(0, nullptr, kClearTarget, 0xFF00FF00, 1.0f, 0), Result::Ok);
+
+    uint32_t top = 0;
+    EXPECT_EQ(CenterAndTop(*device_, first->GetSurfaceLevel(0), &top), 0xFF0000u);
+    EXPECT_EQ(top, 0x00FF00u);
+    EXPECT_EQ(CenterAndTop(*device_, second->GetSurfaceLevel(0), &top), 0x0000FFu);
+    EXPECT_EQ(top, 0x0000FFu);
 }
 
 }  // namespace
