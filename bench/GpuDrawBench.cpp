@@ -55,14 +55,18 @@ public:
         return true;
     }
 
-    void DeviceDrawFrame() {
-        device_->Clear(0, nullptr, kClearTarget | kClearZBuffer, 0xFF203040, 1.0f, 0);
+    // False when the device refused a draw (the run would then measure nothing).
+    bool DeviceDrawFrame() {
+        bool drawn =
+            device_->Clear(0, nullptr, kClearTarget | kClearZBuffer, 0xFF203040, 1.0f, 0) == Result::Ok;
         device_->BeginScene();
-        for (int i = 0; i < kQuads; ++i)
-            device_->DrawIndexedPrimitive(kPtTriangleList, 0, static_cast<uint32_t>(i) * 4, 4,
-                                          static_cast<uint32_t>(i) * 6, 2);
+        for (int i = 0; i < kQuads; ++i) {
+            drawn = device_->DrawIndexedPrimitive(kPtTriangleList, 0, static_cast<uint32_t>(i) * 4, 4,
+                                                  static_cast<uint32_t>(i) * 6, 2) == Result::Ok &&
+                    drawn;
+        }
         device_->EndScene();
-        device_->Present();
+        return device_->Present() == Result::Ok && drawn;
     }
 
     void DeviceClearPresent() {
@@ -285,7 +289,12 @@ void BM_DeviceDraws(benchmark::State& state) {
         state.SkipWithError("no display");
         return;
     }
-    for (auto _ : state) scene->DeviceDrawFrame();
+    for (auto _ : state) {
+        if (!scene->DeviceDrawFrame()) {
+            state.SkipWithError("a draw was refused");
+            break;
+        }
+    }
     glFinish();
     state.SetItemsProcessed(state.iterations() * kQuads);
 }
