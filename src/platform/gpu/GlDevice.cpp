@@ -264,7 +264,8 @@ Result GlDevice::CreateDevice(WindowHandle* window, uint32_t behaviourFlags,
 
 bool GlDevice::CreateFixedObjects() {
     glGenFramebuffers(1, &drawFbo_);
-    attachmentsKnown_ = false;
+    glGenFramebuffers(1, &spareDrawFbo_);
+    ForgetAttachments();
     glGenFramebuffers(1, &readFbo_);
     glGenFramebuffers(1, &copyFbo_);
     glGenSamplers(kMaxSamplers, samplers_);
@@ -329,9 +330,9 @@ void GlDevice::DestroyFixedObjects() {
     whiteTexture_ = rampTexture_ = 0;
     glDeleteSamplers(kMaxSamplers, samplers_);
     std::fill(std::begin(samplers_), std::end(samplers_), 0u);
-    GLuint fbos[3] = {drawFbo_, readFbo_, copyFbo_};
-    glDeleteFramebuffers(3, fbos);
-    drawFbo_ = readFbo_ = copyFbo_ = 0;
+    GLuint fbos[4] = {drawFbo_, spareDrawFbo_, readFbo_, copyFbo_};
+    glDeleteFramebuffers(4, fbos);
+    drawFbo_ = spareDrawFbo_ = readFbo_ = copyFbo_ = 0;
 }
 
 void GlDevice::ApplyDisplayMode() {
@@ -426,7 +427,7 @@ void GlDevice::DestroyBackBuffer() {
     if (frontTexture_) glDeleteTextures(1, &frontTexture_);
     frontTexture_ = 0;
     framebufferDirty_ = true;
-    attachmentsKnown_ = false;
+    ForgetAttachments();
 }
 
 void GlDevice::BindForEdit(const GlTextureObject* texture) {
@@ -439,7 +440,7 @@ void GlDevice::Forget(GlResource* resource, const void* object) {
     resources_.erase(resource);
     // A new object may reuse the address or the OpenGL name of the one going away.
     arraysBound_ = false;
-    attachmentsKnown_ = false;
+    ForgetAttachments();
     for (BaseTexture*& texture : textures_) {
         if (texture == object) {
             texture = nullptr;
@@ -478,8 +479,6 @@ void GlDevice::ForgetShaderStage(const GlShaderStage* stage) {
 void GlDevice::ApplyFramebuffer() {
     if (!framebufferDirty_) return;
     framebufferDirty_ = false;
-    glBindFramebuffer(GL_FRAMEBUFFER, drawFbo_);
-    // Only attachments that changed are sent: each one makes OpenGL check the framebuffer again.
     Attachments wanted;
     GlTextureObject* color = renderTarget_ ? renderTarget_->TextureObject() : nullptr;
     if (color) {
@@ -491,22 +490,37 @@ void GlDevice::ApplyFramebuffer() {
         wanted.depthAttachment = depthStencil_->HasStencil() ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT;
         wanted.depth = depthStencil_->Renderbuffer();
     }
-    if (!attachmentsKnown_ || wanted.colorTarget != attached_.colorTarget || wanted.color != attached_.color ||
-        wanted.colorLevel != attached_.colorLevel) {
+    // Two framebuffers, each keeping its attachments: the back buffer alternates between two
+    // textures (Present swaps them), and a changed attachment makes OpenGL check the framebuffer
+    // again. Only attachments that changed are sent.
+    uint32_t slot = 1 - drawSlot_;
+    for (uint32_t i = 0; i < 2; ++i) {
+        if (attachmentsKnown_[i] && attached_[i] == wanted) slot = i;
+    }
+    drawSlot_ = slot;
+    glBindFramebuffer(GL_FRAMEBUFFER, slot == 0 ? drawFbo_ : spareDrawFbo_);
+    Attachments& attached = attached_[slot];
+    bool known = attachmentsKnown_[slot];
+    if (known && attached == wanted) {
+        framebufferComplete_ = slotComplete_[slot];
+        return;
+    }
+    if (!known || wanted.colorTarget != attached.colorTarget || wanted.color != attached.color ||
+        wanted.colorLevel != attached.colorLevel) {
         glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, wanted.colorTarget, wanted.color,
                                wanted.colorLevel);
     }
-    if (!attachmentsKnown_ || wanted.depthAttachment != attached_.depthAttachment ||
-        wanted.depth != attached_.depth) {
+    if (!known || wanted.depthAttachment != attached.depthAttachment || wanted.depth != attached.depth) {
         glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, 0);
         if (wanted.depth)
             glFramebufferRenderbuffer(GL_FRAMEBUFFER, wanted.depthAttachment, GL_RENDERBUFFER, wanted.depth);
     }
-    attached_ = wanted;
-    attachmentsKnown_ = true;
+    attached = wanted;
+    attachmentsKnown_[slot] = true;
     glDrawBuffer(GL_COLOR_ATTACHMENT0);
     glReadBuffer(GL_COLOR_ATTACHMENT0);
-    framebufferComplete_ = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    slotComplete_[slot] = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    framebufferComplete_ = slotComplete_[slot];
 }
 
 bool GlDevice::FramebufferComplete() {
@@ -524,7 +538,7 @@ void GlDevice::InvalidateGlState() {
     dirtySamplers_ = 0xFFFFFFFFu;
     framebufferDirty_ = true;
     arraysBound_ = false;
-    attachmentsKnown_ = false;
+    ForgetAttachments();
     colorMaterial_ = GL_INVALID_ENUM;
 }
 

@@ -229,6 +229,7 @@ private:
     std::unique_ptr<GlSurface> autoDepth_;
     GLuint frontTexture_ = 0;
     GLuint drawFbo_ = 0;
+    GLuint spareDrawFbo_ = 0;
     GLuint readFbo_ = 0;
     GLuint copyFbo_ = 0;
     GLuint pictureTexture_ = 0;  // the last picture shown from outside (a movie frame)
@@ -251,16 +252,20 @@ private:
     GlSurface* depthStencil_ = nullptr;
     bool framebufferDirty_ = true;
     bool framebufferComplete_ = false;  // checked whenever the framebuffer is set up again
-    // What the drawing framebuffer holds; unknown after anything that may have reused a name.
+    // What each drawing framebuffer holds; unknown after anything that may have reused a name.
     struct Attachments {
         GLenum colorTarget = GL_TEXTURE_2D;
         GLuint color = 0;
         GLint colorLevel = 0;
         GLenum depthAttachment = GL_DEPTH_STENCIL_ATTACHMENT;
         GLuint depth = 0;
+        bool operator==(const Attachments&) const = default;
     };
-    Attachments attached_{};
-    bool attachmentsKnown_ = false;
+    Attachments attached_[2] = {};
+    bool attachmentsKnown_[2] = {};
+    bool slotComplete_[2] = {};
+    uint32_t drawSlot_ = 0;  // the drawing framebuffer last bound: 0 drawFbo_, 1 spareDrawFbo_
+    void ForgetAttachments() { attachmentsKnown_[0] = attachmentsKnown_[1] = false; }
     // The arrays of the last draw from buffers stay set up while arraysBound_ holds.
     ArraySetup arraySetup_{};
     bool arraysBound_ = false;
