@@ -189,18 +189,22 @@ TEST_F(GlDeviceTest, RenderTargetsSwitchedBackAndForthEachGetTheirClears) {
     ASSERT_EQ(device_->Clear(0, nullptr, kClearTarget, 0xFFFF0000, 1.0f, 0), Result::Ok);
     ASSERT_EQ(device_->SetRenderTarget(0, second->GetSurfaceLevel(0)), Result::Ok);
     ASSERT_EQ(device_->Clear(0, nullptr, kClearTarget, 0xFF0000FF, 1.0f, 0), Result::Ok);
-    ASSERT_EQ(device_->SetRenderTarget(0, back), Result::Ok);
-    ClearTo(0xFFFFFFFF);
-    ASSERT_EQ(device_->Present(), Result::Ok);
     ASSERT_EQ(device_->SetRenderTarget(0, first->GetSurfaceLevel(0)), Result::Ok);
     ASSERT_EQ(device_->SetViewport({0, 0, 16, 4, 0, 1}), Result::Ok);
     ASSERT_EQ(device_->Clear(0, nullptr, kClearTarget, 0xFF00FF00, 1.0f, 0), Result::Ok);
+    // The back buffer and a present in between (the back buffer's texture changes).
+    ASSERT_EQ(device_->SetRenderTarget(0, back), Result::Ok);
+    ClearTo(0xFFFFFFFF);
+    ASSERT_EQ(device_->Present(), Result::Ok);
+    ASSERT_EQ(device_->SetRenderTarget(0, second->GetSurfaceLevel(0)), Result::Ok);
+    ASSERT_EQ(device_->SetViewport({0, 0, 16, 4, 0, 1}), Result::Ok);
+    ASSERT_EQ(device_->Clear(0, nullptr, kClearTarget, 0xFFFFFF00, 1.0f, 0), Result::Ok);
 
     uint32_t top = 0;
     EXPECT_EQ(CenterAndTop(*device_, first->GetSurfaceLevel(0), &top), 0xFF0000u);
     EXPECT_EQ(top, 0x00FF00u);
     EXPECT_EQ(CenterAndTop(*device_, second->GetSurfaceLevel(0), &top), 0x0000FFu);
-    EXPECT_EQ(top, 0x0000FFu);
+    EXPECT_EQ(top, 0xFFFF00u);
 }
 
 }  // namespace
