@@ -264,6 +264,8 @@ Result GlDevice::CreateDevice(WindowHandle* window, uint32_t behaviourFlags,
 
 bool GlDevice::CreateFixedObjects() {
     glGenFramebuffers(1, &drawFbo_);
+    glGenFramebuffers(1, &spareDrawFbo_);
+    ForgetAttachments();
     glGenFramebuffers(1, &readFbo_);
     glGenFramebuffers(1, &copyFbo_);
     glGenSamplers(kMaxSamplers, samplers_);
@@ -330,9 +332,9 @@ void GlDevice::DestroyFixedObjects() {
     whiteTexture_ = rampTexture_ = 0;
     glDeleteSamplers(kMaxSamplers, samplers_);
     std::fill(std::begin(samplers_), std::end(samplers_), 0u);
-    GLuint fbos[3] = {drawFbo_, readFbo_, copyFbo_};
-    glDeleteFramebuffers(3, fbos);
-    drawFbo_ = readFbo_ = copyFbo_ = 0;
+    GLuint fbos[4] = {drawFbo_, spareDrawFbo_, readFbo_, copyFbo_};
+    glDeleteFramebuffers(4, fbos);
+    drawFbo_ = spareDrawFbo_ = readFbo_ = copyFbo_ = 0;
 }
 
 void GlDevice::ApplyDisplayMode() {
@@ -427,6 +429,7 @@ void GlDevice::DestroyBackBuffer() {
     if (frontTexture_) glDeleteTextures(1, &frontTexture_);
     frontTexture_ = 0;
     framebufferDirty_ = true;
+    ForgetAttachments();
 }
 
 void GlDevice::BindForEdit(const GlTextureObject* texture) {
@@ -437,6 +440,9 @@ void GlDevice::BindForEdit(const GlTextureObject* texture) {
 
 void GlDevice::Forget(GlResource* resource, const void* object) {
     resources_.erase(resource);
+    // A new object may reuse the address or the OpenGL name of the one going away.
+    arraysBound_ = false;
+    ForgetAttachments();
     for (BaseTexture*& texture : textures_) {
         if (texture == object) {
             texture = nullptr;
@@ -461,6 +467,7 @@ void GlDevice::Forget(GlResource* resource, const void* object) {
 }
 
 void GlDevice::ForgetShaderStage(const GlShaderStage* stage) {
+    arraysBound_ = false;
     for (auto it = programs_.begin(); it != programs_.end();) {
         if (it->first.first == stage || it->first.second == stage) {
             if (it->second.id) glDeleteProgram(it->second.id);
@@ -474,25 +481,52 @@ void GlDevice::ForgetShaderStage(const GlShaderStage* stage) {
 void GlDevice::ApplyFramebuffer() {
     if (!framebufferDirty_) return;
     framebufferDirty_ = false;
-    glBindFramebuffer(GL_FRAMEBUFFER, drawFbo_);
+    Attachments wanted;
     GlTextureObject* color = renderTarget_ ? renderTarget_->TextureObject() : nullptr;
     if (color) {
-        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, renderTarget_->FaceTarget(), color->id,
-                               static_cast<GLint>(renderTarget_->Level()));
-    } else {
-        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
+        wanted.colorTarget = renderTarget_->FaceTarget();
+        wanted.color = color->id;
+        wanted.colorLevel = static_cast<GLint>(renderTarget_->Level());
     }
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, 0);
     if (depthStencil_ && depthStencil_->Renderbuffer()) {
-        GLenum attachment = depthStencil_->HasStencil() ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT;
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, attachment, GL_RENDERBUFFER, depthStencil_->Renderbuffer());
+        wanted.depthAttachment = depthStencil_->HasStencil() ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT;
+        wanted.depth = depthStencil_->Renderbuffer();
     }
+    // Two framebuffers, each keeping its attachments: the back buffer alternates between two
+    // textures (Present swaps them), and a changed attachment makes OpenGL check the framebuffer
+    // again. Only attachments that changed are sent.
+    uint32_t slot = 1 - drawSlot_;
+    for (uint32_t i = 0; i < 2; ++i) {
+        if (attachmentsKnown_[i] && attached_[i] == wanted) slot = i;
+    }
+    drawSlot_ = slot;
+    glBindFramebuffer(GL_FRAMEBUFFER, slot == 0 ? drawFbo_ : spareDrawFbo_);
+    Attachments& attached = attached_[slot];
+    bool known = attachmentsKnown_[slot];
+    if (known && attached == wanted) {
+        framebufferComplete_ = slotComplete_[slot];
+        return;
+    }
+    if (!known || wanted.colorTarget != attached.colorTarget || wanted.color != attached.color ||
+        wanted.colorLevel != attached.colorLevel) {
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, wanted.colorTarget, wanted.color,
+                               wanted.colorLevel);
+    }
+    if (!known || wanted.depthAttachment != attached.depthAttachment || wanted.depth != attached.depth) {
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, 0);
+        if (wanted.depth)
+            glFramebufferRenderbuffer(GL_FRAMEBUFFER, wanted.depthAttachment, GL_RENDERBUFFER, wanted.depth);
+    }
+    attached = wanted;
+    attachmentsKnown_[slot] = true;
     glDrawBuffer(GL_COLOR_ATTACHMENT0);
     glReadBuffer(GL_COLOR_ATTACHMENT0);
+    slotComplete_[slot] = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    framebufferComplete_ = slotComplete_[slot];
 }
 
 bool GlDevice::FramebufferComplete() {
-    return glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    return framebufferComplete_;
 }
 
 void GlDevice::FinishRenderTarget(GlSurface* target) {
@@ -505,6 +539,8 @@ void GlDevice::InvalidateGlState() {
     dirty_ = kDirtyAll;
     dirtySamplers_ = 0xFFFFFFFFu;
     framebufferDirty_ = true;
+    arraysBound_ = false;
+    ForgetAttachments();
     colorMaterial_ = GL_INVALID_ENUM;
 }
 
@@ -701,7 +737,6 @@ Result GlDevice::Clear(uint32_t rectCount, const Rect* rects, uint32_t flags, ui
                  ((color >> 24) & 0xFF) / 255.0f);
     glClearDepth(std::clamp(z, 0.0f, 1.0f));
     glClearStencil(static_cast<GLint>(stencil & 0xFF));
-    glEnable(GL_SCISSOR_TEST);
     Rect view{static_cast<int32_t>(viewport_.x), static_cast<int32_t>(viewport_.y),
               static_cast<int32_t>(viewport_.x + viewport_.width),
               static_cast<int32_t>(viewport_.y + viewport_.height)};
@@ -709,7 +744,15 @@ Result GlDevice::Clear(uint32_t rectCount, const Rect* rects, uint32_t flags, ui
         Rect c{std::max(r.left, view.left), std::max(r.top, view.top), std::min(r.right, view.right),
                std::min(r.bottom, view.bottom)};
         if (c.left >= c.right || c.top >= c.bottom) return;
-        glScissor(c.left, c.top, c.right - c.left, c.bottom - c.top);
+        // A clear of the whole target needs no scissor (and takes OpenGL's fast path).
+        if (renderTarget_ && c.left == 0 && c.top == 0 &&
+            c.right >= static_cast<int32_t>(renderTarget_->GetDesc().width) &&
+            c.bottom >= static_cast<int32_t>(renderTarget_->GetDesc().height)) {
+            glDisable(GL_SCISSOR_TEST);
+        } else {
+            glEnable(GL_SCISSOR_TEST);
+            glScissor(c.left, c.top, c.right - c.left, c.bottom - c.top);
+        }
         glClear(mask);
     };
     if (rectCount == 0 || !rects) {

@@ -162,6 +162,19 @@ private:
         uint64_t intConstantsVersion = 0;
         std::vector<std::pair<GLuint, ShaderCode::Attribute>> attributes;
     };
+    // The vertex arrays last sent to OpenGL: the declaration, the program whose attributes they
+    // feed, where the primary colour goes, the coordinate set of each unit, and the buffer,
+    // offset and stride of each stream the declaration reads.
+    struct ArraySetup {
+        const GlDeclaration* declaration = nullptr;
+        const Program* program = nullptr;
+        uint32_t primaryColor = 0;
+        uint32_t texCoordSets[kMaxTextureStages] = {};
+        GLuint buffers[16] = {};
+        uint32_t offsets[16] = {};
+        uint32_t strides[16] = {};
+        bool operator==(const ArraySetup&) const = default;
+    };
     // Where one element's data comes from for a draw.
     struct ElementSource {
         GLuint buffer = 0;              // buffer object, or 0 for memory
@@ -214,6 +227,7 @@ private:
     void BindVertexArrays(const void* upData, uint32_t upStride);
     void DisableVertexArrays();
     bool StreamsHoldVertices(uint64_t firstVertex, uint64_t vertexCount) const;
+    ArraySetup ArraySetupForDraw(Program* program) const;
     Program* ProgramFor(GlShaderStage* vertex, GlShaderStage* pixel);
     void ApplyProgram(Program* program);
     GlShaderStage* PretransformedStage();
@@ -241,6 +255,7 @@ private:
     std::unique_ptr<GlSurface> autoDepth_;
     GLuint frontTexture_ = 0;
     GLuint drawFbo_ = 0;
+    GLuint spareDrawFbo_ = 0;
     GLuint readFbo_ = 0;
     GLuint copyFbo_ = 0;
     GLuint pictureTexture_ = 0;  // the last picture shown from outside (a movie frame)
@@ -264,6 +279,24 @@ private:
     GlSurface* renderTarget_ = nullptr;
     GlSurface* depthStencil_ = nullptr;
     bool framebufferDirty_ = true;
+    bool framebufferComplete_ = false;  // checked whenever the framebuffer is set up again
+    // What each drawing framebuffer holds; unknown after anything that may have reused a name.
+    struct Attachments {
+        GLenum colorTarget = GL_TEXTURE_2D;
+        GLuint color = 0;
+        GLint colorLevel = 0;
+        GLenum depthAttachment = GL_DEPTH_STENCIL_ATTACHMENT;
+        GLuint depth = 0;
+        bool operator==(const Attachments&) const = default;
+    };
+    Attachments attached_[2] = {};
+    bool attachmentsKnown_[2] = {};
+    bool slotComplete_[2] = {};
+    uint32_t drawSlot_ = 0;  // the drawing framebuffer last bound: 0 drawFbo_, 1 spareDrawFbo_
+    void ForgetAttachments() { attachmentsKnown_[0] = attachmentsKnown_[1] = false; }
+    // The arrays of the last draw from buffers stay set up while arraysBound_ holds.
+    ArraySetup arraySetup_{};
+    bool arraysBound_ = false;
     bool inScene_ = false;
     Viewport viewport_{};
     DeviceStateTables states_;

@@ -294,6 +294,7 @@ void GlDevice::DisableVertexArrays() {
     }
     glClientActiveTexture(GL_TEXTURE0);
     for (GLuint i = 0; i < kMaxGenericAttributes; ++i) glDisableVertexAttribArray(kFirstGenericAttribute + i);
+    arraysBound_ = false;
 }
 
 bool GlDevice::StreamsHoldVertices(uint64_t firstVertex, uint64_t vertexCount) const {
@@ -308,7 +309,32 @@ bool GlDevice::StreamsHoldVertices(uint64_t firstVertex, uint64_t vertexCount) c
     return true;
 }
 
+GlDevice::ArraySetup GlDevice::ArraySetupForDraw(Program* program) const {
+    ArraySetup setup;
+    setup.declaration = declaration_;
+    setup.program = program;
+    setup.primaryColor = colorMaterial_ != 0 && !vertexShader_ ? colorMaterialSource_ : 0;
+    for (uint32_t unit = 0; unit < kMaxTextureStages; ++unit)
+        setup.texCoordSets[unit] = vertexShader_ ? unit : (states_.stage[unit][kTssTexCoordIndex] & 0xFFFF);
+    for (const VertexElement& e : declaration_->GetElements()) {
+        const Stream& stream = streams_[e.stream];
+        setup.buffers[e.stream] = stream.buffer ? stream.buffer->Buffer().Id() : 0;
+        setup.offsets[e.stream] = stream.offset;
+        setup.strides[e.stream] = stream.stride;
+    }
+    return setup;
+}
+
 void GlDevice::BindVertexArrays(const void* upData, uint32_t upStride) {
+    Program* program = vertexShader_ ? ProgramFor(&vertexShader_->Stage(),
+                                                  pixelShader_ ? &pixelShader_->Stage() : nullptr)
+                                     : nullptr;
+    // Draws from buffers with the same setup as the last one find their arrays in place.
+    ArraySetup setup;
+    if (!upData) {
+        setup = ArraySetupForDraw(program);
+        if (arraysBound_ && setup == arraySetup_) return;
+    }
     DisableVertexArrays();
     bool hasNormal = false;
     bool hasColor = false;
@@ -390,9 +416,7 @@ void GlDevice::BindVertexArrays(const void* upData, uint32_t upStride) {
     }
     glClientActiveTexture(GL_TEXTURE0);
 
-    if (vertexShader_) {
-        Program* program =
-            ProgramFor(&vertexShader_->Stage(), pixelShader_ ? &pixelShader_->Stage() : nullptr);
+    if (program) {
         for (const auto& [location, attribute] : program->attributes) {
             const VertexElement* e = declaration_->Find(attribute.usage, attribute.usageIndex);
             if (!e) continue;
@@ -406,6 +430,10 @@ void GlDevice::BindVertexArrays(const void* upData, uint32_t upStride) {
         }
     }
     glBindBuffer(GL_ARRAY_BUFFER, 0);
+    if (!upData) {
+        arraySetup_ = setup;
+        arraysBound_ = true;
+    }
 }
 
 Result GlDevice::PrepareDraw(uint64_t firstVertex, uint64_t vertexCount, const void* upData,
@@ -466,25 +494,10 @@ Result GlDevice::DrawIndexedPrimitive(PrimitiveType type, int32_t baseVertexInde
     if (count == 0 || !indices_ || !context_ || !inScene_) return Result::InvalidCall;
     bool wide = indices_->GetDesc().format == kFmtIndex32;
     uint32_t indexSize = wide ? 4 : 2;
-    const std::vector<uint8_t>& bytes = indices_->Buffer().Bytes();
-    if ((static_cast<uint64_t>(startIndex) + count) * indexSize > bytes.size()) return Result::InvalidCall;
-
     // The vertices the indices actually reach must lie in the bound buffers.
-    uint32_t lowest = 0xFFFFFFFFu;
+    uint32_t lowest = 0;
     uint32_t highest = 0;
-    for (uint32_t i = 0; i < count; ++i) {
-        size_t at = (static_cast<size_t>(startIndex) + i) * indexSize;
-        uint32_t index = 0;
-        if (wide) {
-            std::memcpy(&index, bytes.data() + at, 4);
-        } else {
-            uint16_t shortIndex;
-            std::memcpy(&shortIndex, bytes.data() + at, 2);
-            index = shortIndex;
-        }
-        lowest = std::min(lowest, index);
-        highest = std::max(highest, index);
-    }
+    if (!indices_->IndexRange(startIndex, count, &lowest, &highest)) return Result::InvalidCall;
     int64_t first = static_cast<int64_t>(baseVertexIndex) + lowest;
     if (first < 0) return Result::InvalidCall;
     Result r =

@@ -471,19 +471,109 @@ Result GlVertexBuffer::Unlock() {
 GlIndexBuffer::GlIndexBuffer(GlDevice* device, uint32_t length, uint32_t usage, Format format, Pool pool)
     : GlResource(device, static_cast<IndexBuffer*>(this)),
       desc_{length, format, usage, pool},
-      buffer_(GL_ELEMENT_ARRAY_BUFFER, length, usage) {}
+      buffer_(GL_ELEMENT_ARRAY_BUFFER, length, usage) {
+    uint32_t blocks = (IndexCount() + kRangeBlock - 1) / kRangeBlock;
+    blockLowest_.assign(blocks, 0);
+    blockHighest_.assign(blocks, 0);
+}
 
 GlIndexBuffer::~GlIndexBuffer() {
     if (!device_) buffer_.ReleaseGl();
 }
 
 Result GlIndexBuffer::Lock(uint32_t offset, uint32_t size, void** data, uint32_t flags) {
-    return device_ ? buffer_.Lock(offset, size, data, flags) : Result::InvalidCall;
+    if (!device_) return Result::InvalidCall;
+    Result r = buffer_.Lock(offset, size, data, flags);
+    if (r != Result::Ok) return r;
+    if (!(flags & kLockReadOnly)) {
+        uint32_t end = size == 0 ? static_cast<uint32_t>(buffer_.Bytes().size()) : offset + size;
+        if (writtenBegin_ == writtenEnd_) {
+            writtenBegin_ = offset;
+            writtenEnd_ = end;
+        } else {
+            writtenBegin_ = std::min(writtenBegin_, offset);
+            writtenEnd_ = std::max(writtenEnd_, end);
+        }
+    }
+    ++locks_;
+    return Result::Ok;
 }
 
 Result GlIndexBuffer::Unlock() {
     if (!device_) buffer_.ReleaseGl();
-    return buffer_.Unlock();
+    Result r = buffer_.Unlock();
+    if (r != Result::Ok || locks_ == 0 || --locks_ > 0) return r;
+    if (writtenEnd_ > writtenBegin_) UpdateBlocks(writtenBegin_, writtenEnd_);
+    writtenBegin_ = writtenEnd_ = 0;
+    return r;
+}
+
+uint32_t GlIndexBuffer::IndexAt(uint32_t i) const {
+    const uint8_t* at = buffer_.Bytes().data() + static_cast<size_t>(i) * IndexSize();
+    if (desc_.format == kFmtIndex32) {
+        uint32_t index;
+        std::memcpy(&index, at, 4);
+        return index;
+    }
+    uint16_t index;
+    std::memcpy(&index, at, 2);
+    return index;
+}
+
+void GlIndexBuffer::UpdateBlocks(uint32_t begin, uint32_t end) {
+    uint32_t count = IndexCount();
+    uint32_t firstBlock = begin / IndexSize() / kRangeBlock;
+    uint32_t endBlock = std::min<uint32_t>((end / IndexSize() + kRangeBlock) / kRangeBlock,
+                                           static_cast<uint32_t>(blockLowest_.size()));
+    for (uint32_t block = firstBlock; block < endBlock; ++block) {
+        uint32_t lowest = 0xFFFFFFFFu;
+        uint32_t highest = 0;
+        uint32_t last = std::min(count, (block + 1) * kRangeBlock);
+        for (uint32_t i = block * kRangeBlock; i < last; ++i) {
+            uint32_t index = IndexAt(i);
+            lowest = std::min(lowest, index);
+            highest = std::max(highest, index);
+        }
+        blockLowest_[block] = lowest;
+        blockHighest_[block] = highest;
+    }
+}
+
+bool GlIndexBuffer::IndexRange(uint32_t first, uint32_t count, uint32_t* lowest, uint32_t* highest) const {
+    if (count == 0 || static_cast<uint64_t>(first) + count > IndexCount()) return false;
+    uint32_t low = 0xFFFFFFFFu;
+    uint32_t high = 0;
+    auto scan = [&](uint32_t from, uint32_t to) {
+        for (uint32_t i = from; i < to; ++i) {
+            uint32_t index = IndexAt(i);
+            low = std::min(low, index);
+            high = std::max(high, index);
+        }
+    };
+    uint32_t end = first + count;
+    uint32_t wholeBegin = (first + kRangeBlock - 1) / kRangeBlock * kRangeBlock;
+    uint32_t wholeEnd = end / kRangeBlock * kRangeBlock;
+    if (locks_ > 0) {
+        // While locked, OpenGL still holds what the blocks describe and the caller may be writing
+        // something else: the draw answers for both.
+        for (uint32_t block = first / kRangeBlock; block <= (end - 1) / kRangeBlock; ++block) {
+            low = std::min(low, blockLowest_[block]);
+            high = std::max(high, blockHighest_[block]);
+        }
+        scan(first, end);
+    } else if (wholeBegin >= wholeEnd) {
+        scan(first, end);
+    } else {
+        scan(first, wholeBegin);
+        for (uint32_t block = wholeBegin / kRangeBlock; block < wholeEnd / kRangeBlock; ++block) {
+            low = std::min(low, blockLowest_[block]);
+            high = std::max(high, blockHighest_[block]);
+        }
+        scan(wholeEnd, end);
+    }
+    *lowest = low;
+    *highest = high;
+    return true;
 }
 
 GlDeclaration::GlDeclaration(GlDevice* device, std::vector<VertexElement> elements)

@@ -198,10 +198,27 @@ public:
     Result Lock(uint32_t offset, uint32_t size, void** data, uint32_t flags) override;
     Result Unlock() override;
     GlBuffer& Buffer() { return buffer_; }
+    // The lowest and highest of the indices first to first + count - 1 (count > 0); false when
+    // they reach past the buffer.
+    bool IndexRange(uint32_t first, uint32_t count, uint32_t* lowest, uint32_t* highest) const;
 
 private:
+    // Indices per block whose lowest and highest index are kept, worked out when a lock ends.
+    static constexpr uint32_t kRangeBlock = 64;
+
+    uint32_t IndexSize() const { return desc_.format == kFmtIndex32 ? 4 : 2; }
+    uint32_t IndexCount() const { return static_cast<uint32_t>(buffer_.Bytes().size()) / IndexSize(); }
+    uint32_t IndexAt(uint32_t i) const;
+    // Works out the blocks holding bytes begin to end - 1 again.
+    void UpdateBlocks(uint32_t begin, uint32_t end);
+
     IndexBufferDesc desc_;
     GlBuffer buffer_;
+    std::vector<uint32_t> blockLowest_;
+    std::vector<uint32_t> blockHighest_;
+    uint32_t locks_ = 0;
+    uint32_t writtenBegin_ = 0;  // bytes written under the current locks
+    uint32_t writtenEnd_ = 0;
 };
 
 class GlDeclaration : public VertexDeclaration, public GlResource {
