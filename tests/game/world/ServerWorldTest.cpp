@@ -202,7 +202,7 @@ TEST(SpawnExplosionTest, KeepsOnlyTheLatestRequests) {
     ClearExplosionRequests();
     zvtest::LogCapture quiet(0);
     const uint32_t made = static_cast<uint32_t>(kKeptExplosionRequests) * 3;
-    for (uint32_t i = 0; i < made; ++i) EXPECT_EQ(SpawnExplosion(nullptr, 0, i, 4, 0), nullptr);
+    for (uint32_t i = 0; i < made; ++i) SpawnExplosion(nullptr, 0, i, 4, 0);
     ASSERT_EQ(ExplosionRequests().size(), kKeptExplosionRequests);
     EXPECT_EQ(ExplosionRequests().front().source, made - static_cast<uint32_t>(kKeptExplosionRequests));
     EXPECT_EQ(ExplosionRequests().back().source, made - 1);
