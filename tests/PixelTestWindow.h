@@ -1,6 +1,7 @@
 // Shared pieces of the pixel tests that draw on the OpenGL device under a real display: one shown
 // popup window per test program (its client area is the whole window), the video device opened on
-// it, and the frame presented and read back through CaptureScreen.
+// it, the frame presented and read back through CaptureScreen, and the base of the small
+// fixed-function shaders the tests draw with.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -12,7 +13,9 @@
 
 #include "core/Window.h"
 #include "platform/window/Windowing.h"
+#include "platform/gpu/GpuTypes.h"
 #include "render/D3D9Video.h"
+#include "render/Shader.h"
 
 namespace zvtest {
 
@@ -93,6 +96,32 @@ inline std::vector<uint32_t> PresentAndCapture(D3D9Video& video, int width, int 
     std::vector<uint32_t> pixels = PresentAndCapture(video);
     EXPECT_EQ(pixels.size(), static_cast<size_t>(width) * height);
     return pixels;
+}
+
+// A shader of one pass and one fragment in every style and detail; the test's own ApplyFragment
+// sets the device state.
+class SinglePassTestShader : public Shader {
+public:
+    bool SelectStyle(const SharedName&) override { return true; }
+    void SelectDetail(int32_t) override {}
+    uint32_t GetPassMask() const override { return 1; }
+    void ValidateForLayer(uint32_t) override {}
+    int32_t GetFragmentCount(uint32_t) override { return 1; }
+};
+
+// Fixed-function drawing without programs and lighting: stage 0 binds the texture (or none) and
+// passes one argument through as colour and alpha (the vertex colour with kTaDiffuse, the
+// texture with kTaTexture).
+inline void SelectFixedStageArgument(D3D9Video& video, Texture* texture, uint32_t argument) {
+    namespace gpu = plat::gpu;
+    video.SetVertexShader(nullptr);
+    video.SetPixelShader(nullptr);
+    video.BindTexture(0, texture);
+    video.SetRenderState(gpu::kRsLighting, 0);
+    video.SetTextureStageState(0, gpu::kTssColorOp, gpu::kTopSelectArg1);
+    video.SetTextureStageState(0, gpu::kTssColorArg1, argument);
+    video.SetTextureStageState(0, gpu::kTssAlphaOp, gpu::kTopSelectArg1);
+    video.SetTextureStageState(0, gpu::kTssAlphaArg1, argument);
 }
 
 }  // namespace zvtest

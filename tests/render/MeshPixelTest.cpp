@@ -42,14 +42,9 @@ gpu::Matrix ToDevice(const Matrix4& m) {
 }
 
 // Unlit vertex colour with the object's "World" and the camera's view and projection.
-class CameraColourShader : public Shader {
+class CameraColourShader : public zvtest::SinglePassTestShader {
 public:
     CameraColourShader(D3D9Video* video, const Camera* camera) : video_(video), camera_(camera) {}
-    bool SelectStyle(const SharedName&) override { return true; }
-    void SelectDetail(int32_t) override {}
-    uint32_t GetPassMask() const override { return 1; }
-    void ValidateForLayer(uint32_t) override {}
-    int32_t GetFragmentCount(uint32_t) override { return 1; }
     bool ApplyFragment(uint32_t, int32_t) override {
         ParamEntry* world = nullptr;
         if (!Find(ParamRegistry::FindId("World"), &world) || world->GetMatrix() == nullptr) return false;
@@ -58,14 +53,7 @@ public:
         device->SetTransform(gpu::kTsWorld, ToDevice(world->GetMatrix()->Transpose()));
         device->SetTransform(gpu::kTsView, ToDevice(camera_->view));
         device->SetTransform(gpu::kTsProjection, ToDevice(camera_->projection));
-        video_->SetVertexShader(nullptr);
-        video_->SetPixelShader(nullptr);
-        video_->BindTexture(0, nullptr);
-        video_->SetRenderState(gpu::kRsLighting, 0);
-        video_->SetTextureStageState(0, gpu::kTssColorOp, gpu::kTopSelectArg1);
-        video_->SetTextureStageState(0, gpu::kTssColorArg1, gpu::kTaDiffuse);
-        video_->SetTextureStageState(0, gpu::kTssAlphaOp, gpu::kTopSelectArg1);
-        video_->SetTextureStageState(0, gpu::kTssAlphaArg1, gpu::kTaDiffuse);
+        zvtest::SelectFixedStageArgument(*video_, nullptr, gpu::kTaDiffuse);
         return true;
     }
 

@@ -36,23 +36,11 @@ constexpr int kHeight = 120;
 constexpr zvtest::PixelWindowSpec kWindow{"zvRenderTest", "render test", 40, 30, kWidth, kHeight};
 
 // Draws with the fixed-function pipeline in the vertex colour, without lighting or textures.
-class VertexColourShader : public Shader {
+class VertexColourShader : public zvtest::SinglePassTestShader {
 public:
     explicit VertexColourShader(D3D9Video* video) : video_(video) {}
-    bool SelectStyle(const SharedName&) override { return true; }
-    void SelectDetail(int32_t) override {}
-    uint32_t GetPassMask() const override { return 1; }
-    void ValidateForLayer(uint32_t) override {}
-    int32_t GetFragmentCount(uint32_t) override { return 1; }
     bool ApplyFragment(uint32_t, int32_t) override {
-        video_->SetVertexShader(nullptr);
-        video_->SetPixelShader(nullptr);
-        video_->BindTexture(0, nullptr);
-        video_->SetRenderState(gpu::kRsLighting, 0);
-        video_->SetTextureStageState(0, gpu::kTssColorOp, gpu::kTopSelectArg1);
-        video_->SetTextureStageState(0, gpu::kTssColorArg1, gpu::kTaDiffuse);
-        video_->SetTextureStageState(0, gpu::kTssAlphaOp, gpu::kTopSelectArg1);
-        video_->SetTextureStageState(0, gpu::kTssAlphaArg1, gpu::kTaDiffuse);
+        zvtest::SelectFixedStageArgument(*video_, nullptr, gpu::kTaDiffuse);
         return true;
     }
 
@@ -202,23 +190,11 @@ TEST_F(VideoPixelTest, TriangleFromTheRingsCoversThePixelCentresInside) {
 }
 
 // Draws the bound texture of stage 0 as it is (colour and alpha from the texture).
-class TexturedShader : public Shader {
+class TexturedShader : public zvtest::SinglePassTestShader {
 public:
     TexturedShader(D3D9Video* video, Texture* texture) : video_(video), texture_(texture) {}
-    bool SelectStyle(const SharedName&) override { return true; }
-    void SelectDetail(int32_t) override {}
-    uint32_t GetPassMask() const override { return 1; }
-    void ValidateForLayer(uint32_t) override {}
-    int32_t GetFragmentCount(uint32_t) override { return 1; }
     bool ApplyFragment(uint32_t, int32_t) override {
-        video_->SetVertexShader(nullptr);
-        video_->SetPixelShader(nullptr);
-        video_->BindTexture(0, texture_);
-        video_->SetRenderState(gpu::kRsLighting, 0);
-        video_->SetTextureStageState(0, gpu::kTssColorOp, gpu::kTopSelectArg1);
-        video_->SetTextureStageState(0, gpu::kTssColorArg1, gpu::kTaTexture);
-        video_->SetTextureStageState(0, gpu::kTssAlphaOp, gpu::kTopSelectArg1);
-        video_->SetTextureStageState(0, gpu::kTssAlphaArg1, gpu::kTaTexture);
+        zvtest::SelectFixedStageArgument(*video_, texture_, gpu::kTaTexture);
         video_->SetTextureStageState(1, gpu::kTssColorOp, gpu::kTopDisable);
         return true;
     }
