@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "ServerBenchWorld.h"
 #include "collision/PhysicsSpace.h"
 #include "core/messages/ChopperMessages.h"
 #include "core/messages/CollisionMessages.h"
@@ -27,7 +28,6 @@
 #include "game/weapons/zvRocketLauncher_S.h"
 #include "game/weapons/zvRocket_S.h"
 #include "game/world/zvWorld_S.h"
-#include "zvgen/DemoWorld.h"
 
 namespace {
 
@@ -36,33 +36,23 @@ constexpr int kRockets = 200;
 constexpr float kFrameTime = 1.0f / 60.0f;
 constexpr float kForever = 1e9f;
 
-// A working folder with the demo world, a chopper type and the three enemy kinds.
-class DemoFolder {
+// The demo world's folder with the three enemy kinds as well, the type tables emptied.
+class DemoFolder : public benchworld::DemoFolder {
 public:
     DemoFolder() {
-        char pattern[] = "/tmp/zvbench.XXXXXX";
-        path_ = mkdtemp(pattern);
-        std::string error;
-        MakeDemoWorld(path_, &error);
-        std::filesystem::create_directories(path_ / "Choppers" / "Hawk");
-        std::filesystem::create_directories(path_ / "Enemies");
-        for (const char* name : {"Fighter.ZVM", "Bomber.ZVM", "Blimp.ZVM"}) std::ofstream(path_ / "Enemies" / name) << "x";
-        previous_ = std::filesystem::current_path();
-        std::filesystem::current_path(path_);
+        std::filesystem::create_directories(Path() / "Enemies");
+        for (const char* name : {"Fighter.ZVM", "Bomber.ZVM", "Blimp.ZVM"}) std::ofstream(Path() / "Enemies" / name) << "x";
         ClearChopperTypesForTests();
         ClearEnemyTypesForTests();
         ClearExplosionTypesForTests();
     }
-    ~DemoFolder() {
-        std::filesystem::current_path(previous_);
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-
-private:
-    std::filesystem::path path_;
-    std::filesystem::path previous_;
 };
+
+struct SinkNames {
+    static constexpr const char* kClassName = "zvCombatBenchSink_S";
+    static constexpr const char* kMessageName = "zvCombatBenchSink";
+};
+using Sink = benchworld::ContactSink<SinkNames>;
 
 Vec3 EnemyStart(int i) {
     const float a = 6.2831853f * static_cast<float>(i) / kEnemies;
@@ -114,32 +104,10 @@ void ServerUpdateEnemiesAndRockets(benchmark::State& state) {
 }
 BENCHMARK(ServerUpdateEnemiesAndRockets)->Unit(benchmark::kMicrosecond);
 
-class Sink : public Receiver<Sink> {
-public:
-    static const EntityClassInfo& Info() {
-        static EntityClassInfo info{"zvCombatBenchSink_S", MessageIdFromName("zvCombatBenchSink")};
-        return info;
-    }
-    Sink() { RegisterHandler<&Sink::OnContact>(zvContact); }
-    uint32_t OnContact(ContactData*) {
-        ++contacts;
-        return 1;
-    }
-    int contacts = 0;
-};
-
 void BaselineCollisionTests(benchmark::State& state) {
     DemoFolder folder;
-    struct NullDispatcher : EntityDispatcher {
-        uint32_t AllocateHandle() override { return next++; }
-        uint32_t NextHandle() const override { return next; }
-        uint32_t next = 3;
-    } dispatcher;
-    PhysicsSpace space;
-    auto world = std::make_unique<zvWorld_S>();
-    dispatcher.Add(world.get(), 2);
-    world->Load("Maps\\World.ZVW", nullptr);
-    space.Add(world->CollisionMesh());
+    benchworld::BaselineWorld world;
+    PhysicsSpace& space = world.Space();
 
     Sink sink;
     std::vector<std::unique_ptr<PhysicsGeometry>> geometries;
@@ -173,8 +141,7 @@ void BaselineCollisionTests(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(sink.contacts);
     for (auto& geometry : geometries) space.Remove(geometry.get());
-    dispatcher.Unregister(world.get());
-    space.Remove(world->CollisionMesh());
+    world.Release();
 }
 BENCHMARK(BaselineCollisionTests)->Unit(benchmark::kMicrosecond);
 

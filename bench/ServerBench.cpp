@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "ServerBenchWorld.h"
 #include "collision/PhysicsSpace.h"
 #include "core/MessageReceiver.h"
 #include "core/messages/ChopperMessages.h"
@@ -21,35 +22,19 @@
 #include "game/mission/zvBaseMission_S.h"
 #include "game/server/ServerApp.h"
 #include "game/world/zvWorld_S.h"
-#include "zvgen/DemoWorld.h"
 
 namespace {
 
 constexpr int kChoppers = 8;
 constexpr float kFrameTime = 1.0f / 60.0f;  // two flight steps per update
 
-// A working folder with the demo world and one chopper type, entered while it lives.
-class DemoFolder {
-public:
-    DemoFolder() {
-        char pattern[] = "/tmp/zvbench.XXXXXX";
-        path_ = mkdtemp(pattern);
-        std::string error;
-        MakeDemoWorld(path_, &error);
-        std::filesystem::create_directories(path_ / "Choppers" / "Hawk");
-        previous_ = std::filesystem::current_path();
-        std::filesystem::current_path(path_);
-    }
-    ~DemoFolder() {
-        std::filesystem::current_path(previous_);
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
+using benchworld::DemoFolder;
 
-private:
-    std::filesystem::path path_;
-    std::filesystem::path previous_;
+struct SinkNames {
+    static constexpr const char* kClassName = "zvBenchSink_S";
+    static constexpr const char* kMessageName = "zvBenchSink";
 };
+using Sink = benchworld::ContactSink<SinkNames>;
 
 Vec3 StartPoint(int i) {
     return {-300.0f + 80.0f * static_cast<float>(i), 60.0f + 12.0f * static_cast<float>(i), -200.0f};
@@ -78,33 +63,11 @@ void ServerUpdateEightChoppers(benchmark::State& state) {
 }
 BENCHMARK(ServerUpdateEightChoppers)->Unit(benchmark::kMicrosecond);
 
-class Sink : public Receiver<Sink> {
-public:
-    static const EntityClassInfo& Info() {
-        static EntityClassInfo info{"zvBenchSink_S", MessageIdFromName("zvBenchSink")};
-        return info;
-    }
-    Sink() { RegisterHandler<&Sink::OnContact>(zvContact); }
-    uint32_t OnContact(ContactData*) {
-        ++contacts;
-        return 1;
-    }
-    int contacts = 0;
-};
-
 void BaselineCollisionQueries(benchmark::State& state) {
     DemoFolder folder;
     // The world mesh in a space of its own, loaded by the game's server world.
-    struct NullDispatcher : EntityDispatcher {
-        uint32_t AllocateHandle() override { return next++; }
-        uint32_t NextHandle() const override { return next; }
-        uint32_t next = 3;
-    } dispatcher;
-    PhysicsSpace space;
-    auto world = std::make_unique<zvWorld_S>();
-    dispatcher.Add(world.get(), 2);
-    world->Load("Maps\\World.ZVW", nullptr);
-    space.Add(world->CollisionMesh());
+    benchworld::BaselineWorld world;
+    PhysicsSpace& space = world.Space();
 
     Sink sink;
     std::vector<std::unique_ptr<PhysicsGeometry>> geometries;
@@ -154,8 +117,7 @@ void BaselineCollisionQueries(benchmark::State& state) {
         }
     }
     benchmark::DoNotOptimize(sink.contacts);
-    dispatcher.Unregister(world.get());
-    space.Remove(world->CollisionMesh());
+    world.Release();
 }
 BENCHMARK(BaselineCollisionQueries)->Unit(benchmark::kMicrosecond);
 

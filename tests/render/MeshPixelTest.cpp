@@ -13,6 +13,7 @@
 
 #include "LogCapture.h"
 #include "MeshFixtures.h"
+#include "PixelTestWindow.h"
 #include "TestSupport.h"
 #include "core/Window.h"
 #include "platform/gpu/GpuDevice.h"
@@ -32,41 +33,7 @@ namespace gpu = plat::gpu;
 constexpr int kWidth = 160;
 constexpr int kHeight = 120;
 
-intptr_t MeshWindowProc(plat::WindowHandle* window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
-    return plat::DefWindowProc(window, message, wParam, lParam);
-}
-
-class MeshTestWindow : public Window {
-public:
-    static MeshTestWindow* Get() {
-        static MeshTestWindow* window = [] {
-            plat::RegisterWindowClass("zvMeshPixelTest", 0, &MeshWindowProc);
-            plat::WindowHandle* handle =
-                plat::CreateWindowEx(0, "zvMeshPixelTest", "mesh test", plat::kWsPopup, 60, 40, kWidth, kHeight);
-            if (handle == nullptr) return static_cast<MeshTestWindow*>(nullptr);
-            auto* made = new MeshTestWindow(handle);
-            plat::ShowWindow(handle, plat::kSwShow);
-            plat::Message message;
-            while (plat::PeekMessage(&message)) plat::DispatchMessage(message);
-            return made;
-        }();
-        if (window != nullptr) window->ReadPosition();
-        return window;
-    }
-    void Show() override {}
-    void PumpMessages() override {}
-
-private:
-    explicit MeshTestWindow(plat::WindowHandle* handle) { handle_ = handle; }
-    void ReadPosition() {
-        plat::Rect rect{0, 0, 0, 0};
-        plat::GetWindowRect(handle_, &rect);
-        clientLeft_ = rect.left;
-        clientTop_ = rect.top;
-        clientWidth_ = rect.right - rect.left;
-        clientHeight_ = rect.bottom - rect.top;
-    }
-};
+constexpr zvtest::PixelWindowSpec kWindow{"zvMeshPixelTest", "mesh test", 60, 40, kWidth, kHeight};
 
 gpu::Matrix ToDevice(const Matrix4& m) {
     gpu::Matrix out;
@@ -75,14 +42,9 @@ gpu::Matrix ToDevice(const Matrix4& m) {
 }
 
 // Unlit vertex colour with the object's "World" and the camera's view and projection.
-class CameraColourShader : public Shader {
+class CameraColourShader : public zvtest::SinglePassTestShader {
 public:
     CameraColourShader(D3D9Video* video, const Camera* camera) : video_(video), camera_(camera) {}
-    bool SelectStyle(const SharedName&) override { return true; }
-    void SelectDetail(int32_t) override {}
-    uint32_t GetPassMask() const override { return 1; }
-    void ValidateForLayer(uint32_t) override {}
-    int32_t GetFragmentCount(uint32_t) override { return 1; }
     bool ApplyFragment(uint32_t, int32_t) override {
         ParamEntry* world = nullptr;
         if (!Find(ParamRegistry::FindId("World"), &world) || world->GetMatrix() == nullptr) return false;
@@ -91,14 +53,7 @@ public:
         device->SetTransform(gpu::kTsWorld, ToDevice(world->GetMatrix()->Transpose()));
         device->SetTransform(gpu::kTsView, ToDevice(camera_->view));
         device->SetTransform(gpu::kTsProjection, ToDevice(camera_->projection));
-        video_->SetVertexShader(nullptr);
-        video_->SetPixelShader(nullptr);
-        video_->BindTexture(0, nullptr);
-        video_->SetRenderState(gpu::kRsLighting, 0);
-        video_->SetTextureStageState(0, gpu::kTssColorOp, gpu::kTopSelectArg1);
-        video_->SetTextureStageState(0, gpu::kTssColorArg1, gpu::kTaDiffuse);
-        video_->SetTextureStageState(0, gpu::kTssAlphaOp, gpu::kTopSelectArg1);
-        video_->SetTextureStageState(0, gpu::kTssAlphaArg1, gpu::kTaDiffuse);
+        zvtest::SelectFixedStageArgument(*video_, nullptr, gpu::kTaDiffuse);
         return true;
     }
 
@@ -138,15 +93,13 @@ MeshFile TwoBoxes(const char* shader = "Camera.ZVS") {
 class MeshPixelTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        window_ = MeshTestWindow::Get();
+        window_ = zvtest::PixelTestWindow::Get(kWindow);
         if (window_ == nullptr) GTEST_SKIP() << "no display: " << plat::LastWindowError();
         meshtest::UseModelsFolder();
         std::filesystem::create_directories(dir / "Models");
         ASSERT_TRUE(WriteZvm("Models\\Boxes.ZVM", TwoBoxes()));
         video_ = std::make_unique<CameraShaderVideo>();
-        const int size[2] = {kWidth, kHeight};
-        video_->Init(window_, size);
-        ASSERT_TRUE(video_->IsDeviceCreated());
+        ASSERT_TRUE(zvtest::InitPixelVideo(*video_, window_, kWidth, kHeight));
         video_->camera = &camera;
         SetMeshVideo(video_.get());
 
@@ -166,11 +119,7 @@ protected:
         const float rect[4] = {0, 0, kWidth, kHeight};
         video_->SetViewport(nullptr, rect, 0.0f, 1.0f);
         object.Render(&world, 0);
-        video_->EndScene();
-        video_->Present();
-        std::vector<uint32_t> pixels;
-        EXPECT_TRUE(video_->CaptureScreen(pixels));
-        return pixels;
+        return zvtest::PresentAndCapture(*video_);
     }
 
     // The pixel rectangle the front face of a 2 x 2 x 2 box at the centre covers: its nearer face
@@ -212,7 +161,7 @@ protected:
     }
 
     zvtest::TempDir dir;
-    MeshTestWindow* window_ = nullptr;
+    zvtest::PixelTestWindow* window_ = nullptr;
     Camera camera;
     std::unique_ptr<CameraShaderVideo> video_;
 };
@@ -268,9 +217,7 @@ TEST_F(MeshPixelTest, ThroughAShaderDescriptionAndTheSharedBlock) {
     SetMeshVideo(nullptr);
     video_.reset();
     auto video = std::make_unique<D3D9Video>(gpu::CreateGlDevice());
-    const int size[2] = {kWidth, kHeight};
-    video->Init(window_, size);
-    ASSERT_TRUE(video->IsDeviceCreated());
+    ASSERT_TRUE(zvtest::InitPixelVideo(*video, window_, kWidth, kHeight));
     SetMeshVideo(video.get());
     {
         ParamBlock frame;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "LogCapture.h"
+#include "PixelTestWindow.h"
 #include "TestSupport.h"
 #include "core/Math3D.h"
 #include "core/ResourceFactory.h"
@@ -32,42 +33,7 @@ namespace gpu = plat::gpu;
 constexpr int kWidth = 160;
 constexpr int kHeight = 120;
 
-intptr_t TestWindowProc(plat::WindowHandle* window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
-    return plat::DefWindowProc(window, message, wParam, lParam);
-}
-
-// A shown popup window (its client area is the whole window) for the whole test program.
-class ProgramTestWindow : public Window {
-public:
-    static ProgramTestWindow* Get() {
-        static ProgramTestWindow* window = [] {
-            plat::RegisterWindowClass("zvProgramTest", 0, &TestWindowProc);
-            plat::WindowHandle* handle = plat::CreateWindowEx(0, "zvProgramTest", "program test",
-                                                              plat::kWsPopup, 60, 50, kWidth, kHeight);
-            if (handle == nullptr) return static_cast<ProgramTestWindow*>(nullptr);
-            auto* made = new ProgramTestWindow(handle);
-            plat::ShowWindow(handle, plat::kSwShow);
-            plat::Message message;
-            while (plat::PeekMessage(&message)) plat::DispatchMessage(message);
-            return made;
-        }();
-        if (window != nullptr) window->ReadPosition();
-        return window;
-    }
-    void Show() override {}
-    void PumpMessages() override {}
-
-private:
-    explicit ProgramTestWindow(plat::WindowHandle* handle) { handle_ = handle; }
-    void ReadPosition() {
-        plat::Rect rect{0, 0, 0, 0};
-        plat::GetWindowRect(handle_, &rect);
-        clientLeft_ = rect.left;
-        clientTop_ = rect.top;
-        clientWidth_ = rect.right - rect.left;
-        clientHeight_ = rect.bottom - rect.top;
-    }
-};
+constexpr zvtest::PixelWindowSpec kWindow{"zvProgramTest", "program test", 60, 50, kWidth, kHeight};
 
 // The sprite renderer's vertex: clip-space position, packed colour, texture coordinates.
 struct SpriteVertex {
@@ -85,14 +51,12 @@ const VertexElement kSpriteElements[] = {
 class ProgramPixelTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        window_ = ProgramTestWindow::Get();
+        window_ = zvtest::PixelTestWindow::Get(kWindow);
         if (window_ == nullptr) GTEST_SKIP() << "no display: " << plat::LastWindowError();
         for (const char* name : {"zvSprite.vsh", "zvSprite.psh"})
             zvtest::WriteFile(dir_ / name, zvtest::ReadFile(std::string(ZV_SOURCE_DIR "/data/shaders/") + name));
         video_ = std::make_unique<D3D9Video>(gpu::CreateGlDevice());
-        const int size[2] = {kWidth, kHeight};
-        video_->Init(window_, size);
-        ASSERT_TRUE(video_->IsDeviceCreated());
+        ASSERT_TRUE(zvtest::InitPixelVideo(*video_, window_, kWidth, kHeight));
         format_ = video_->CreateVertexFormat(kSpriteElements);
         vertices_ = video_->CreateDynamicVertexBuffer(sizeof(SpriteVertex), 64, true);
         indices_ = video_->CreateDynamicIndexBuffer(64, 64, true);
@@ -140,18 +104,13 @@ protected:
     }
 
     std::vector<uint32_t> PresentAndCapture() {
-        video_->EndScene();
-        video_->Present();
-        std::vector<uint32_t> pixels;
-        EXPECT_TRUE(video_->CaptureScreen(pixels));
-        EXPECT_EQ(pixels.size(), static_cast<size_t>(kWidth) * kHeight);
-        return pixels;
+        return zvtest::PresentAndCapture(*video_, kWidth, kHeight);
     }
 
     static uint32_t At(const std::vector<uint32_t>& pixels, int x, int y) { return pixels[y * kWidth + x] & 0xFFFFFF; }
 
     zvtest::TempDir dir_;
-    ProgramTestWindow* window_ = nullptr;
+    zvtest::PixelTestWindow* window_ = nullptr;
     std::unique_ptr<D3D9Video> video_;
     VertexFormat* format_ = nullptr;
     DynamicBuffer* vertices_ = nullptr;

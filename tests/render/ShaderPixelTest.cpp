@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "LogCapture.h"
+#include "PixelTestWindow.h"
 #include "TestSupport.h"
 #include "core/Math3D.h"
 #include "render/ColorRGBA.h"
@@ -36,42 +37,7 @@ using zvtest::WriteFile;
 constexpr int kWidth = 160;
 constexpr int kHeight = 120;
 
-intptr_t WindowProc(plat::WindowHandle* window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
-    return plat::DefWindowProc(window, message, wParam, lParam);
-}
-
-// A shown popup window for the whole test program.
-class ShaderTestWindow : public Window {
-public:
-    static ShaderTestWindow* Get() {
-        static ShaderTestWindow* window = [] {
-            plat::RegisterWindowClass("zvShaderPixelTest", 0, &WindowProc);
-            plat::WindowHandle* handle = plat::CreateWindowEx(0, "zvShaderPixelTest", "shader test",
-                                                              plat::kWsPopup, 60, 50, kWidth, kHeight);
-            if (handle == nullptr) return static_cast<ShaderTestWindow*>(nullptr);
-            auto* made = new ShaderTestWindow(handle);
-            plat::ShowWindow(handle, plat::kSwShow);
-            plat::Message message;
-            while (plat::PeekMessage(&message)) plat::DispatchMessage(message);
-            return made;
-        }();
-        if (window != nullptr) window->ReadPosition();
-        return window;
-    }
-    void Show() override {}
-    void PumpMessages() override {}
-
-private:
-    explicit ShaderTestWindow(plat::WindowHandle* handle) { handle_ = handle; }
-    void ReadPosition() {
-        plat::Rect rect{0, 0, 0, 0};
-        plat::GetWindowRect(handle_, &rect);
-        clientLeft_ = rect.left;
-        clientTop_ = rect.top;
-        clientWidth_ = rect.right - rect.left;
-        clientHeight_ = rect.bottom - rect.top;
-    }
-};
+constexpr zvtest::PixelWindowSpec kWindow{"zvShaderPixelTest", "shader test", 60, 50, kWidth, kHeight};
 
 struct Vertex {
     float x, y, z;
@@ -132,12 +98,10 @@ uint8_t Channel(uint32_t argb, int shift) {
 class ShaderPixelTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        window_ = ShaderTestWindow::Get();
+        window_ = zvtest::PixelTestWindow::Get(kWindow);
         if (window_ == nullptr) GTEST_SKIP() << "no display: " << plat::LastWindowError();
         video_ = std::make_unique<D3D9Video>(gpu::CreateGlDevice());
-        const int size[2] = {kWidth, kHeight};
-        video_->Init(window_, size);
-        ASSERT_TRUE(video_->IsDeviceCreated());
+        ASSERT_TRUE(zvtest::InitPixelVideo(*video_, window_, kWidth, kHeight));
         format_ = video_->CreateVertexFormat(kElements);
         buffer_ = video_->CreateVertexBuffer(sizeof(Vertex), 20000, false, true);
         identity_ = Matrix4::Identity();
@@ -184,11 +148,7 @@ protected:
     }
 
     std::vector<uint32_t> PresentAndCapture() {
-        video_->EndScene();
-        video_->Present();
-        std::vector<uint32_t> pixels;
-        EXPECT_TRUE(video_->CaptureScreen(pixels));
-        EXPECT_EQ(pixels.size(), static_cast<size_t>(kWidth) * kHeight);
+        std::vector<uint32_t> pixels = zvtest::PresentAndCapture(*video_, kWidth, kHeight);
         if (pixels.size() != static_cast<size_t>(kWidth) * kHeight) pixels.assign(kWidth * kHeight, 0);
         return pixels;
     }
@@ -212,7 +172,7 @@ protected:
     }
 
     zvtest::TempDir dir_;
-    ShaderTestWindow* window_ = nullptr;
+    zvtest::PixelTestWindow* window_ = nullptr;
     std::unique_ptr<D3D9Video> video_;
     VertexFormat* format_ = nullptr;
     VertexBuffer* buffer_ = nullptr;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "PixelTestWindow.h"
 #include "TestSupport.h"
 #include "core/ResourceFactory.h"
 #include "core/Window.h"
@@ -32,61 +33,14 @@ namespace gpu = plat::gpu;
 constexpr int kWidth = 160;
 constexpr int kHeight = 120;
 
-intptr_t TestWindowProc(plat::WindowHandle* window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
-    return plat::DefWindowProc(window, message, wParam, lParam);
-}
-
-// A shown popup window (its client area is the whole window) for the whole test program.
-class TestWindow : public Window {
-public:
-    static TestWindow* Get() {
-        static TestWindow* window = [] {
-            plat::RegisterWindowClass("zvRenderTest", 0, &TestWindowProc);
-            plat::WindowHandle* handle = plat::CreateWindowEx(0, "zvRenderTest", "render test",
-                                                              plat::kWsPopup, 40, 30, kWidth, kHeight);
-            if (handle == nullptr) return static_cast<TestWindow*>(nullptr);
-            auto* made = new TestWindow(handle);
-            plat::ShowWindow(handle, plat::kSwShow);
-            plat::Message message;
-            while (plat::PeekMessage(&message)) plat::DispatchMessage(message);
-            return made;
-        }();
-        if (window != nullptr) window->ReadPosition();
-        return window;
-    }
-    void Show() override {}
-    void PumpMessages() override {}
-
-private:
-    explicit TestWindow(plat::WindowHandle* handle) { handle_ = handle; }
-    void ReadPosition() {
-        plat::Rect rect{0, 0, 0, 0};
-        plat::GetWindowRect(handle_, &rect);
-        clientLeft_ = rect.left;
-        clientTop_ = rect.top;
-        clientWidth_ = rect.right - rect.left;
-        clientHeight_ = rect.bottom - rect.top;
-    }
-};
+constexpr zvtest::PixelWindowSpec kWindow{"zvRenderTest", "render test", 40, 30, kWidth, kHeight};
 
 // Draws with the fixed-function pipeline in the vertex colour, without lighting or textures.
-class VertexColourShader : public Shader {
+class VertexColourShader : public zvtest::SinglePassTestShader {
 public:
     explicit VertexColourShader(D3D9Video* video) : video_(video) {}
-    bool SelectStyle(const SharedName&) override { return true; }
-    void SelectDetail(int32_t) override {}
-    uint32_t GetPassMask() const override { return 1; }
-    void ValidateForLayer(uint32_t) override {}
-    int32_t GetFragmentCount(uint32_t) override { return 1; }
     bool ApplyFragment(uint32_t, int32_t) override {
-        video_->SetVertexShader(nullptr);
-        video_->SetPixelShader(nullptr);
-        video_->BindTexture(0, nullptr);
-        video_->SetRenderState(gpu::kRsLighting, 0);
-        video_->SetTextureStageState(0, gpu::kTssColorOp, gpu::kTopSelectArg1);
-        video_->SetTextureStageState(0, gpu::kTssColorArg1, gpu::kTaDiffuse);
-        video_->SetTextureStageState(0, gpu::kTssAlphaOp, gpu::kTopSelectArg1);
-        video_->SetTextureStageState(0, gpu::kTssAlphaArg1, gpu::kTaDiffuse);
+        zvtest::SelectFixedStageArgument(*video_, nullptr, gpu::kTaDiffuse);
         return true;
     }
 
@@ -108,12 +62,10 @@ const VertexElement kScreenElements[] = {
 class VideoPixelTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        window_ = TestWindow::Get();
+        window_ = zvtest::PixelTestWindow::Get(kWindow);
         if (window_ == nullptr) GTEST_SKIP() << "no display: " << plat::LastWindowError();
         video_ = std::make_unique<D3D9Video>(gpu::CreateGlDevice());
-        const int size[2] = {kWidth, kHeight};
-        video_->Init(window_, size);
-        ASSERT_TRUE(video_->IsDeviceCreated());
+        ASSERT_TRUE(zvtest::InitPixelVideo(*video_, window_, kWidth, kHeight));
     }
 
     void SetViewport(float left, float top, float right, float bottom) {
@@ -123,17 +75,12 @@ protected:
 
     // Ends the frame, presents it and reads the window's picture back.
     std::vector<uint32_t> PresentAndCapture() {
-        video_->EndScene();
-        video_->Present();
-        std::vector<uint32_t> pixels;
-        EXPECT_TRUE(video_->CaptureScreen(pixels));
-        EXPECT_EQ(pixels.size(), static_cast<size_t>(kWidth) * kHeight);
-        return pixels;
+        return zvtest::PresentAndCapture(*video_, kWidth, kHeight);
     }
 
     static uint32_t At(const std::vector<uint32_t>& pixels, int x, int y) { return pixels[y * kWidth + x]; }
 
-    TestWindow* window_ = nullptr;
+    zvtest::PixelTestWindow* window_ = nullptr;
     std::unique_ptr<D3D9Video> video_;
 };
 
@@ -243,23 +190,11 @@ TEST_F(VideoPixelTest, TriangleFromTheRingsCoversThePixelCentresInside) {
 }
 
 // Draws the bound texture of stage 0 as it is (colour and alpha from the texture).
-class TexturedShader : public Shader {
+class TexturedShader : public zvtest::SinglePassTestShader {
 public:
     TexturedShader(D3D9Video* video, Texture* texture) : video_(video), texture_(texture) {}
-    bool SelectStyle(const SharedName&) override { return true; }
-    void SelectDetail(int32_t) override {}
-    uint32_t GetPassMask() const override { return 1; }
-    void ValidateForLayer(uint32_t) override {}
-    int32_t GetFragmentCount(uint32_t) override { return 1; }
     bool ApplyFragment(uint32_t, int32_t) override {
-        video_->SetVertexShader(nullptr);
-        video_->SetPixelShader(nullptr);
-        video_->BindTexture(0, texture_);
-        video_->SetRenderState(gpu::kRsLighting, 0);
-        video_->SetTextureStageState(0, gpu::kTssColorOp, gpu::kTopSelectArg1);
-        video_->SetTextureStageState(0, gpu::kTssColorArg1, gpu::kTaTexture);
-        video_->SetTextureStageState(0, gpu::kTssAlphaOp, gpu::kTopSelectArg1);
-        video_->SetTextureStageState(0, gpu::kTssAlphaArg1, gpu::kTaTexture);
+        zvtest::SelectFixedStageArgument(*video_, texture_, gpu::kTaTexture);
         video_->SetTextureStageState(1, gpu::kTssColorOp, gpu::kTopDisable);
         return true;
     }

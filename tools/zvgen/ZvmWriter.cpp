@@ -3,18 +3,11 @@
 #include <cstdio>
 
 #include "core/Stream.h"
+#include "zvgen/RecordWriting.h"
 
 namespace {
 
-void WriteVec3(FileOutputStream& out, const Vec3& v) {
-    out.WriteFloat(v.x);
-    out.WriteFloat(v.y);
-    out.WriteFloat(v.z);
-}
-
-void WriteCount(FileOutputStream& out, size_t n) {
-    out.WriteInt(static_cast<int32_t>(n));
-}
+using namespace zvgen;
 
 bool Consistent(const SharedName& path, const MeshFile& mesh) {
     if (mesh.version < 0 || mesh.version > kMeshFileVersion) {
@@ -45,15 +38,7 @@ bool Consistent(const SharedName& path, const MeshFile& mesh) {
 }
 
 void WriteChunk(FileOutputStream& out, const MeshFileChunk& chunk) {
-    WriteCount(out, chunk.elements.size());
-    for (const plat::gpu::VertexElement& e : chunk.elements) {
-        out.WriteShort(static_cast<int16_t>(e.stream));
-        out.WriteShort(static_cast<int16_t>(e.offset));
-        out.WriteChar(static_cast<int8_t>(e.type));
-        out.WriteChar(static_cast<int8_t>(e.method));
-        out.WriteChar(static_cast<int8_t>(e.usage));
-        out.WriteChar(static_cast<int8_t>(e.usageIndex));
-    }
+    WriteVertexElements(out, chunk.elements);
     out.WriteInt(chunk.vertexCount);
     WriteCount(out, chunk.streams.size());
     for (const MeshFileStream& stream : chunk.streams) {
@@ -67,38 +52,13 @@ void WriteChunk(FileOutputStream& out, const MeshFileChunk& chunk) {
 
 void WriteMaterial(FileOutputStream& out, const MeshFileMaterial& material) {
     out.WriteString(material.shader);
-    WriteCount(out, material.params.size());
-    for (const MeshFileParam& param : material.params) {
-        out.WriteString(param.name);
-        out.WriteInt(param.kind);
-        if (param.kind == kMeshParamTexture) {
-            out.WriteString(param.texture);
-        } else {
-            WriteCount(out, param.value.size());
-            out.WriteBytes(param.value.data(), static_cast<int>(param.value.size()));
-        }
-    }
-}
-
-void WriteParts(FileOutputStream& out, const std::vector<MeshFilePart>& parts) {
-    WriteCount(out, parts.size());
-    for (const MeshFilePart& part : parts) {
-        out.WriteInt(part.chunk);
-        out.WriteInt(part.material);
-        out.WriteInt(part.firstVertex);
-        out.WriteInt(part.vertexCount);
-        out.WriteInt(part.firstIndex);
-        out.WriteInt(part.indexCount);
-    }
+    WriteMaterialParams(out, material.params, kMeshParamTexture);
 }
 
 void WriteNodeHead(FileOutputStream& out, const MeshFileNode& node) {
     out.WriteString(node.name);
     WriteVec3(out, node.position);
-    out.WriteFloat(node.rotation.x);
-    out.WriteFloat(node.rotation.y);
-    out.WriteFloat(node.rotation.z);
-    out.WriteFloat(node.rotation.w);
+    WriteQuaternion(out, node.rotation);
     WriteVec3(out, node.scale);
     out.WriteInt(node.unused);
     out.WriteString(node.secondName);
@@ -135,10 +95,7 @@ void WriteGroupsAndNodes(FileOutputStream& out, const MeshFile& mesh) {
 bool WriteZvm(const SharedName& path, const MeshFile& mesh) {
     if (!Consistent(path, mesh)) return false;
     FileOutputStream out(path);
-    if (!out.IsOpen()) {
-        std::fprintf(stderr, "%s: cannot open for writing\n", path.CStr());
-        return false;
-    }
+    if (!CheckOpen(out, path)) return false;
     out.WriteMagic();
     out.WriteInt(mesh.headerWord0);
     out.WriteInt(mesh.kind);
@@ -156,9 +113,5 @@ bool WriteZvm(const SharedName& path, const MeshFile& mesh) {
         WriteVec3(out, point.position);
         WriteVec3(out, point.second);
     }
-    if (!out.Close()) {
-        std::fprintf(stderr, "%s: write failed\n", path.CStr());
-        return false;
-    }
-    return true;
+    return CloseWritten(out, path);
 }

@@ -3,29 +3,15 @@
 #include <cstdio>
 
 #include "core/Stream.h"
+#include "zvgen/RecordWriting.h"
 
 namespace {
 
-void WriteVec3(FileOutputStream& out, const Vec3& v) {
-    out.WriteFloat(v.x);
-    out.WriteFloat(v.y);
-    out.WriteFloat(v.z);
-}
-
-void WriteQuaternion(FileOutputStream& out, const Quaternion& q) {
-    out.WriteFloat(q.x);
-    out.WriteFloat(q.y);
-    out.WriteFloat(q.z);
-    out.WriteFloat(q.w);
-}
+using namespace zvgen;
 
 void WriteBox(FileOutputStream& out, const WorldBox& box) {
     WriteVec3(out, box.centre);
     WriteVec3(out, box.halfExtents);
-}
-
-void WriteCount(FileOutputStream& out, size_t n) {
-    out.WriteInt(static_cast<int32_t>(n));
 }
 
 bool Consistent(const SharedName& path, const WorldFile& world) {
@@ -44,15 +30,7 @@ bool Consistent(const SharedName& path, const WorldFile& world) {
 }
 
 void WriteChunk(FileOutputStream& out, const WorldChunkRecord& chunk) {
-    WriteCount(out, chunk.elements.size());
-    for (const WorldVertexElement& e : chunk.elements) {
-        out.WriteShort(static_cast<int16_t>(e.stream));
-        out.WriteShort(static_cast<int16_t>(e.offset));
-        out.WriteChar(static_cast<int8_t>(e.type));
-        out.WriteChar(static_cast<int8_t>(e.method));
-        out.WriteChar(static_cast<int8_t>(e.usage));
-        out.WriteChar(static_cast<int8_t>(e.usageIndex));
-    }
+    WriteVertexElements(out, chunk.elements);
     out.WriteInt(chunk.stride);
     WriteCount(out, chunk.streams.size());
     for (const WorldStreamRecord& stream : chunk.streams) {
@@ -66,31 +44,13 @@ void WriteChunk(FileOutputStream& out, const WorldChunkRecord& chunk) {
 
 void WriteMaterial(FileOutputStream& out, const WorldMaterialRecord& material) {
     out.WriteString(material.effect);
-    WriteCount(out, material.params.size());
-    for (const WorldMaterialParamRecord& param : material.params) {
-        out.WriteString(param.name);
-        out.WriteInt(param.kind);
-        if (param.kind == kWorldParamTexture) {
-            out.WriteString(param.texture);
-        } else {
-            WriteCount(out, param.value.size());
-            out.WriteBytes(param.value.data(), static_cast<int>(param.value.size()));
-        }
-    }
+    WriteMaterialParams(out, material.params, kWorldParamTexture);
 }
 
 void WriteMesh(FileOutputStream& out, const WorldMeshRecord& mesh) {
     WriteBox(out, mesh.box);
     out.WriteInt(mesh.reserved);
-    WriteCount(out, mesh.parts.size());
-    for (const WorldPartRecord& part : mesh.parts) {
-        out.WriteInt(part.chunk);
-        out.WriteInt(part.material);
-        out.WriteInt(part.firstVertex);
-        out.WriteInt(part.vertexCount);
-        out.WriteInt(part.firstIndex);
-        out.WriteInt(part.indexCount);
-    }
+    WriteParts(out, mesh.parts);
 }
 
 void WriteObject(FileOutputStream& out, const WorldObjectRecord& object) {
@@ -123,10 +83,7 @@ void WritePlacement(FileOutputStream& out, const WorldPlacementRecord& placement
 bool WriteZvw(const SharedName& path, const WorldFile& world, ZvwLayout* layout) {
     if (!Consistent(path, world)) return false;
     FileOutputStream out(path);
-    if (!out.IsOpen()) {
-        std::fprintf(stderr, "%s: cannot open for writing\n", path.CStr());
-        return false;
-    }
+    if (!CheckOpen(out, path)) return false;
     ZvwLayout at;
     out.WriteMagic();
     out.WriteInt(world.headerWord0);
@@ -176,10 +133,7 @@ bool WriteZvw(const SharedName& path, const WorldFile& world, ZvwLayout* layout)
     }
     at.size = out.GetPosition();
 
-    if (!out.Close()) {
-        std::fprintf(stderr, "%s: write failed\n", path.CStr());
-        return false;
-    }
+    if (!CloseWritten(out, path)) return false;
     if (layout) *layout = at;
     return true;
 }

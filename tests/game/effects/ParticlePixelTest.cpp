@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "PixelTestWindow.h"
 #include "TestSupport.h"
 #include "core/ResourceFactory.h"
 #include "core/Window.h"
@@ -24,48 +25,14 @@ namespace {
 constexpr int kWidth = 160;
 constexpr int kHeight = 120;
 
-intptr_t WindowProc(plat::WindowHandle* window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
-    return plat::DefWindowProc(window, message, wParam, lParam);
-}
-
-class PixelWindow : public Window {
-public:
-    static PixelWindow* Get() {
-        static PixelWindow* window = [] {
-            plat::RegisterWindowClass("zvParticlePixelTest", 0, &WindowProc);
-            plat::WindowHandle* handle = plat::CreateWindowEx(0, "zvParticlePixelTest", "particles",
-                                                              plat::kWsPopup, 40, 40, kWidth, kHeight);
-            if (handle == nullptr) return static_cast<PixelWindow*>(nullptr);
-            auto* made = new PixelWindow(handle);
-            plat::ShowWindow(handle, plat::kSwShow);
-            plat::Message message;
-            while (plat::PeekMessage(&message)) plat::DispatchMessage(message);
-            return made;
-        }();
-        if (window != nullptr) window->ReadPosition();
-        return window;
-    }
-    void Show() override {}
-    void PumpMessages() override {}
-
-private:
-    explicit PixelWindow(plat::WindowHandle* handle) { handle_ = handle; }
-    void ReadPosition() {
-        plat::Rect rect{0, 0, 0, 0};
-        plat::GetWindowRect(handle_, &rect);
-        clientLeft_ = rect.left;
-        clientTop_ = rect.top;
-        clientWidth_ = rect.right - rect.left;
-        clientHeight_ = rect.bottom - rect.top;
-    }
-};
+constexpr zvtest::PixelWindowSpec kWindow{"zvParticlePixelTest", "particles", 40, 40, kWidth, kHeight};
 
 uint8_t Channel(uint32_t argb, int shift) { return static_cast<uint8_t>(argb >> shift); }
 
 class ParticlePixelTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        window = PixelWindow::Get();
+        window = zvtest::PixelTestWindow::Get(kWindow);
         if (window == nullptr) GTEST_SKIP() << "no display: " << plat::LastWindowError();
         // The game's particle shader and the programs it names, where the shader factory looks.
         std::filesystem::create_directories(dir / "Shaders");
@@ -73,9 +40,7 @@ protected:
             std::filesystem::copy_file(std::string(ZV_SOURCE_DIR) + "/data/shaders/" + name, dir / "Shaders/" + name);
         ShaderFactory().AddFolder("Shaders");
         video = std::make_unique<D3D9Video>(plat::gpu::CreateGlDevice());
-        const int size[2] = {kWidth, kHeight};
-        video->Init(window, size);
-        ASSERT_TRUE(video->IsDeviceCreated());
+        ASSERT_TRUE(zvtest::InitPixelVideo(*video, window, kWidth, kHeight));
 
         const int32_t viewport[4] = {0, 0, kWidth, kHeight};
         camera.SetViewport(viewport);
@@ -108,10 +73,7 @@ protected:
         video->Clear(7, ColorRGBA{0, 0, 0, 1}, 1.0f, 0);
         RenderInfo info{&camera, 3, 1u << 3};
         maker.HandleMessage(zvRender, &info, sizeof(info), 0);
-        video->EndScene();
-        video->Present();
-        std::vector<uint32_t> pixels;
-        EXPECT_TRUE(video->CaptureScreen(pixels));
+        std::vector<uint32_t> pixels = zvtest::PresentAndCapture(*video);
         if (pixels.size() != static_cast<size_t>(kWidth) * kHeight) pixels.assign(kWidth * kHeight, 0);
         return pixels;
     }
@@ -126,7 +88,7 @@ protected:
     }
 
     zvtest::TempDir dir;
-    PixelWindow* window = nullptr;
+    zvtest::PixelTestWindow* window = nullptr;
     std::unique_ptr<D3D9Video> video;
     Camera camera;
     Matrix4 identity{};
