@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/ByteCursor.h"
+
 namespace {
 
 constexpr size_t kHeaderSize = 19;  // magic and four words; the model name follows
@@ -17,80 +19,6 @@ constexpr size_t kParamMinBytes = 12;     // empty name, kind, and an empty valu
 constexpr size_t kGroupMinBytes = 4;      // part count (version 1 and 2)
 constexpr size_t kNodeMinBytes = 56;      // empty names, placement, unused word, group or parts
 constexpr size_t kPointMinBytes = 28;     // empty name and two vectors
-
-// Reads little-endian values from the file's bytes. The first read that would pass the end, or
-// a value that breaks a rule, stops the cursor: every later read fails too.
-class ByteCursor {
-public:
-    ByteCursor(const uint8_t* bytes, size_t size) : bytes_(bytes), size_(size) {}
-
-    bool Ok() const { return reason_ == nullptr; }
-    const char* Reason() const { return reason_; }
-    size_t Remaining() const { return Ok() ? size_ - position_ : 0; }
-
-    bool Fail(const char* reason) {
-        if (reason_ == nullptr) reason_ = reason;
-        return false;
-    }
-
-    bool Take(void* destination, size_t n) {
-        if (n > Remaining()) return Fail("the file ends inside a record");
-        if (n > 0) std::memcpy(destination, bytes_ + position_, n);
-        position_ += n;
-        return true;
-    }
-    // Where the next read starts.
-    const uint8_t* Here() const { return bytes_ + position_; }
-    bool Skip(size_t n) {
-        if (n > Remaining()) return Fail("the file ends inside a record");
-        position_ += n;
-        return true;
-    }
-
-    int32_t I32() { return Value<int32_t>(); }
-    uint8_t U8() { return Value<uint8_t>(); }
-    Vec3 V3() { return Value<Vec3>(); }
-    Quaternion Quat() { return Value<Quaternion>(); }
-    MeshBox Box() { return Value<MeshBox>(); }
-
-    // A string: a byte count that must fit in what is left, then the bytes.
-    SharedName String() {
-        const int32_t n = I32();
-        if (!Ok()) return SharedName();
-        if (n < 0 || static_cast<size_t>(n) > Remaining()) {
-            Fail("a string length runs past the end of the file");
-            return SharedName();
-        }
-        SharedName text(reinterpret_cast<const char*>(bytes_ + position_), n);
-        position_ += static_cast<size_t>(n);
-        return text;
-    }
-
-    // A record count: not negative, and that many records of at least minBytes each must fit
-    // in what is left of the file.
-    int32_t Count(size_t minBytes) {
-        const int32_t n = I32();
-        if (!Ok()) return 0;
-        if (n < 0 || static_cast<uint64_t>(n) * minBytes > Remaining()) {
-            Fail("a count runs past the end of the file");
-            return 0;
-        }
-        return n;
-    }
-
-private:
-    template <typename T>
-    T Value() {
-        T value{};
-        Take(&value, sizeof(T));
-        return value;
-    }
-
-    const uint8_t* bytes_;
-    size_t size_;
-    size_t position_ = 0;
-    const char* reason_ = nullptr;
-};
 
 bool ReadChunk(ByteCursor& in, MeshFileChunk& chunk, MeshReadMode mode) {
     const bool keep = mode == MeshReadMode::KeepRenderData;
@@ -177,9 +105,9 @@ bool ReadParts(ByteCursor& in, std::vector<MeshFilePart>& parts) {
 // The node fields every version shares: name, placement, unused word, second name.
 void ReadNodeHead(ByteCursor& in, MeshFileNode& node) {
     node.name = in.String();
-    node.position = in.V3();
-    node.rotation = in.Quat();
-    node.scale = in.V3();
+    node.position = in.Read<Vec3>();
+    node.rotation = in.Read<Quaternion>();
+    node.scale = in.Read<Vec3>();
     node.unused = in.I32();
     node.secondName = in.String();
 }
@@ -203,7 +131,7 @@ bool ReadGroupsAndNodes(ByteCursor& in, MeshFile& mesh) {
     const int32_t groupCount = in.Count(groupMinBytes);
     mesh.groups.resize(static_cast<size_t>(groupCount));
     for (MeshFileGroup& group : mesh.groups) {
-        if (mesh.version >= 4) group.box = in.Box();
+        if (mesh.version >= 4) group.box = in.Read<MeshBox>();
         if (mesh.version >= 3) group.label = in.String();
         if (!ReadParts(in, group.parts)) return false;
     }
@@ -222,8 +150,8 @@ bool ReadPoints(ByteCursor& in, MeshFile& mesh) {
     mesh.points.resize(static_cast<size_t>(pointCount));
     for (MeshFilePoint& point : mesh.points) {
         point.name = in.String();
-        point.position = in.V3();
-        point.second = in.V3();
+        point.position = in.Read<Vec3>();
+        point.second = in.Read<Vec3>();
     }
     return in.Ok();
 }

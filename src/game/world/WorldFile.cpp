@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "core/ByteCursor.h"
 #include "core/Log.h"
 #include "core/Stream.h"
 
@@ -22,78 +23,6 @@ constexpr size_t kObjectMinBytes = 60;     // two empty names, placement, mesh a
 constexpr size_t kPlacementMinBytes = 56;  // two empty names, placement, mesh and box flag
 constexpr size_t kHelperMinBytes = 28;     // empty name and two vectors
 constexpr int64_t kMaxIndexValue = 65536;  // the client keeps indices in 16 bits
-
-// Reads little-endian values from the file's bytes. The first read that would pass the end, or
-// a value that breaks a rule, stops the cursor: every later read fails too.
-class ByteCursor {
-public:
-    ByteCursor(const uint8_t* bytes, size_t size) : bytes_(bytes), size_(size) {}
-
-    bool Ok() const { return reason_ == nullptr; }
-    const char* Reason() const { return reason_; }
-    size_t Remaining() const { return Ok() ? size_ - position_ : 0; }
-
-    bool Fail(const char* reason) {
-        if (reason_ == nullptr) reason_ = reason;
-        return false;
-    }
-
-    bool Take(void* destination, size_t n) {
-        if (n > Remaining()) return Fail("the file ends inside a record");
-        if (n > 0) std::memcpy(destination, bytes_ + position_, n);
-        position_ += n;
-        return true;
-    }
-    bool Skip(size_t n) {
-        if (n > Remaining()) return Fail("the file ends inside a record");
-        position_ += n;
-        return true;
-    }
-
-    int32_t I32() { return Value<int32_t>(); }
-    uint8_t U8() { return Value<uint8_t>(); }
-    Vec3 V3() { return Value<Vec3>(); }
-    Quaternion Quat() { return Value<Quaternion>(); }
-    WorldBox Box() { return Value<WorldBox>(); }
-
-    // A string: a byte count that must fit in what is left, then the bytes.
-    SharedName String() {
-        int32_t n = I32();
-        if (!Ok()) return SharedName();
-        if (n < 0 || static_cast<size_t>(n) > Remaining()) {
-            Fail("a string length runs past the end of the file");
-            return SharedName();
-        }
-        SharedName text(reinterpret_cast<const char*>(bytes_ + position_), n);
-        position_ += static_cast<size_t>(n);
-        return text;
-    }
-
-    // A record count: not negative, and that many records of at least minBytes each must fit
-    // in what is left of the file.
-    int32_t Count(size_t minBytes) {
-        int32_t n = I32();
-        if (!Ok()) return 0;
-        if (n < 0 || static_cast<uint64_t>(n) * minBytes > Remaining()) {
-            Fail("a count runs past the end of the file");
-            return 0;
-        }
-        return n;
-    }
-
-private:
-    template <typename T>
-    T Value() {
-        T value{};
-        Take(&value, sizeof(T));
-        return value;
-    }
-
-    const uint8_t* bytes_;
-    size_t size_;
-    size_t position_ = 0;
-    const char* reason_ = nullptr;
-};
 
 bool InRange(int64_t first, int64_t count, int64_t limit) {
     return first >= 0 && count >= 0 && first + count <= limit;
@@ -118,7 +47,7 @@ bool ReadCollision(ByteCursor& in, WorldFile& out) {
             if (v < 0 || v >= vertexCount) return in.Fail("a collision triangle names a missing vertex");
         }
     }
-    out.box = in.Box();
+    out.box = in.Read<WorldBox>();
     return in.Ok();
 }
 
@@ -209,7 +138,7 @@ bool ReadMeshes(ByteCursor& in, WorldFile& out, bool keep, const std::vector<Chu
     const int32_t meshCount = in.Count(kMeshMinBytes);
     out.meshes.resize(static_cast<size_t>(meshCount));
     for (WorldMeshRecord& mesh : out.meshes) {
-        mesh.box = in.Box();
+        mesh.box = in.Read<WorldBox>();
         mesh.reserved = in.I32();
         const int32_t partCount = in.Count(sizeof(WorldPartRecord));
         std::vector<WorldPartRecord> parts(static_cast<size_t>(partCount));
@@ -236,9 +165,9 @@ bool ReadObjects(ByteCursor& in, WorldFile& out) {
     for (WorldObjectRecord& object : out.objects) {
         object.name = in.String();
         object.secondName = in.String();
-        object.position = in.V3();
-        object.rotation = in.Quat();
-        object.scale = in.V3();
+        object.position = in.Read<Vec3>();
+        object.rotation = in.Read<Quaternion>();
+        object.scale = in.Read<Vec3>();
         object.mesh = in.I32();
         object.firstTriangle = in.I32();
         object.triangleCount = in.I32();
@@ -257,13 +186,13 @@ bool ReadPlacements(ByteCursor& in, WorldFile& out) {
     for (WorldPlacementRecord& placement : out.placements) {
         placement.name = in.String();
         placement.secondName = in.String();
-        placement.position = in.V3();
-        placement.rotation = in.Quat();
-        placement.scale = in.V3();
+        placement.position = in.Read<Vec3>();
+        placement.rotation = in.Read<Quaternion>();
+        placement.scale = in.Read<Vec3>();
         placement.mesh = in.I32();
         placement.boxFlag = in.I32();
         if (placement.boxFlag != 0) {
-            placement.box = in.Box();
+            placement.box = in.Read<WorldBox>();
             placement.extra = in.I32();
         }
         if (!in.Ok()) return false;
@@ -278,8 +207,8 @@ bool ReadHelpers(ByteCursor& in, WorldFile& out) {
     out.helpers.resize(static_cast<size_t>(helperCount));
     for (MissionHelper& helper : out.helpers) {
         helper.name = in.String();
-        helper.position = in.V3();
-        helper.aim = in.V3();
+        helper.position = in.Read<Vec3>();
+        helper.aim = in.Read<Vec3>();
     }
     return in.Ok();
 }
