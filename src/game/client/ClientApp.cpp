@@ -14,6 +14,7 @@
 #include "input/Input.h"
 #include "render/FrameParamBlock.h"
 #include "render/Texture.h"
+#include "render/TextureHandle.h"
 #include "render/Video.h"
 #include "render/VisScene.h"
 
@@ -242,8 +243,15 @@ void ClientApp::RenderReflectionMap() {
     halfTurn.m[1][1] = -1.0f;
     halfTurn.m[2][2] = -1.0f;
     const Matrix4 orientation = Matrix4::FromQuaternion(camera_.orientation);
-    for (const auto& face : kFaces) {
-        video_->SetRenderTarget(reflection_);
+    // Each face of the cube is a target of its own; without them nothing is drawn (never onto the
+    // back buffer).
+    auto* cube = dynamic_cast<CubeTextureHandle*>(reflection_);
+    if (cube == nullptr) return;
+    for (uint32_t faceIndex = 0; faceIndex < 6; ++faceIndex) {
+        const auto& face = kFaces[faceIndex];
+        Texture* faceTarget = cube->GetFace(faceIndex);
+        if (faceTarget == nullptr) break;
+        video_->SetRenderTarget(faceTarget);
         Camera faceCamera;
         faceCamera.SetFov(3.14159265f * 0.5f);
         const int32_t viewport[4] = {0, 0, static_cast<int32_t>(kReflectionSize), static_cast<int32_t>(kReflectionSize)};
