@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "core/SharedName.h"
 
@@ -58,6 +59,17 @@ public:
         SharedName text(reinterpret_cast<const char*>(bytes_ + position_), n);
         position_ += static_cast<size_t>(n);
         return text;
+    }
+
+    // A block of bytes: a byte count that must fit in what is left, then the bytes, kept in *out
+    // or skipped when out is null.
+    bool Bytes(std::vector<uint8_t>* out) {
+        const int32_t n = I32();
+        if (!Ok()) return false;
+        if (n < 0 || static_cast<size_t>(n) > Remaining()) return Fail("a parameter value runs past the end of the file");
+        if (out == nullptr) return Skip(static_cast<size_t>(n));
+        out->resize(static_cast<size_t>(n));
+        return Take(out->data(), out->size());
     }
 
     // A record count: not negative, and that many records of at least minBytes each must fit

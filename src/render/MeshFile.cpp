@@ -80,16 +80,7 @@ bool ReadMaterial(ByteCursor& in, MeshFileMaterial& material, MeshReadMode mode)
         if (param.kind == kMeshParamTexture) {
             param.texture = in.String();
         } else {
-            const int32_t byteCount = in.I32();
-            if (!in.Ok()) return false;
-            if (byteCount < 0 || static_cast<size_t>(byteCount) > in.Remaining())
-                return in.Fail("a parameter value runs past the end of the file");
-            if (keep) {
-                param.value.resize(static_cast<size_t>(byteCount));
-                in.Take(param.value.data(), param.value.size());
-            } else {
-                in.Skip(static_cast<size_t>(byteCount));
-            }
+            in.Bytes(keep ? &param.value : nullptr);
         }
         if (!in.Ok()) return false;
     }

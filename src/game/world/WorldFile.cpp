@@ -113,16 +113,7 @@ bool ReadMaterials(ByteCursor& in, WorldFile& out, bool keep, int32_t& materialC
             if (param.kind == kWorldParamTexture) {
                 param.texture = in.String();
             } else {
-                const int32_t byteCount = in.I32();
-                if (!in.Ok()) return false;
-                if (byteCount < 0 || static_cast<size_t>(byteCount) > in.Remaining())
-                    return in.Fail("a parameter value runs past the end of the file");
-                if (keep) {
-                    param.value.resize(static_cast<size_t>(byteCount));
-                    in.Take(param.value.data(), param.value.size());
-                } else {
-                    in.Skip(static_cast<size_t>(byteCount));
-                }
+                in.Bytes(keep ? &param.value : nullptr);
             }
             if (!in.Ok()) return false;
             if (keep) material.params[static_cast<size_t>(p)] = std::move(param);
