@@ -100,6 +100,22 @@ void zvBaseMission_S::RemoveAllPlayers() {
     for (PlayerEntry& player : leaving) player.chopper->Destroy();
 }
 
+void zvBaseMission_S::BookKill(const KillRecord& kill) {
+    PlayerEntry* killer = FindPlayer(kill.killer);
+    PlayerEntry* victim = FindPlayer(kill.victim);
+    const bool suicide = killer && killer == victim;
+    if (victim) {
+        if (suicide) {
+            victim->frags -= 1;
+        } else if (killer) {
+            killer->kills += 1;
+            killer->frags += 1;
+        }
+        victim->deaths += 1;
+    }
+    if (killer) killer->points += suicide ? -kill.score : kill.score;
+}
+
 PlayerEntry* zvBaseMission_S::FindPlayer(uint32_t chopperHandle) {
     if (chopperHandle == 0) return nullptr;
     for (PlayerEntry& player : players_) {

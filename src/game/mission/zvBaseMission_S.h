@@ -70,6 +70,9 @@ protected:
     void SetKind(uint32_t kind) { kind_ = kind; }
     std::vector<PlayerEntry>& MutablePlayers() { return players_; }
     void SendLeaveGame(uint32_t clientId);
+    // Books a kill on both players' entries: kills and frags for the killer, a death for the
+    // victim, a frag less for a suicide; points are signed (a building is worth a negative amount).
+    void BookKill(const KillRecord& kill);
 
 private:
     ServerApp* ownerApp_ = nullptr;

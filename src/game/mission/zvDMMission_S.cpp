@@ -15,21 +15,8 @@ zvDMMission_S::zvDMMission_S() {
     SetKind(kKindDeathmatch);
 }
 
-// Points are signed: a building destroyed by a player is worth a negative amount.
 uint32_t zvDMMission_S::OnUnitKilled(KillRecord* kill) {
-    PlayerEntry* killer = FindPlayer(kill->killer);
-    PlayerEntry* victim = FindPlayer(kill->victim);
-    const bool suicide = killer && killer == victim;
-    if (victim) {
-        if (suicide) {
-            victim->frags -= 1;
-        } else if (killer) {
-            killer->kills += 1;
-            killer->frags += 1;
-        }
-        victim->deaths += 1;
-    }
-    if (killer) killer->points += suicide ? -kill->score : kill->score;
+    BookKill(*kill);
 
     DMScoreRecord score{kill->killer, kill->victim};
     HandleMessage(zvDMScore, &score, sizeof(score), 0);

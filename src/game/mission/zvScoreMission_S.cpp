@@ -120,19 +120,7 @@ void zvScoreMission_S::NextLevel() {
 }
 
 uint32_t zvScoreMission_S::OnUnitKilled(KillRecord* kill) {
-    PlayerEntry* killer = FindPlayer(kill->killer);
-    PlayerEntry* victim = FindPlayer(kill->victim);
-    const bool suicide = killer && killer == victim;
-    if (victim) {
-        if (suicide) {
-            victim->frags -= 1;
-        } else if (killer) {
-            killer->kills += 1;
-            killer->frags += 1;
-        }
-        victim->deaths += 1;
-    }
-    if (killer) killer->points += suicide ? -kill->score : kill->score;
+    BookKill(*kill);
     ScoreScoreRecord score{kill->killer, kill->victim, 0, 0, kill->score};
     HandleMessage(zvScoreScore, &score, sizeof(score), 0);
     return 1;
