@@ -128,7 +128,8 @@ bool MixVoice(MixerVoice& voice, int32_t* acc, uint32_t n) {
                 }
                 index %= frames;
                 if (voice.loopCount != kLoopEndless) --voice.loopCount;
-                pos = -offset;
+                // The frames after this one count on from the wrapped index.
+                pos = index - offset;
             }
             uint32_t f = static_cast<uint32_t>(index);
             acc[i * 2] += Scaled<S>(S::Left(b, f), lg);

@@ -40,7 +40,10 @@ void StreamFeeder::Run() {
     while (running_.load()) {
         for (int pass = 0; pass < 4; ++pass) {
             int64_t played = voice.position.load(std::memory_order_acquire);
-            if (played < 0 || played > frames) played = 0;
+            // A mix that ends exactly at the ring's end leaves the position at frames: the
+            // voice plays frame 0 next, so the ring is as full as at position 0.
+            if (played < 0) played = 0;
+            if (played >= frames) played %= frames;
             int64_t span = 0;
             if (played >= write) {
                 span = played - write;

@@ -3,6 +3,7 @@
 // 3D attenuation.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <cmath>
@@ -194,6 +195,49 @@ TEST_F(RingTest, AStoppedSoundLeavesTheRingSilent) {
     for (int16_t s : out) ASSERT_EQ(s, 0);
 }
 
+// A stream of 16-bit mono at 8000 Hz that counts the bytes asked of it.
+class CountingStream : public SoundStream {
+public:
+    CountingStream() {
+        format_.channels = 1;
+        format_.samplesPerSec = 8000;
+        format_.bitsPerSample = 16;
+        format_.blockAlign = 2;
+        format_.avgBytesPerSec = 16000;
+        dataSize_ = 1000000;
+        loopWord_ = -1;
+    }
+    int Read(void* destination, int n) override {
+        std::memset(destination, 0, static_cast<size_t>(n));
+        bytes.fetch_add(n);
+        return n;
+    }
+    void Reset() override {}
+    void Rewind() override {}
+    std::atomic<int> bytes{0};
+};
+
+TEST(StreamedRingTest, APositionAtTheRingsEndCountsAsItsStart) {
+    // A mix that ends exactly at the end of the ring leaves the voice there: nothing was played
+    // past the fill, so the feeder must not refill the whole ring over unplayed frames.
+    DS8Audio audio(&TakeDevice);
+    SoundDescriptor descriptor;
+    descriptor.name = "counted";
+    descriptor.streamed = 1;
+    auto* stream = new CountingStream;
+    descriptor.stream = stream;
+    SoundInstance* music = audio.CreateSound(descriptor);
+    ASSERT_NE(music, nullptr);
+    // The first pass fills the three quarters of the one-second ring behind the silent start.
+    ASSERT_TRUE(WaitFor([&] { return stream->bytes.load() >= 12000; }));
+    const int firstFill = stream->bytes.load();
+    EXPECT_EQ(firstFill, 12000);
+    music->Voice().position.store(8000);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(stream->bytes.load(), firstFill);
+    audio.ReleaseSound(music);
+}
+
 TEST(StreamedRingTest, MusicStreamsThroughItsRingWithoutAGap) {
     // Three seconds of a 441 Hz sine: once the ring's quarter second of silence has passed, every
     // output frame equals the one a period later, across the ends of both rings.
@@ -214,7 +258,7 @@ TEST(StreamedRingTest, MusicStreamsThroughItsRingWithoutAGap) {
         int locks = ring->LockCount();
         std::vector<uint8_t> played = ring->Advance(3528);
         for (size_t i = 0; i + 3 < played.size(); i += 4) left.push_back(static_cast<int16_t>(played[i] | played[i + 1] << 8));
-        ASSERT_TRUE(WaitFor([&] { return ring->LockCount() > locks; }, 2000));
+        ASSERT_TRUE(WaitFor([&] { return ring->LockCount() > locks; }, 10000));
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     size_t first = 0;

@@ -108,6 +108,16 @@ TEST(MixerTest, PitchChangesTheStepAndLoopsWrapAround) {
     EXPECT_TRUE(voice.playing.load());
 }
 
+TEST(MixerTest, AFractionalStepKeepsItsPhaseAcrossEachWrap) {
+    // 1.5 frames a step over four frames: the wrapped frames are those of one long play.
+    auto buffer = Buffer16(Ramp(4), 66150);
+    Mixer mixer;
+    MixerVoice voice;
+    Start(mixer, voice, buffer.get(), 1.0f, 0.0f, kLoopEndless);
+    std::vector<int16_t> out = Mix(mixer, 16);
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(out[i * 2], (i * 3 / 2 % 4 + 1) * 100) << i;
+}
+
 TEST(MixerTest, AFinitePlayEndsAfterItsLoops) {
     auto buffer = Buffer16(Ramp(4), 44100);
     Mixer mixer;
