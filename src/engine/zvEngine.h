@@ -14,6 +14,7 @@
 #include "engine/MLP.h"
 
 class Audio;
+class Font;
 class Input;
 class SpriteRenderer;
 class Video;
@@ -76,6 +77,8 @@ public:
     Window* GetWindow() const { return window_; }
     void SetWindow(Window* window) { window_ = window; }
     zvGUIConsole* GetConsole() const { return console_; }
+    // The engine font; the console and the widgets draw in it.
+    Font* GetFont() const { return font_; }
 
     const std::vector<MLP*>& MLPStack() const { return mlpStack_; }
     MLP* CurrentMLP() const { return current_; }
@@ -116,6 +119,7 @@ private:
     SoundGroup soundGroup_;
     Window* window_ = nullptr;
     zvGUIConsole* console_ = nullptr;
+    Font* font_ = nullptr;
     float scaledRawTime_ = 0.0f;
     float frameTime_ = 0.0f;
     uint32_t frameCounter_ = 0;
