@@ -41,6 +41,13 @@ void zvGUIConsole::Open() {
 void zvGUIConsole::Close() {
     if (open_ == 0) return;
     open_ = 0;
+    // The grave key that closes the console also typed its character onto the line: drop it, so
+    // the line is as the player left it when the console opens again.
+    int32_t length = commandLine_.text.Length();
+    if (length > 0 && commandLine_.text.CStr()[length - 1] == '`') {
+        commandLine_.text = commandLine_.text.Mid(0, length - 1);
+        commandLine_.cursor = std::min(commandLine_.cursor, length - 1);
+    }
     if (engine_.GetAudio() != nullptr) {
         engine_.GetAudio()->PlaySound("Console.WAV", engine_.GetSoundGroup().GetEffectiveVolume(), nullptr);
     }

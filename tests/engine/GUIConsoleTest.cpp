@@ -84,6 +84,17 @@ TEST_F(GUIConsoleTest, TypedCharactersReachTheLineOnlyWhileTheConsoleIsOpen) {
     EXPECT_EQ(TakeSounds(), (std::vector<std::string>{"Console.WAV"}));
     input.OnCharacter('b');
     EXPECT_STREQ(console->CommandLine().text.CStr(), "a");
+
+    // The grave key's own character, typed just before the key closes the console, is dropped.
+    Tap(SDL_SCANCODE_GRAVE);
+    Frame();
+    ASSERT_TRUE(console->IsOpen());
+    input.OnCharacter('`');
+    Tap(SDL_SCANCODE_GRAVE);
+    Frame();
+    EXPECT_FALSE(console->IsOpen());
+    EXPECT_STREQ(console->CommandLine().text.CStr(), "a");
+    EXPECT_EQ(console->CommandLine().cursor, 1);
 }
 
 TEST_F(GUIConsoleTest, UpAndDownBrowseTheHistoryAndStopAtItsEnds) {
