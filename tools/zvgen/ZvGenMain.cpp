@@ -18,6 +18,7 @@
 #include "zvgen/DemoSounds.h"
 #include "zvgen/DemoTextures.h"
 #include "zvgen/DemoSky.h"
+#include "zvgen/DemoFonts.h"
 #include "zvgen/ZvlWriter.h"
 
 namespace {
@@ -83,6 +84,7 @@ const GenStep kSteps[] = {
     {"programs", [](const GenContext& c, std::string* e) { return CopyProgramSources(c.dataDir, c.outDir, e); }},
     {"textures", [](const GenContext& c, std::string* e) { return MakeDemoTextures(c.outDir, e); }},
     {"gui textures", [](const GenContext& c, std::string* e) { return MakeDemoGuiTextures(c.outDir, e); }},
+    {"fonts", [](const GenContext& c, std::string* e) { return MakeDemoFonts(c.outDir, e); }},
 };
 
 void PrintUsage() {

@@ -10,10 +10,17 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <mutex>
 #include <vector>
 
 #include "platform/os/Files.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+// fontconfig's initialisation keeps two blocks it never frees; sanitizer builds of the programs
+// that make fonts must not fail on them at exit.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+#endif
 
 namespace plat::font {
 namespace {
@@ -170,6 +177,7 @@ private:
         y0 = std::max(y0, 0);
         x1 = std::min(x1, block.width);
         y1 = std::min(y1, block.height);
+        if (x0 >= x1) return;
         for (int32_t y = y0; y < y1; ++y)
             std::fill(block.pixels + static_cast<size_t>(y) * block.width + x0,
                       block.pixels + static_cast<size_t>(y) * block.width + x1, 0u);
@@ -208,7 +216,9 @@ int32_t MulDiv(int32_t number, int32_t numerator, int32_t denominator) {
 
 bool AddFontFile(const char* enginePath) {
     if (enginePath == nullptr) return false;
-    std::string path = ResolvePath(enginePath);
+    // Kept absolute: the file must still be found after the working folder changes.
+    std::error_code ignored;
+    std::string path = std::filesystem::absolute(ResolvePath(enginePath), ignored).lexically_normal().string();
     FontState& state = State();
     std::lock_guard<std::mutex> guard(state.lock);
     FT_Library library = state.Library();
@@ -221,6 +231,11 @@ bool AddFontFile(const char* enginePath) {
     std::erase_if(state.added, [&](const AddedFile& f) { return f.path == path; });
     state.added.push_back(std::move(added));
     return true;
+}
+
+std::string InstalledFontFile(const char* family, int32_t weight) {
+    std::lock_guard<std::mutex> guard(State().lock);
+    return MatchInstalled(family != nullptr ? family : "", weight).path;
 }
 
 void ForgetAddedFontFiles() {

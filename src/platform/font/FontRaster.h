@@ -26,6 +26,10 @@ bool AddFontFile(const char* enginePath);
 // Forgets every added font file (for tests).
 void ForgetAddedFontFiles();
 
+// The installed file fontconfig picks for a family and weight, the default face when no font has
+// that family; empty when there is none at all.
+std::string InstalledFontFile(const char* family, int32_t weight);
+
 struct TextExtent {
     int32_t cx;
     int32_t cy;
