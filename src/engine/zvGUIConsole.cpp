@@ -126,16 +126,29 @@ const std::vector<zvGUIConsole::Segment>& zvGUIConsole::WrapLine(const SharedNam
     return segments_;
 }
 
+ColorRGBA zvGUIConsole::PanelColor() const { return ColorRGBA{1.0f, 1.0f, 1.0f, 0.3f + 0.7f * slide_}; }
+
+void zvGUIConsole::PanelRect(float rect[4]) const {
+    Video* video = engine_.GetVideo();
+    if (video == nullptr) {
+        rect[0] = rect[1] = rect[2] = rect[3] = 0.0f;
+        return;
+    }
+    const float* viewport = video->ViewportRect();
+    float offset = static_cast<float>(static_cast<int32_t>((1.0f - slide_) * static_cast<float>(video->BackBufferHeight())));
+    rect[0] = viewport[0];
+    rect[1] = -offset;
+    rect[2] = viewport[2];
+    rect[3] = -offset + static_cast<float>(video->ViewportHeight());
+}
+
 void zvGUIConsole::Render() {
     Video* video = engine_.GetVideo();
     if (slide_ <= 0.0f || video == nullptr) return;
     Font* font = engine_.GetFont();
-    ColorRGBA color{1.0f, 1.0f, 1.0f, 0.3f + 0.7f * slide_};
-
-    const float* viewport = video->ViewportRect();
-    float top = static_cast<float>(static_cast<int32_t>((1.0f - slide_) * static_cast<float>(video->BackBufferHeight())));
-    top = -top;
-    float panel[4] = {viewport[0], top, viewport[2], top + static_cast<float>(video->ViewportHeight())};
+    ColorRGBA color = PanelColor();
+    float panel[4];
+    PanelRect(panel);
     if (background_ != nullptr) {
         float source[4] = {0.0f, 0.0f, background_->GetImageWidth(), background_->GetImageHeight()};
         GuiDrawImageStretched(background_, source, panel, color);

@@ -10,6 +10,7 @@
 #include "core/Log.h"
 #include "engine/MLP.h"
 #include "input/Input.h"
+#include "render/ColorRGBA.h"
 
 class Texture;
 class zvEngine;
@@ -43,6 +44,10 @@ public:
     const TextTarget& CommandLine() const { return commandLine_; }
     int32_t HistoryIndex() const { return historyIndex_; }
     float Slide() const { return slide_; }
+    // White with alpha 0.3 + 0.7 x slide.
+    ColorRGBA PanelColor() const;
+    // The viewport moved up by (1 - slide) x the back-buffer height: left, top, right, bottom.
+    void PanelRect(float rect[4]) const;
 
     // The line cut into rows that fit the width: {start, count} per row, top row first.
     struct Segment {

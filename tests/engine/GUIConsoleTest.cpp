@@ -141,4 +141,30 @@ TEST_F(GUIConsoleTest, TheLineStaysWithinTheScreenAndLongLinesWrapIntoRows) {
     EXPECT_TRUE(console->WrapLine(SharedName(""), 780.0f).empty());
 }
 
+TEST_F(GUIConsoleTest, HalfASecondAfterOpeningThePanelIsHalfwayDown) {
+    // The console opened in the set-up frame; it slides by the frame time, from 0.
+    Frame(0.25f);
+    Frame(0.25f);
+    float slide = console->Slide();
+    ASSERT_GT(slide, 0.0f);
+    float rect[4];
+    console->PanelRect(rect);
+    // 800 x 600 viewport moved up by (1 - slide) x 600, truncated.
+    EXPECT_FLOAT_EQ(rect[0], 0.0f);
+    EXPECT_FLOAT_EQ(rect[1], -static_cast<float>(static_cast<int>((1.0f - slide) * 600.0f)));
+    EXPECT_FLOAT_EQ(rect[2], 800.0f);
+    EXPECT_FLOAT_EQ(rect[3], rect[1] + 600.0f);
+    EXPECT_FLOAT_EQ(console->PanelColor().a, 0.3f + 0.7f * slide);
+
+    zvEngine engine;
+    zvGUIConsole fresh(engine);
+    fresh.Open();
+    fresh.Tick(0.5f);
+    EXPECT_FLOAT_EQ(fresh.Slide(), 0.5f);
+    EXPECT_FLOAT_EQ(fresh.PanelColor().a, 0.65f);
+    fresh.Close();
+    fresh.Tick(0.3f);
+    EXPECT_FLOAT_EQ(fresh.Slide(), 0.2f);
+}
+
 }  // namespace
