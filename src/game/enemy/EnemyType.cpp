@@ -30,10 +30,11 @@ std::string Upper(const char* text) {
 }
 
 void RegisterEnemyMissileOnce() {
-    static std::shared_ptr<RocketKind> missile;
+    // Kept for the process and never destroyed (its mesh object must not outlive the mesh cache).
+    static std::shared_ptr<RocketKind>* missile = nullptr;
     if (missile) return;
-    missile = MakeEnemyMissileKind();
-    RegisterRocketKind(missile);
+    missile = new std::shared_ptr<RocketKind>(MakeEnemyMissileKind());
+    RegisterRocketKind(*missile);
 }
 
 }  // namespace
