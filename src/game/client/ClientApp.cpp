@@ -9,6 +9,7 @@
 #include "core/messages/GameMessages.h"
 #include "engine/zvEngine.h"
 #include "game/effects/ClientEffects.h"
+#include "game/enemy/zvEnemyFighter_C.h"
 #include "game/explosion/ClientExplosionAssets.h"
 #include "game/explosion/ExplosionType.h"
 #include "game/explosion/zvExplosion_C.h"
@@ -132,6 +133,7 @@ ClientApp::ClientApp(Video* video, uint16_t port) : video_(video), port_(port) {
     LoadExplosionTypes(nullptr);
     game_.RegisterFactory(std::make_unique<ClassFactory<zvRocket_C>>(kTypeRocket));
     game_.RegisterFactory(std::make_unique<ClassFactory<zvExplosion_C>>(kTypeExplosion));
+    game_.RegisterFactory(std::make_unique<ClassFactory<zvEnemyFighter_C>>(kTypeEnemyFighter));
     CreateClientEffects(game_.Dispatcher(), video_);
     game_.SetHost(this);
     game_.Dispatcher().Attach(&net_);
