@@ -22,6 +22,8 @@
 #include "game/weapons/RocketKind.h"
 #include "render/Mesh.h"
 #include "render/MeshFixtures.h"
+#include "render/VideoFixture.h"
+#include "zvgen/MeshBuilder.h"
 #include "zvgen/ZvmWriter.h"
 
 namespace {
@@ -202,4 +204,67 @@ TEST_F(EnemyClientTest, DestroyRemovesTheGunReleasesTheEngineAndTellsTheMission)
         dispatcher.DeletePending();
     }
     EXPECT_EQ(mission.destroyed.size(), 2u);
+}
+
+namespace {
+
+// The same aircraft on the recording device, its model drawn with the game's "Plain.ZVS" (one
+// pass in layer 1): it draws while it has health and not at health fraction 0.
+class EnemyDrawTest : public zvtest::RecordingVideoTest {
+protected:
+    void SetUp() override {
+        InitVideo();
+        meshtest::UseModelsFolder();
+        std::filesystem::create_directories("Shaders");
+        for (const char* name : {"Plain.ZVS", "zvLit.ZVLS", "zvTexDiffuse.ZVLS"})
+            std::filesystem::copy_file(std::string(ZV_SOURCE_DIR) + "/data/shaders/" + name, std::string("Shaders/") + name);
+        ShaderFactory().AddFolder("Shaders");
+        MeshBuilder b;
+        b.SetMaterial(b.AddMaterial("Plain.ZVS"));
+        const int32_t group = b.BeginGroup("Body");
+        b.Box(Place({0.0f, 0.0f, 0.0f}), {2.0f, 1.0f, 4.0f});
+        b.AddNode("Body", group, {0.0f, 0.0f, 0.0f});
+        std::filesystem::create_directories("Enemies");
+        ASSERT_TRUE(WriteZvm("Enemies\\Fighter.ZVM", b.Finish("Fighter")));
+        SetMeshVideo(video.get());
+        ClearEnemyTypesForTests();
+        LoadEnemyTypes();
+        ASSERT_FALSE(EnemyTypes().empty());
+    }
+    void TearDown() override {
+        for (MessageReceiver* receiver : std::vector<MessageReceiver*>(dispatcher.Receivers())) {
+            dispatcher.Remove(receiver);
+            delete receiver;
+        }
+        dispatcher.DeletePending();
+        ClearEnemyTypesForTests();
+        SetMeshVideo(nullptr);
+        ShaderFactory().ClearFolders();
+    }
+    size_t Draws(zvEnemyFighter_C* enemy) {
+        device->ClearCalls();
+        for (uint32_t layer = 0; layer < 32; ++layer) {
+            RenderInfo info{nullptr, layer, 1u << layer};
+            enemy->HandleMessage(zvRender, &info, sizeof(info), 0);
+        }
+        return device->CallsOf(plat::gpu::Call::DrawIndexedPrimitive).size();
+    }
+
+    zvtest::TempDir dir;
+    ClientDispatcher dispatcher;
+};
+
+}  // namespace
+
+TEST_F(EnemyDrawTest, ModelIsDrawnOnlyWhileTheAircraftHasHealth) {
+    zvEnemyFighter_C* enemy = zvEnemyFighter_C::Create();
+    dispatcher.Add(enemy, 40);
+    EnemyCreateRecord record{kTypeEnemyFighter, 40, EnemyTypes()[0].id, {0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f, 1.0f}, 0, 0};
+    enemy->HandleMessage(zvCreateEntity, &record, 8, sizeof(record));
+    EnemyState state{{0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f, 1.0f}, 0, 0.25f};
+    enemy->HandleMessage(zvEnemyFighterData, &state, sizeof(state), 0);
+    EXPECT_EQ(Draws(enemy), 1u);
+    state.healthFraction = 0.0f;
+    enemy->HandleMessage(zvEnemyFighterData, &state, sizeof(state), 0);
+    EXPECT_EQ(Draws(enemy), 0u);
 }

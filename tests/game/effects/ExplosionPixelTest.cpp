@@ -104,11 +104,13 @@ protected:
     std::vector<uint32_t> DrawFrame() {
         video->BeginScene();
         video->Clear(7, ColorRGBA{0, 0, 0, 1}, 1.0f, 0);
-        // The explosion places its sprite in layer 0; the maker draws in its shader's layer.
-        for (uint32_t layer : {0u, 3u}) {
-            RenderInfo info{&camera, layer, 1u << layer};
-            dispatcher.Broadcast(zvRender, &info, sizeof(info), 0);
-        }
+        // The explosion places its sprite in layer 0; the explosion maker draws in its shader's
+        // layer. Only these two draw: the sparks are not what this test looks at.
+        RenderInfo place{&camera, 0, 1u << 0};
+        if (MessageReceiver* explosion = dispatcher.FindByHandle(50))
+            explosion->HandleMessage(zvRender, &place, sizeof(place), 0);
+        RenderInfo draw{&camera, 3, 1u << 3};
+        TheClientEffects().explosion->HandleMessage(zvRender, &draw, sizeof(draw), 0);
         std::vector<uint32_t> pixels = zvtest::PresentAndCapture(*video);
         if (pixels.size() != static_cast<size_t>(kWidth) * kHeight) pixels.assign(kWidth * kHeight, 0);
         return pixels;
