@@ -16,6 +16,8 @@
 #include "zvgen/DemoCameraPresets.h"
 #include "zvgen/DemoWorld.h"
 #include "zvgen/DemoSounds.h"
+#include "zvgen/DemoParticleTextures.h"
+#include "zvgen/DemoRocketModels.h"
 #include "zvgen/DemoTextures.h"
 #include "zvgen/DemoSky.h"
 #include "zvgen/DemoFonts.h"
@@ -85,6 +87,8 @@ const GenStep kSteps[] = {
     {"textures", [](const GenContext& c, std::string* e) { return MakeDemoTextures(c.outDir, e); }},
     {"gui textures", [](const GenContext& c, std::string* e) { return MakeDemoGuiTextures(c.outDir, e); }},
     {"fonts", [](const GenContext& c, std::string* e) { return MakeDemoFonts(c.outDir, e); }},
+    {"particle textures", [](const GenContext& c, std::string* e) { return MakeDemoParticleTextures(c.outDir, e); }},
+    {"rocket models", [](const GenContext& c, std::string* e) { return WriteDemoRocketModels(c.outDir, e); }},
 };
 
 void PrintUsage() {
