@@ -92,3 +92,14 @@ struct WeaponInput {
     uint32_t fire;
 };
 static_assert(sizeof(WeaponInput) == 64);
+
+// zvWeaponData, on the client from a carrier's client half to its client weapon: where the
+// carrier is, where the gun points, how fast the carrier flies and what it aims at.
+struct WeaponData {
+    Vec3 position;
+    Quaternion fireOrientation;  // the gun fires along its forward axis
+    float speed;
+    Quaternion barrelOrientation;  // turns the barrel offsets
+    uint32_t target;
+};
+static_assert(sizeof(WeaponData) == 52);

@@ -7,9 +7,11 @@
 #include "core/Log.h"
 #include "core/messages/GameMessages.h"
 #include "engine/zvEngine.h"
+#include "game/pickup/zvPickup_C.h"
 #include "game/rules/DamageRules.h"
 #include "game/session/zvServerGame_C.h"
 #include "game/sky/zvSky.h"
+#include "game/weapons/zvBomb_C.h"
 #include "game/world/zvWorld_C.h"
 #include "input/Input.h"
 #include "render/FrameParamBlock.h"
@@ -116,6 +118,8 @@ ClientApp::ClientApp(Video* video, uint16_t port) : video_(video), port_(port) {
     name = "ClientApp";
     FillDamageTable();
     game_.SetHost(this);
+    game_.RegisterFactory(MakeBombFactory());
+    game_.RegisterFactory(MakePickupFactory());
     game_.Dispatcher().Attach(&net_);
     game_.Connect(kLocalHost, port_);
     inputList_.AddMessageId(zvUserInput);
