@@ -16,6 +16,7 @@
 #include "zvgen/DemoWorld.h"
 #include "zvgen/DemoSounds.h"
 #include "zvgen/DemoTextures.h"
+#include "zvgen/DemoWeaponModels.h"
 #include "zvgen/DemoSky.h"
 #include "zvgen/ZvlWriter.h"
 
@@ -81,6 +82,7 @@ const GenStep kSteps[] = {
     {"sounds", [](const GenContext& c, std::string* e) { return WriteDemoSounds(c.outDir.string(), e); }},
     {"programs", [](const GenContext& c, std::string* e) { return CopyProgramSources(c.dataDir, c.outDir, e); }},
     {"textures", [](const GenContext& c, std::string* e) { return MakeDemoTextures(c.outDir, e); }},
+    {"weapon models", [](const GenContext& c, std::string* e) { return WriteDemoWeaponModels(c.outDir, e); }},
 };
 
 void PrintUsage() {
