@@ -128,12 +128,14 @@ TEST_F(PickupTest, APickupIsGivenOnceAndNeverToAWreck) {
     chopper->HandleMessage(zvDamage, &kill, sizeof(kill), 0);
     ASSERT_TRUE(chopper->IsDead());
     zvPickup_S* life = Place(kPickupLife, chopper->Position());
+    const uint32_t handle = life->Handle();
     const int32_t lives = chopper->Lives();
     Touch(life, chopper);
     app->Step(0.01f);
     EXPECT_EQ(chopper->Lives(), lives);
+    // Still there (a taken pickup would be gone by now).
+    ASSERT_EQ(Server().FindByHandle(handle), life);
     EXPECT_FALSE(life->Taken());
-    EXPECT_NE(life->Owner(), nullptr);
 }
 
 TEST_F(PickupTest, AnUntakenPickupDriftsThreeHundredUnitsInSixtySeconds) {
