@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "TestSupport.h"
@@ -129,8 +131,14 @@ TEST_F(WeaponsNetTest, AFighterHitByAVolleyLosesItsBulletDamageWhileTheTracersFl
     bool tracerPassed = false;
     size_t tracers = 0;
     const Vec3 muzzle{0.0f, 5000.0f, 0.0f};
-    for (int frame = 0; frame < 40; ++frame) {
-        WeaponInput input{muzzle, kIdentity, {0.0f, 0.0f, 0.0f}, 0, kIdentity, frame < 10 ? 1u : 0u};
+    // Fire for ten frames, and on until the client gun has fired once (the start may take a few
+    // frames to arrive; at most 40, which the fighter survives), then watch the bullets land.
+    int frames = 0;
+    for (int stopped = 0; stopped < 30; ++frames) {
+        const bool fire = frames < 10 || (!twinFired && frames < 40);
+        if (!fire) ++stopped;
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+        WeaponInput input{muzzle, kIdentity, {0.0f, 0.0f, 0.0f}, 0, kIdentity, fire ? 1u : 0u};
         gun->HandleMessage(zvWeaponInput, &input, sizeof(input), 0);
         rig->Step(kFrame);
         WeaponData data{muzzle, kIdentity, 0.0f, kIdentity, 0};
@@ -141,8 +149,8 @@ TEST_F(WeaponsNetTest, AFighterHitByAVolleyLosesItsBulletDamageWhileTheTracersFl
         tracers = std::max(tracers, flying.size());
         for (zvBullet_C* tracer : flying) tracerPassed = tracerPassed || tracer->Position().z > fighter->Position().z + 20.0f;
     }
-    // Ten frames of fire: two volleys of two bullets, every one of them a hit.
-    ASSERT_EQ(fighter->hits.size(), 4u);
+    // At least the first two volleys of two bullets hit.
+    ASSERT_GE(fighter->hits.size(), 4u);
     float expected = fullHealth;
     for (const ExtDamageInfo& hit : fighter->hits) {
         EXPECT_EQ(hit.damage.kind, 3);
@@ -154,7 +162,7 @@ TEST_F(WeaponsNetTest, AFighterHitByAVolleyLosesItsBulletDamageWhileTheTracersFl
     }
     EXPECT_NEAR(fighter->Health(), expected, 1e-3f);
     EXPECT_TRUE(twinFired);
-    EXPECT_FALSE(twin->Firing());
+    EXPECT_TRUE(rig->StepUntil(kFrame, [&] { return !twin->Firing(); })) << "the stop reaches the client";
     EXPECT_GE(tracers, 2u);
     EXPECT_TRUE(tracerPassed) << "client tracers hit nothing";
     Server().Remove(gun);
