@@ -40,6 +40,7 @@ void CharacterList(uint32_t flags, bool chars[256]) {
 template <typename Visit>
 uint32_t WalkGlyphs(const char* text, Range range, Visit visit) {
     const uint32_t end = range.first + range.count;
+    if (text == nullptr) return end;
     for (uint32_t i = range.first; i < end; ++i) {
         const auto c = static_cast<uint8_t>(text[i]);
         if (c == 0) break;
@@ -66,6 +67,7 @@ Font* Font::Create(Video* video, uint32_t flags, const SharedName& faceName, int
 }
 
 float Font::TextWidth(const char* text) const {
+    if (text == nullptr) return 0.0f;
     return TextWidthRange(text, Range{0, static_cast<uint32_t>(std::strlen(text))});
 }
 

@@ -22,9 +22,11 @@ const VertexElement kSpriteElements[] = {
     {0, 12, gpu::kDeclFloat2, 0, gpu::kDeclUsageTexCoord, 0},
 };
 
-// The shared sprite shaders, made by the first renderer and kept while it lives (the engine's
-// renderer lives until the process ends); a renderer built after their maker is gone makes them anew.
+// The shared sprite shaders, made by the first renderer and kept for the process. They are device
+// resources of that renderer's video device (which deletes them with itself), so a renderer built
+// on another video device, or after their maker was deleted, makes them anew.
 SpriteRenderer* gShaderOwner = nullptr;
+Video* gShaderVideo = nullptr;
 Shader* gSolidShader = nullptr;
 Shader* gAlphaShader = nullptr;
 Shader* gAddShader = nullptr;
@@ -54,29 +56,31 @@ SpriteRenderer::SpriteRenderer(Video* video) : video_(video), world_(Matrix4::Id
         white_->Upload(gpu::Rect{0, 0, 1, 1}, 0, TextureSource{texel, 3}, kPixelR8G8B8);
     }
 
-    if (gShaderOwner == nullptr) {
+    if (gShaderOwner == nullptr || gShaderVideo != video_) {
         gShaderOwner = this;
-        gSolidShader = video_->CreateShader("zvSprite_Solid.ZVS");
-        gAlphaShader = video_->CreateShader("zvSprite_Alpha.ZVS");
-        gAddShader = video_->CreateShader("zvSprite_Add.ZVS");
-        for (Shader* shader : {gSolidShader, gAlphaShader, gAddShader}) {
+        gShaderVideo = video_;
+        gSolidShader = madeShaders_[0] = video_->CreateShader("zvSprite_Solid.ZVS");
+        gAlphaShader = madeShaders_[1] = video_->CreateShader("zvSprite_Alpha.ZVS");
+        gAddShader = madeShaders_[2] = video_->CreateShader("zvSprite_Add.ZVS");
+        for (Shader* shader : madeShaders_) {
             if (shader != nullptr) shader->SetParent(this);
         }
     }
 }
 
 SpriteRenderer::~SpriteRenderer() {
-    if (gShaderOwner == this) {
-        for (Shader** shader : {&gSolidShader, &gAlphaShader, &gAddShader}) {
-            delete *shader;
-            *shader = nullptr;
-        }
-        gShaderOwner = nullptr;
-    } else {
-        for (Shader* shader : {gSolidShader, gAlphaShader, gAddShader}) {
-            if (shader != nullptr && shader->Parent() == this) shader->SetParent(gShaderOwner);
-        }
+    // The shared shaders stay with their video device; they only stop reading this block. Only
+    // shaders of this renderer's own device are looked at: that device outlives the renderer,
+    // another one may be gone with its shaders.
+    auto release = [this](Shader* shader) {
+        if (shader != nullptr && shader->Parent() == this)
+            shader->SetParent(gShaderOwner == this ? nullptr : gShaderOwner);
+    };
+    if (gShaderVideo == video_) {
+        for (Shader* shader : {gSolidShader, gAlphaShader, gAddShader}) release(shader);
     }
+    for (Shader* shader : madeShaders_) release(shader);
+    if (gShaderOwner == this) gShaderOwner = nullptr;
     delete vertices_->vertices;
     delete vertices_;
     delete indices_->indices;

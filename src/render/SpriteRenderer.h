@@ -55,12 +55,13 @@ public:
     static constexpr uint32_t kMaxBatchQuads = kRingIndices / 6;
 
     explicit SpriteRenderer(Video* video);
-    // Deletes the rings, the vertex format and the white texture, and the shared shaders when this
-    // renderer made them.
+    // Deletes the rings, the vertex format and the white texture; the shared shaders stay with
+    // their video device. A renderer is deleted before its video device (or never).
     ~SpriteRenderer() override;
 
     // The shared sprite shaders "zvSprite_Solid.ZVS", "zvSprite_Alpha.ZVS" and "zvSprite_Add.ZVS",
-    // made by the first renderer (again by the next one when that one is deleted); null before.
+    // made by the first renderer (anew by a renderer on another video device, or after their maker
+    // was deleted); null before.
     static Shader* SolidShader();
     static Shader* AlphaShader();
     static Shader* AddShader();
@@ -123,6 +124,7 @@ private:
     VertexFormat* format_ = nullptr;
     Matrix4 world_;
     Texture* white_ = nullptr;
+    Shader* madeShaders_[3] = {};  // the shared shaders when this renderer made them
     int32_t worldId_ = -1;
     int32_t texId_ = -1;
 

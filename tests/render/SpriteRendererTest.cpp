@@ -256,4 +256,27 @@ TEST_F(SpriteRendererTest, BatchesLargerThanTheRingsAreSplit) {
     EXPECT_EQ(Index(6 * 2155 + 4), 4 * 2155 + 3);
 }
 
+TEST_F(SpriteRendererTest, TheSharedShadersAreMadeOncePerVideoDevice) {
+    Shader* alpha = SpriteRenderer::AlphaShader();
+    ASSERT_NE(alpha, nullptr);
+    EXPECT_EQ(alpha->Parent(), renderer_.get());
+    EXPECT_NE(SpriteRenderer::SolidShader(), alpha);
+    EXPECT_NE(SpriteRenderer::AddShader(), alpha);
+    {
+        SpriteRenderer second(video.get());
+        EXPECT_EQ(SpriteRenderer::AlphaShader(), alpha);
+        video->BeginScene();
+        second.FillRect(RectF{0, 0, 1, 1}, ColorRGBA{1, 1, 1, 1}, alpha);
+        EXPECT_EQ(alpha->Parent(), &second);
+    }
+    // The one that made them reads on; a renderer on another device makes its own.
+    EXPECT_EQ(alpha->Parent(), renderer_.get());
+    auto otherVideo = std::make_unique<D3D9Video>(std::make_unique<gpu::RecordingDevice>());
+    const int size[2] = {640, 480};
+    otherVideo->Init(&window, size);
+    auto other = std::make_unique<SpriteRenderer>(otherVideo.get());
+    EXPECT_NE(SpriteRenderer::AlphaShader(), alpha);
+    EXPECT_EQ(SpriteRenderer::AlphaShader()->Parent(), other.get());
+}
+
 }  // namespace
