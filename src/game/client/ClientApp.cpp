@@ -22,6 +22,7 @@
 #include "game/session/zvServerGame_C.h"
 #include "game/sky/zvSky.h"
 #include "game/weapons/zvBomb_C.h"
+#include "game/weapons/zvChainGun_C.h"
 #include "game/world/zvWorld_C.h"
 #include "input/Input.h"
 #include "render/FrameParamBlock.h"
@@ -143,6 +144,12 @@ ClientApp::ClientApp(Video* video, uint16_t port) : video_(video), port_(port) {
     game_.SetHost(this);
     game_.RegisterFactory(MakeBombFactory());
     game_.RegisterFactory(MakePickupFactory());
+    // Enemy aircraft carry the client chain gun: it fires the tracers of their volleys.
+    SetEnemyClientGunMaker([](uint32_t owner, const std::vector<Vec3>& barrels) -> MessageReceiver* {
+        auto* gun = new zvChainGun_C(owner, 1);
+        for (const Vec3& barrel : barrels) gun->AddBarrel(barrel);
+        return gun;
+    });
     game_.Dispatcher().Attach(&net_);
     game_.Connect(kLocalHost, port_);
     inputList_.AddMessageId(zvUserInput);
