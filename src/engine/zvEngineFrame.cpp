@@ -5,6 +5,7 @@
 #include "audio/Audio.h"
 #include "core/Log.h"
 #include "core/Window.h"
+#include "engine/Screenshot.h"
 #include "engine/zvEngine.h"
 #include "engine/zvGUIConsole.h"
 #include "input/Input.h"
@@ -137,6 +138,7 @@ void zvEngine::RenderMLPs() {
 void zvEngine::InputStep(float frameTime) {
     if (input_ != nullptr) input_->Update(frameTime);
     auto pressed = [this](int code) { return input_ != nullptr && input_->WasPressed(code); };
+    if (pressed(kKeyPrintScreen)) SaveScreenshot(video_);
     bool consoleOpen = console_ != nullptr && console_->IsOpen();
     if (!consoleOpen) {
         if (console_ != nullptr && pressed(kKeyGrave)) {
