@@ -7,6 +7,7 @@
 #include "core/Log.h"
 #include "core/messages/GameMessages.h"
 #include "engine/zvEngine.h"
+#include "game/client/GameCommands.h"
 #include "game/rules/DamageRules.h"
 #include "game/session/zvServerGame_C.h"
 #include "game/sky/zvSky.h"
@@ -115,6 +116,7 @@ bool ClientApp::VisibilityFrozen() {
 ClientApp::ClientApp(Video* video, uint16_t port) : video_(video), port_(port) {
     name = "ClientApp";
     FillDamageTable();
+    RegisterClientCommands(*this);
     game_.SetHost(this);
     game_.Dispatcher().Attach(&net_);
     game_.Connect(kLocalHost, port_);
