@@ -63,7 +63,7 @@ void zvEngine::Init(Video* video, Audio* audio, Input* input, const SharedName& 
     input_ = input;
     if (input_ != nullptr) input_->SetLanguage(language_);
     SetActiveInput(input_);
-    console_ = new zvGUIConsole;
+    console_ = new zvGUIConsole(*this);
     EngineLog()->AddSink(console_);
     EngineLog()->AddSink(new RtfConsole("Console.RTF"));
     engineFlags_ &= ~kOverlayLines;

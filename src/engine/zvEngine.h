@@ -16,6 +16,7 @@
 
 class Audio;
 class EngineCommand;
+class Font;
 class Input;
 class SpriteRenderer;
 class Video;
@@ -79,6 +80,8 @@ public:
     Window* GetWindow() const { return window_; }
     void SetWindow(Window* window) { window_ = window; }
     zvGUIConsole* GetConsole() const { return console_; }
+    // The engine font; the console and the widgets draw in it.
+    Font* GetFont() const { return font_; }
 
     const std::vector<MLP*>& MLPStack() const { return mlpStack_; }
     MLP* CurrentMLP() const { return current_; }
@@ -119,6 +122,7 @@ private:
     SoundGroup soundGroup_;
     Window* window_ = nullptr;
     zvGUIConsole* console_ = nullptr;
+    Font* font_ = nullptr;
     float scaledRawTime_ = 0.0f;
     float frameTime_ = 0.0f;
     uint32_t frameCounter_ = 0;

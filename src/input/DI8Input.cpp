@@ -375,10 +375,13 @@ void DI8Input::OnCharacter(uint32_t character) {
         }
         return;
     }
+    // Control characters (Tab, Enter, Esc, Delete and the rest) never enter typed text.
+    uint8_t byte = static_cast<uint8_t>(character & 0xFF);
+    if (byte < 0x20 || byte == 0x7F) return;
     int length = target->text.Length();
     SharedName longer(length + 1);
     std::memcpy(longer.Data(), target->text.CStr(), static_cast<size_t>(length));
-    longer.Data()[length] = static_cast<char>(character & 0xFF);
+    longer.Data()[length] = static_cast<char>(byte);
     target->text = longer;
     target->cursor += 1;
 }

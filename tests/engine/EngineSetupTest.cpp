@@ -123,7 +123,8 @@ TEST(EngineInit, AddsTheConsoleAndTheRtfLogAndShutdownDeletesTheDevicesInOrder) 
 }
 
 TEST(GUIConsole, TrimsItsLinesAndSlidesInOneSecond) {
-    zvGUIConsole console;
+    zvEngine engine;
+    zvGUIConsole console(engine);
     for (int i = 0; i < 159; ++i) console.Print(SharedName::Format("line %d", i));
     console.Tick(0.0f);
     EXPECT_EQ(console.Lines().size(), 159u);

@@ -158,6 +158,9 @@ TEST_F(Keyboard, TypedCharactersGoToTheNewestTextTarget) {
     input.AddTextTarget(&entry);
     for (char c : std::string("Pilot")) input.OnCharacter(static_cast<uint32_t>(c));
     input.OnCharacter(0x1E9);  // low 8 bits: 0xE9
+    // Control characters never enter the text: Tab, Enter, Esc, Delete, NUL, and one that is only
+    // a control character in its low 8 bits.
+    for (uint32_t control : {0x09u, 0x0Du, 0x1Bu, 0x7Fu, 0x00u, 0x10Au}) input.OnCharacter(control);
     EXPECT_STREQ(entry.text.CStr(), "Pilot\xE9");
     EXPECT_EQ(entry.cursor, 6);
     EXPECT_STREQ(console.text.CStr(), "a");

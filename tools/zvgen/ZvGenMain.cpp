@@ -8,6 +8,7 @@
 #include <string>
 #include <system_error>
 
+#include "zvgen/DemoGuiTextures.h"
 #include "zvgen/DemoIntroMovie.h"
 #include "zvgen/DemoMeshes.h"
 #include "zvgen/ProgramSources.h"
@@ -83,6 +84,7 @@ const GenStep kSteps[] = {
     {"programs", [](const GenContext& c, std::string* e) { return CopyProgramSources(c.dataDir, c.outDir, e); }},
     {"textures", [](const GenContext& c, std::string* e) { return MakeDemoTextures(c.outDir, e); }},
     {"fonts", [](const GenContext& c, std::string* e) { return MakeDemoFonts(c.outDir, e); }},
+    {"gui textures", [](const GenContext& c, std::string* e) { return MakeDemoGuiTextures(c.outDir, e); }},
 };
 
 void PrintUsage() {
