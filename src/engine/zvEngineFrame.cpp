@@ -6,6 +6,7 @@
 #include "core/Log.h"
 #include "core/Window.h"
 #include "engine/Screenshot.h"
+#include "engine/StatisticsOverlay.h"
 #include "engine/zvEngine.h"
 #include "engine/zvGUIConsole.h"
 #include "input/Input.h"
@@ -76,6 +77,7 @@ void zvEngine::Frame() {
         fpsFrames_ = 0;
         fpsAccumulator_ -= 1.0f;
     }
+    if (video_ != nullptr) DrawStatisticsOverlay(spriteRenderer_, font_, engineFlags_, fps_, video_->Stats());
 
     if (video_ != nullptr) {
         video_->EndScene();

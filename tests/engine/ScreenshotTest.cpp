@@ -10,13 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "PixelTestWindow.h"
+#include "engine/EnginePixelVideo.h"
 #include "TestSupport.h"
 #include "engine/EngineFakes.h"
 #include "engine/Screenshot.h"
 #include "engine/zvEngine.h"
-#include "platform/gpu/GpuDevice.h"
-#include "render/D3D9Video.h"
 
 namespace {
 
@@ -170,13 +168,11 @@ TEST(ScreenshotTest, PrintScreenInTheInputStepSavesAShot) {
 // A frame drawn on the OpenGL device under a display: red over the top 200 rows, blue below,
 // green in a 10 × 10 square at (30, 400). The file holds exactly the presented frame.
 TEST(ScreenshotPixelTest, TheFileHoldsThePresentedFrame) {
-    constexpr int kWidth = 800;
-    constexpr int kHeight = 600;
-    zvtest::PixelTestWindow* window =
-        zvtest::PixelTestWindow::Get({"zvScreenshotTest", "screenshot test", 20, 20, kWidth, kHeight});
-    if (window == nullptr) GTEST_SKIP() << "no display: " << plat::LastWindowError();
-    D3D9Video video(plat::gpu::CreateGlDevice());
-    ASSERT_TRUE(zvtest::InitPixelVideo(video, window, kWidth, kHeight));
+    constexpr int kWidth = zvtest::kEnginePixelWidth;
+    constexpr int kHeight = zvtest::kEnginePixelHeight;
+    D3D9Video* device = zvtest::EnginePixelVideo();
+    if (device == nullptr) GTEST_SKIP() << "no display: " << plat::LastWindowError();
+    D3D9Video& video = *device;
     auto viewport = [&video](float l, float t, float r, float b) {
         const float rect[4] = {l, t, r, b};
         video.SetViewport(nullptr, rect, 0.0f, 1.0f);
