@@ -22,7 +22,9 @@ const VertexElement kSpriteElements[] = {
     {0, 12, gpu::kDeclFloat2, 0, gpu::kDeclUsageTexCoord, 0},
 };
 
-// The shared sprite shaders, made by the first renderer and kept for the process.
+// The shared sprite shaders, made by the first renderer and kept while it lives (the engine's
+// renderer lives until the process ends); a renderer built after their maker is gone makes them anew.
+SpriteRenderer* gShaderOwner = nullptr;
 Shader* gSolidShader = nullptr;
 Shader* gAlphaShader = nullptr;
 Shader* gAddShader = nullptr;
@@ -52,7 +54,8 @@ SpriteRenderer::SpriteRenderer(Video* video) : video_(video), world_(Matrix4::Id
         white_->Upload(gpu::Rect{0, 0, 1, 1}, 0, TextureSource{texel, 3}, kPixelR8G8B8);
     }
 
-    if (gSolidShader == nullptr && gAlphaShader == nullptr && gAddShader == nullptr) {
+    if (gShaderOwner == nullptr) {
+        gShaderOwner = this;
         gSolidShader = video_->CreateShader("zvSprite_Solid.ZVS");
         gAlphaShader = video_->CreateShader("zvSprite_Alpha.ZVS");
         gAddShader = video_->CreateShader("zvSprite_Add.ZVS");
@@ -63,8 +66,16 @@ SpriteRenderer::SpriteRenderer(Video* video) : video_(video), world_(Matrix4::Id
 }
 
 SpriteRenderer::~SpriteRenderer() {
-    for (Shader* shader : {gSolidShader, gAlphaShader, gAddShader}) {
-        if (shader != nullptr && shader->Parent() == this) shader->SetParent(nullptr);
+    if (gShaderOwner == this) {
+        for (Shader** shader : {&gSolidShader, &gAlphaShader, &gAddShader}) {
+            delete *shader;
+            *shader = nullptr;
+        }
+        gShaderOwner = nullptr;
+    } else {
+        for (Shader* shader : {gSolidShader, gAlphaShader, gAddShader}) {
+            if (shader != nullptr && shader->Parent() == this) shader->SetParent(gShaderOwner);
+        }
     }
     delete vertices_->vertices;
     delete vertices_;

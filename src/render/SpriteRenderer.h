@@ -55,11 +55,12 @@ public:
     static constexpr uint32_t kMaxBatchQuads = kRingIndices / 6;
 
     explicit SpriteRenderer(Video* video);
-    // Deletes the rings, the vertex format and the white texture (not the shared shaders).
+    // Deletes the rings, the vertex format and the white texture, and the shared shaders when this
+    // renderer made them.
     ~SpriteRenderer() override;
 
     // The shared sprite shaders "zvSprite_Solid.ZVS", "zvSprite_Alpha.ZVS" and "zvSprite_Add.ZVS",
-    // made by the first renderer; null before that.
+    // made by the first renderer (again by the next one when that one is deleted); null before.
     static Shader* SolidShader();
     static Shader* AlphaShader();
     static Shader* AddShader();
