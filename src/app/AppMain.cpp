@@ -10,6 +10,7 @@
 #include "engine/zvWindow.h"
 #include "input/Input.h"
 #include "platform/os/CommandLine.h"
+#include "render/Font.h"
 #include "render/Video.h"
 
 namespace {
@@ -50,6 +51,8 @@ int RunGame(const StartupOptions& options, const DeviceMakers& devices) {
         video->Init(window, menuSize);
         drawable = video->IsDeviceCreated();
     }
+    // The engine font: every character set, "Arial" 14 bold.
+    if (drawable) engine.SetFont(Font::Create(video, kFontAllSets, "Arial", 14, true, 0.0f));
 
     if (drawable) {
         audio->Init(0, window);

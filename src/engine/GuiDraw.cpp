@@ -1,21 +1,60 @@
 #include "engine/GuiDraw.h"
 
-void GuiDrawText(Font* font, const SharedName& text, GuiPoint at, const ColorRGBA& color, bool shadow) {}
+#include "engine/zvEngine.h"
+#include "render/Font.h"
+#include "render/SpriteRenderer.h"
 
-void GuiDrawTextRange(Font* font, const SharedName& text, int32_t first, int32_t count, GuiPoint at,
-                      const ColorRGBA& color, bool shadow) {}
+namespace {
 
-void GuiDrawImage(Texture* texture, const float source[4], GuiPoint at, const ColorRGBA& color) {}
+SpriteRenderer* Sprites() { return Engine().GetSpriteRenderer(); }
 
-void GuiDrawImageStretched(Texture* texture, const float source[4], const float destination[4],
-                           const ColorRGBA& color) {}
+RectF ToRect(const float r[4]) { return RectF{r[0], r[1], r[2], r[3]}; }
 
-int32_t GuiCharIndexAtWidth(Font* font, const SharedName& text, float width, int32_t first, int32_t count) {
-    return first + count;
+}  // namespace
+
+void GuiDrawText(Font* font, const SharedName& text, GuiPoint at, const ColorRGBA& color, bool shadow) {
+    SpriteRenderer* sprites = Sprites();
+    if (sprites == nullptr || font == nullptr) return;
+    sprites->DrawTextAligned(text.CStr(), font, kAlignTop | kAlignLeft, static_cast<float>(at.x),
+                             static_cast<float>(at.y), 0, color, SpriteRenderer::AlphaShader(), shadow);
 }
 
-int32_t GuiFontPointSize(Font* font) { return 0; }
+void GuiDrawTextRange(Font* font, const SharedName& text, int32_t first, int32_t count, GuiPoint at,
+                      const ColorRGBA& color, bool shadow) {
+    SpriteRenderer* sprites = Sprites();
+    if (sprites == nullptr || font == nullptr || first < 0 || count <= 0) return;
+    Range range{static_cast<uint32_t>(first), static_cast<uint32_t>(count)};
+    sprites->DrawTextRangeAligned(text.CStr(), range, font, kAlignTop | kAlignLeft, static_cast<float>(at.x),
+                                  static_cast<float>(at.y), 0, color, SpriteRenderer::AlphaShader(), shadow);
+}
 
-float GuiTextWidth(Font* font, const SharedName& text) { return 0.0f; }
+void GuiDrawImage(Texture* texture, const float source[4], GuiPoint at, const ColorRGBA& color) {
+    SpriteRenderer* sprites = Sprites();
+    if (sprites == nullptr || texture == nullptr) return;
+    sprites->DrawImage(texture, ToRect(source), static_cast<float>(at.x), static_cast<float>(at.y), color,
+                       SpriteRenderer::AlphaShader());
+}
 
-int32_t GuiFontHeight(Font* font) { return 0; }
+void GuiDrawImageStretched(Texture* texture, const float source[4], const float destination[4],
+                           const ColorRGBA& color) {
+    SpriteRenderer* sprites = Sprites();
+    if (sprites == nullptr || texture == nullptr) return;
+    sprites->DrawImageStretched(texture, ToRect(source), ToRect(destination), color, SpriteRenderer::AlphaShader());
+}
+
+int32_t GuiCharIndexAtWidth(Font* font, const SharedName& text, float width, int32_t first, int32_t count) {
+    if (font == nullptr || count <= 0) return first + count;
+    Range range{static_cast<uint32_t>(first), static_cast<uint32_t>(count)};
+    return static_cast<int32_t>(font->CharIndexAtWidth(text.CStr(), width, range));
+}
+
+int32_t GuiFontPointSize(Font* font) { return font != nullptr ? font->PointSize() : 0; }
+
+float GuiTextWidth(Font* font, const SharedName& text) { return font != nullptr ? font->TextWidth(text.CStr()) : 0.0f; }
+
+int32_t GuiFontHeight(Font* font) {
+    if (font == nullptr) return 0;
+    // Every glyph of a font is as high as its text line; the capital A stands for them all.
+    const RectF& glyph = font->GlyphRect('A');
+    return static_cast<int32_t>(glyph.y1 - glyph.y0);
+}

@@ -10,7 +10,9 @@
 #include "engine/zvGUIConsole.h"
 #include "engine/zvWindow.h"
 #include "input/Input.h"
+#include "render/Font.h"
 #include "render/Mesh.h"
+#include "render/SpriteRenderer.h"
 #include "render/Video.h"
 
 zvEngine::zvEngine() : language_(&textTable_) { name = SharedName("zvEngine"); }
@@ -71,11 +73,16 @@ void zvEngine::Init(Video* video, Audio* audio, Input* input, const SharedName& 
     for (const std::unique_ptr<EngineCommand>& command : engineCommands_) RegisterCommand(command.get());
 }
 
-void zvEngine::CreateSpriteRenderer() { frameTimer_.Start(); }
+void zvEngine::CreateSpriteRenderer() {
+    // Kept for the process: nothing deletes it.
+    if (video_ != nullptr) spriteRenderer_ = new SpriteRenderer(video_);
+    frameTimer_.Start();
+}
 
 void zvEngine::Shutdown() {
     if (console_ != nullptr) EngineLog()->RemoveSink(console_);
     SafeDelete(console_);
+    SafeDelete(font_);
     SafeDelete(audio_);
     SetMeshVideo(nullptr);
     SafeDelete(video_);

@@ -53,7 +53,7 @@ public:
     void Init(Video* video, Audio* audio, Input* input, const SharedName& language);
     // Last call of start-up: the sprite renderer and the frame timer.
     void CreateSpriteRenderer();
-    // Deletes the graphical console, the audio device, the video device and the window.
+    // Deletes the graphical console, the font, the audio device, the video device and the window.
     void Shutdown();
 
     void Frame();
@@ -80,8 +80,9 @@ public:
     Window* GetWindow() const { return window_; }
     void SetWindow(Window* window) { window_ = window; }
     zvGUIConsole* GetConsole() const { return console_; }
-    // The engine font; the console and the widgets draw in it.
+    // The engine font; the console and the widgets draw in it. The engine deletes it at shutdown.
     Font* GetFont() const { return font_; }
+    void SetFont(Font* font) { font_ = font; }
 
     const std::vector<MLP*>& MLPStack() const { return mlpStack_; }
     MLP* CurrentMLP() const { return current_; }

@@ -12,18 +12,26 @@
 #include "audio/SoundStream.h"
 #include "engine/EngineFakes.h"
 #include "engine/MLP.h"
+#include "engine/OptionCallback.h"
+#include "engine/Widget.h"
 #include "engine/zvEngine.h"
 #include "input/ControlOption.h"
 #include "input/InputFixtures.h"
 #include "platform/os/Threads.h"
+#include "render/Font.h"
 #include "render/Texture.h"
 #include "render/Video.h"
 
 namespace zvtest {
 
+class GuiVideo;
+
+// A texture of the given size that, as a real one, leaves its video device's cache when deleted.
 class PlainTexture : public Texture {
 public:
-    explicit PlainTexture(const TextureDesc& desc) : Texture(desc.kind), desc_(desc) {}
+    PlainTexture(const TextureDesc& desc, GuiVideo* video) : Texture(desc.kind), desc_(desc), video_(video) {}
+    ~PlainTexture() override;
+    Texture* Clone() override { return new PlainTexture(desc_, video_); }
     float GetWidth() const override { return static_cast<float>(desc_.textureWidth); }
     float GetHeight() const override { return static_cast<float>(desc_.textureHeight); }
     float GetImageWidth() const override { return static_cast<float>(desc_.imageWidth); }
@@ -33,6 +41,7 @@ public:
 
 private:
     TextureDesc desc_;
+    GuiVideo* video_;
 };
 
 class GuiVideo : public Video {
@@ -52,7 +61,7 @@ public:
                             std::to_string(desc.textureHeight) + " image " + std::to_string(desc.imageWidth) + "x" +
                             std::to_string(desc.imageHeight));
         }
-        return new PlainTexture(desc);
+        return new PlainTexture(desc, this);
     }
     DepthSurface* CreateDepthSurface(const int size[2], uint32_t format, bool discard, Texture* target) override {
         log_->push_back("Video.CreateDepth " + std::to_string(size[0]) + "x" + std::to_string(size[1]) +
@@ -67,10 +76,15 @@ public:
     void EndScene() override { log_->push_back("Video.EndScene"); }
     void Present() override {}
     bool IsDeviceCreated() const override { return true; }
+    void Forget(Texture* texture) { ForgetCachedTexture(texture); }
 
 private:
     CallLog* log_;
 };
+
+inline PlainTexture::~PlainTexture() {
+    if (video_ != nullptr) video_->Forget(this);
+}
 
 // Records the one-shot sounds by file name.
 class SoundLogAudio : public Audio {
@@ -95,6 +109,38 @@ class PlacedCursorInput : public DI8Input {
 public:
     const int32_t* GetCursorPosition() override { return cursor; }
     int32_t cursor[2] = {0, 0};
+};
+
+// A font whose glyphs are 8 pixels wide and 16 high, except '@', which is 151 pixels wide.
+class FixedFont : public Font {
+public:
+    static constexpr float kGlyphWidth = 8.0f;
+    static constexpr float kHeight = 16.0f;
+    FixedFont() {
+        for (int c = 32; c < 256; ++c) glyphs_[c] = RectF{0.0f, 0.0f, kGlyphWidth, kHeight};
+        glyphs_[static_cast<int>('@')] = RectF{0.0f, 0.0f, 151.0f, kHeight};
+        pointSize_ = 14;
+    }
+};
+
+// Widgets and screens live in the engine's current MLP; this one records its activations.
+class ProbeWidget : public Widget {
+public:
+    explicit ProbeWidget(const char* label, std::vector<int>* activations = nullptr)
+        : Widget(SharedName(label), nullptr), activations_(activations) {}
+    void Activate(int code) override {
+        if (activations_ != nullptr) activations_->push_back(code);
+    }
+
+private:
+    std::vector<int>* activations_;
+};
+
+// An option that records the values it was asked to apply.
+class RecordingOption : public OptionCallback {
+public:
+    void Invoke(const OptionValue* v) override { invoked.push_back(*v); }
+    std::vector<OptionValue> invoked;
 };
 
 // A mono 16-bit WAV of a few silent samples.
@@ -138,6 +184,7 @@ protected:
         plat::ClearDeviceEvents();
         input.Init(nullptr, false);
         Engine().Init(new GuiVideo(&log), new SoundLogAudio(&sounds), &input, "English");
+        Engine().SetFont(new FixedFont);
         texts_[kTextNoKey] = "None";
         texts_[kTextKeyNumber] = "Key";
         for (int b = 0; b < 8; ++b) texts_[kTextMouseButton0 + b] = SharedName::Format("Mouse %d", b + 1);
@@ -153,6 +200,8 @@ protected:
     }
     void TearDown() override {
         Engine().SwitchMLP(&parking_, false);
+        // Screens hold textures of the video device: they go before it.
+        ReleaseScreens();
         Engine().Shutdown();
         RemoveRtfSinks();
         SetActiveInput(nullptr);
@@ -161,6 +210,8 @@ protected:
         plat::ClearDeviceEvents();
         plat::InstallTestClock(nullptr);
     }
+
+    virtual void ReleaseScreens() {}
 
     // One engine frame of the given length (the input device reads the injected events).
     void Frame(float seconds = 0.02f) {
