@@ -18,6 +18,15 @@ console_line() {
   sleep 0.5
 }
 
+# wait_for_line TEXT: waits until Console.RTF holds the line (10 seconds at most).
+wait_for_line() {
+  for _ in $(seq 50); do
+    grep -qF "$1\\par" Console.RTF 2>/dev/null && return 0
+    sleep 0.2
+  done
+  fail "no line '$1' in Console.RTF"
+}
+
 # Opens the console (Esc first, so that a console already open closes and opens again) and types
 # MEMREPORT, which does nothing but is echoed; repeated until the echo reaches Console.RTF, so the
 # lines below go to a running game whose console is open. (The first text xdotool types also
@@ -38,8 +47,9 @@ console_line "printmlpstack"
 console_line "fps 1"
 console_line "t -5"
 console_line "nosuchcommand"
-xdotool key --delay 50 Print
-sleep 0.5
+wait_for_line "Command not recognized"
+xdotool key Print
+for _ in $(seq 50); do [ -f Shot0001.TGA ] && break; sleep 0.2; done
 kill -0 "$game_pid" 2>/dev/null || fail "the game ended before EXIT"
 console_line "exit"
 wait_for_exit
