@@ -26,13 +26,14 @@ SharedName OverlayLineText(int line, float fps, const VideoStats& stats) {
     }
 }
 
-void DrawStatisticsOverlay(SpriteRenderer* sprites, Font* font, uint32_t engineFlags, float fps, const VideoStats& stats) {
+void DrawStatisticsOverlay(SpriteRenderer* sprites, Font* font, Shader* shader, uint32_t engineFlags, float fps,
+                           const VideoStats& stats) {
     if (sprites == nullptr || font == nullptr) return;
     const ColorRGBA white{1.0f, 1.0f, 1.0f, 1.0f};
     for (int line = 0; line < kOverlayLineCount; ++line) {
         if ((engineFlags & (kFirstLineFlag << line)) == 0) continue;
         SharedName text = OverlayLineText(line, fps, stats);
         sprites->DrawTextAligned(text.CStr(), font, kTopRight, kLeftOfRightEdge, static_cast<float>(OverlayLineY(line)),
-                                 kTopRight, white, SpriteRenderer::AlphaShader(), true);
+                                 kTopRight, white, shader, true);
     }
 }

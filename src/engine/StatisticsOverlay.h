@@ -10,6 +10,7 @@
 #include "core/SharedName.h"
 
 class Font;
+class Shader;
 class SpriteRenderer;
 struct VideoStats;
 
@@ -22,6 +23,7 @@ inline constexpr int32_t OverlayLineY(int line) { return 20 + 20 * line; }
 SharedName OverlayLineText(int line, float fps, const VideoStats& stats);
 
 // Draws the lines whose flags are set, in the engine font, each starting 180 pixels left of the
-// viewport's right edge, white with a drop shadow, through the alpha sprite shader. stats is the
-// device's live record. Nothing without a sprite renderer or a font.
-void DrawStatisticsOverlay(SpriteRenderer* sprites, Font* font, uint32_t engineFlags, float fps, const VideoStats& stats);
+// viewport's right edge, white with a drop shadow, through the shader (the frame passes the alpha
+// sprite shader). stats is the device's live record. Nothing without a sprite renderer or a font.
+void DrawStatisticsOverlay(SpriteRenderer* sprites, Font* font, Shader* shader, uint32_t engineFlags, float fps,
+                           const VideoStats& stats);

@@ -11,6 +11,7 @@
 #include "engine/zvGUIConsole.h"
 #include "input/Input.h"
 #include "platform/window/Windowing.h"
+#include "render/SpriteRenderer.h"
 #include "render/Video.h"
 
 void zvEngine::MeasureFrameTime() {
@@ -77,7 +78,9 @@ void zvEngine::Frame() {
         fpsFrames_ = 0;
         fpsAccumulator_ -= 1.0f;
     }
-    if (video_ != nullptr) DrawStatisticsOverlay(spriteRenderer_, font_, engineFlags_, fps_, video_->Stats());
+    if (video_ != nullptr) {
+        DrawStatisticsOverlay(spriteRenderer_, font_, SpriteRenderer::AlphaShader(), engineFlags_, fps_, video_->Stats());
+    }
 
     if (video_ != nullptr) {
         video_->EndScene();

@@ -51,9 +51,15 @@ TEST(StatisticsOverlayPixelTest, LinesStartLeftOfTheRightEdgeOnTheirRows) {
     if (device == nullptr) GTEST_SKIP() << "no display: " << plat::LastWindowError();
     D3D9Video& video = *device;
     ShaderFactory().AddFolder(ZV_DATA_DIR "/Shaders");
-    // Kept for the process, like the engine's: the shared sprite shaders take it as their parent.
+    // Kept for the process, like the engine's. The alpha sprite shader is the test's own: the
+    // shared ones belong to whichever renderer this program made first.
     static SpriteRenderer* sprites = new SpriteRenderer(&video);
-    ASSERT_NE(SpriteRenderer::AlphaShader(), nullptr);
+    static Shader* alpha = [] {
+        Shader* made = zvtest::EnginePixelVideo()->CreateShader("zvSprite_Alpha.ZVS");
+        made->SetParent(sprites);
+        return made;
+    }();
+    ASSERT_NE(alpha, nullptr);
     std::unique_ptr<Font> font(Font::Create(&video, kFontAllSets, "Arial", 14, true, 0.0f));
     ASSERT_NE(font, nullptr);
 
@@ -61,7 +67,7 @@ TEST(StatisticsOverlayPixelTest, LinesStartLeftOfTheRightEdgeOnTheirRows) {
     video.SetViewport(nullptr, full, 0.0f, 1.0f);
     video.BeginScene();
     video.Clear(7, ColorRGBA{1, 1, 1, 1}, 1.0f, 0);
-    DrawStatisticsOverlay(sprites, font.get(), zvEngine::kFpsLine | zvEngine::kTexSwitchLine, 60.0f, video.Stats());
+    DrawStatisticsOverlay(sprites, font.get(), alpha, zvEngine::kFpsLine | zvEngine::kTexSwitchLine, 60.0f, video.Stats());
     std::vector<uint32_t> pixels = zvtest::PresentAndCapture(video, kWidth, kHeight);
     ASSERT_EQ(pixels.size(), static_cast<size_t>(kWidth) * kHeight);
 
