@@ -6,6 +6,7 @@
 #include "core/ResourceFactory.h"
 #include "core/Stream.h"
 #include "core/Window.h"
+#include "engine/EngineCommands.h"
 #include "engine/zvGUIConsole.h"
 #include "engine/zvWindow.h"
 #include "input/Input.h"
@@ -68,6 +69,8 @@ void zvEngine::Init(Video* video, Audio* audio, Input* input, const SharedName& 
     EngineLog()->AddSink(console_);
     EngineLog()->AddSink(new RtfConsole("Console.RTF"));
     engineFlags_ &= ~kOverlayLines;
+    if (engineCommands_.empty()) engineCommands_ = MakeEngineCommands(this);
+    for (const std::unique_ptr<EngineCommand>& command : engineCommands_) RegisterCommand(command.get());
 }
 
 void zvEngine::CreateSpriteRenderer() {

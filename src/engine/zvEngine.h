@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "audio/SoundGroup.h"
@@ -14,6 +15,7 @@
 #include "engine/MLP.h"
 
 class Audio;
+class EngineCommand;
 class Font;
 class Input;
 class SpriteRenderer;
@@ -39,6 +41,7 @@ public:
     // Key codes of the input step.
     static constexpr int kKeyEscape = 0x01;
     static constexpr int kKeyGrave = 0x29;
+    static constexpr int kKeyPrintScreen = 0xB7;
 
     zvEngine();
     ~zvEngine() override;
@@ -46,7 +49,7 @@ public:
     // First call of start-up: language list, timing defaults, running flag, search folders, log
     // level and the window-message handlers.
     void Setup(int warningLevel);
-    // Language, devices, graphical console, "Console.RTF".
+    // Language, devices, graphical console, "Console.RTF", the engine's console commands.
     void Init(Video* video, Audio* audio, Input* input, const SharedName& language);
     // Last call of start-up: the sprite renderer and the frame timer.
     void CreateSpriteRenderer();
@@ -130,6 +133,8 @@ private:
     TextTable textTable_;
     std::vector<SharedName> languageFiles_;
     Language language_;
+    // The engine's console commands, made by the first Init and registered in the command map.
+    std::vector<std::unique_ptr<EngineCommand>> engineCommands_;
 };
 
 // The engine object of the process.

@@ -5,10 +5,13 @@
 #include "audio/Audio.h"
 #include "core/Log.h"
 #include "core/Window.h"
+#include "engine/Screenshot.h"
+#include "engine/StatisticsOverlay.h"
 #include "engine/zvEngine.h"
 #include "engine/zvGUIConsole.h"
 #include "input/Input.h"
 #include "platform/window/Windowing.h"
+#include "render/SpriteRenderer.h"
 #include "render/Video.h"
 
 void zvEngine::MeasureFrameTime() {
@@ -75,6 +78,9 @@ void zvEngine::Frame() {
         fpsFrames_ = 0;
         fpsAccumulator_ -= 1.0f;
     }
+    if (video_ != nullptr) {
+        DrawStatisticsOverlay(spriteRenderer_, font_, SpriteRenderer::AlphaShader(), engineFlags_, fps_, video_->Stats());
+    }
 
     if (video_ != nullptr) {
         video_->EndScene();
@@ -137,6 +143,7 @@ void zvEngine::RenderMLPs() {
 void zvEngine::InputStep(float frameTime) {
     if (input_ != nullptr) input_->Update(frameTime);
     auto pressed = [this](int code) { return input_ != nullptr && input_->WasPressed(code); };
+    if (pressed(kKeyPrintScreen)) SaveScreenshot(video_);
     bool consoleOpen = console_ != nullptr && console_->IsOpen();
     if (!consoleOpen) {
         if (console_ != nullptr && pressed(kKeyGrave)) {

@@ -27,6 +27,10 @@ protected:
     void SetUp() override {
         GuiTest::SetUp();
         console = Engine().GetConsole();
+        // The recording command stands in for the engine's own "FPS" while the test runs.
+        auto engineFps = Engine().Commands().find("FPS");
+        if (engineFps != Engine().Commands().end()) engineFpsCommand_ = engineFps->second;
+        Engine().UnregisterCommand(&fps);
         Engine().RegisterCommand(&fps);
         Tap(SDL_SCANCODE_GRAVE);
         Frame();
@@ -34,6 +38,7 @@ protected:
     }
     void TearDown() override {
         Engine().UnregisterCommand(&fps);
+        if (engineFpsCommand_ != nullptr) Engine().RegisterCommand(engineFpsCommand_);
         GuiTest::TearDown();
     }
     // Characters as the window's character messages bring them, then Enter.
@@ -46,6 +51,9 @@ protected:
     zvGUIConsole* console = nullptr;
     std::vector<std::string> runs;
     RecordingCommand fps{"FPS", &runs};
+
+private:
+    ConsoleCommand* engineFpsCommand_ = nullptr;
 };
 
 TEST_F(GUIConsoleTest, ATypedLineIsEchoedUpperCasedRememberedAndRun) {

@@ -91,6 +91,8 @@ const GenStep kSteps[] = {
     {"particle textures", [](const GenContext& c, std::string* e) { return MakeDemoParticleTextures(c.outDir, e); }},
     {"rocket models", [](const GenContext& c, std::string* e) { return WriteDemoRocketModels(c.outDir, e); }},
     {"weapon models", [](const GenContext& c, std::string* e) { return WriteDemoWeaponModels(c.outDir, e); }},
+    {"fonts", [](const GenContext& c, std::string* e) { return MakeDemoFonts(c.outDir, e); }},
+    {"gui textures", [](const GenContext& c, std::string* e) { return MakeDemoGuiTextures(c.outDir, e); }},
 };
 
 void PrintUsage() {

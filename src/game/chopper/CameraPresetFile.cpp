@@ -20,3 +20,14 @@ bool ParseCameraPreset(const uint8_t* bytes, size_t size, CameraPreset& preset) 
     preset.attached = record[44] != 0 ? 1 : 0;
     return true;
 }
+
+void FormatCameraPreset(const CameraPreset& preset, uint8_t (&bytes)[kCameraPresetFileSize]) {
+    std::memset(bytes, 0, sizeof bytes);
+    std::memcpy(bytes, "ZV2", 3);
+    const float values[9] = {preset.offset.x,   preset.offset.y,   preset.offset.z,
+                             preset.rotation.x, preset.rotation.y, preset.rotation.z,
+                             preset.rotation.w, preset.distance,   preset.followRate};
+    std::memcpy(bytes + 7, values, sizeof values);
+    bytes[43] = preset.viewEntity;
+    bytes[44] = preset.attached;
+}

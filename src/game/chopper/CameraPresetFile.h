@@ -16,3 +16,7 @@ inline constexpr size_t kCameraPresetMinimumSize = 10;
 // as far as it goes; the fields it does not hold read as zero. False (preset untouched) for a
 // file that counts as missing.
 bool ParseCameraPreset(const uint8_t* bytes, size_t size, CameraPreset& preset);
+
+// The 45 bytes of the file of a preset, as "SAVECAM" writes it: the magic, a zero header word,
+// then the fields in file order.
+void FormatCameraPreset(const CameraPreset& preset, uint8_t (&bytes)[kCameraPresetFileSize]);

@@ -13,6 +13,7 @@
 #include "game/explosion/ClientExplosionAssets.h"
 #include "game/explosion/ExplosionType.h"
 #include "game/explosion/zvExplosion_C.h"
+#include "game/client/GameCommands.h"
 #include "game/rules/DamageRules.h"
 #include "game/session/zvServerGame_C.h"
 #include "game/sky/zvSky.h"
@@ -141,6 +142,7 @@ ClientApp::ClientApp(Video* video, uint16_t port) : video_(video), port_(port) {
     game_.RegisterFactory(std::make_unique<ClassFactory<zvExplosion_C>>(kTypeExplosion));
     game_.RegisterFactory(std::make_unique<ClassFactory<zvEnemyFighter_C>>(kTypeEnemyFighter));
     CreateClientEffects(game_.Dispatcher(), video_);
+    RegisterClientCommands(*this);
     game_.SetHost(this);
     game_.RegisterFactory(MakeBombFactory());
     game_.RegisterFactory(MakePickupFactory());

@@ -1,0 +1,24 @@
+// Screenshots: the PrintScreen key in the engine's input step saves the viewport's pixels as an
+// uncompressed 32-bit TGA file "Shot0001.TGA", "Shot0002.TGA", ... in the working folder, always
+// under the first number whose file does not exist yet, so no screenshot is ever overwritten.
+#pragma once
+
+#include <cstdint>
+
+#include "core/SharedName.h"
+
+class Video;
+
+inline constexpr int kTgaHeaderSize = 18;
+
+// "Shot%s%d.TGA" with the zero prefix that pads n to four digits ("Shot0007.TGA", "Shot10000.TGA").
+SharedName ScreenshotName(int n);
+// The first screenshot name, from number 1 up, whose file does not exist.
+SharedName NextScreenshotName();
+// Writes the pixels (A8R8G8B8, rows from the top) as a TGA file whose rows run from the bottom;
+// false when the file cannot be created or written.
+bool WriteScreenshotTga(const SharedName& fileName, const uint32_t* pixels, int width, int height);
+// Captures the viewport and writes it under the next free name. The picture takes the back
+// buffer's size; when the capture holds only the viewport's pixels of a smaller viewport, it takes
+// the viewport's size instead. A failed capture writes nothing. False when nothing was written.
+bool SaveScreenshot(Video* video);
