@@ -17,6 +17,7 @@
 #include "zvgen/DemoSounds.h"
 #include "zvgen/DemoTextures.h"
 #include "zvgen/DemoSky.h"
+#include "zvgen/DemoSettings.h"
 #include "zvgen/ZvlWriter.h"
 
 namespace {
@@ -81,6 +82,7 @@ const GenStep kSteps[] = {
     {"sounds", [](const GenContext& c, std::string* e) { return WriteDemoSounds(c.outDir.string(), e); }},
     {"programs", [](const GenContext& c, std::string* e) { return CopyProgramSources(c.dataDir, c.outDir, e); }},
     {"textures", [](const GenContext& c, std::string* e) { return MakeDemoTextures(c.outDir, e); }},
+    {"settings", [](const GenContext& c, std::string* e) { return MakeDemoSettings(c.outDir, e); }},
 };
 
 void PrintUsage() {
