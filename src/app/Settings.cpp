@@ -71,7 +71,7 @@ int32_t FindVideoModeIndex(const SharedName& text) {
 bool ParseVideoMode(int32_t& width, int32_t& height, int32_t& bitsPerPixel) {
     width = height = bitsPerPixel = 0;
     const std::vector<SharedName>& items = VideoModeItems();
-    int32_t index = VideoModeOption().IndexValue();
+    int32_t index = VideoModeOption().value.AsInt();
     if (index < 0 || static_cast<size_t>(index) >= items.size()) return false;
     const char* text = items[static_cast<size_t>(index)].CStr();
     const char* end = text + items[static_cast<size_t>(index)].Length();
@@ -92,25 +92,25 @@ std::vector<HighScoreEntry>& HighScores() {
 SettingsRecord GatherSettings() {
     SettingsRecord r;
     const std::vector<SharedName>& items = VideoModeItems();
-    int32_t mode = VideoModeOption().IndexValue();
+    int32_t mode = VideoModeOption().value.AsInt();
     if (items.empty()) {
         r.displayMode = StoredModeText();
     } else {
         r.displayMode = items[mode >= 0 && static_cast<size_t>(mode) < items.size() ? static_cast<size_t>(mode) : 0];
     }
-    r.storedOptions[0] = StoredOption(0).IndexValue();
-    r.storedOptions[1] = StoredOption(1).IndexValue();
-    r.storedOptions[2] = StoredOption(2).IndexValue();
-    r.viewDistance = ViewDistanceOption().IndexValue();
-    r.storedOptions[3] = StoredOption(3).IndexValue();
-    r.brightness = BrightnessOption().IndexValue();
-    r.sampleRate = SampleRateOption().IndexValue();
-    r.voiceCount = VoiceCountOption().IndexValue();
-    r.effectsVolume = EffectsVolumeOption().FloatValue();
-    r.musicVolume = MusicVolumeOption().FloatValue();
+    r.storedOptions[0] = StoredOption(0).value.AsInt();
+    r.storedOptions[1] = StoredOption(1).value.AsInt();
+    r.storedOptions[2] = StoredOption(2).value.AsInt();
+    r.viewDistance = ViewDistanceOption().value.AsInt();
+    r.storedOptions[3] = StoredOption(3).value.AsInt();
+    r.brightness = BrightnessOption().value.AsInt();
+    r.sampleRate = SampleRateOption().value.AsInt();
+    r.voiceCount = VoiceCountOption().value.AsInt();
+    r.effectsVolume = EffectsVolumeOption().value.AsFloat();
+    r.musicVolume = MusicVolumeOption().value.AsFloat();
     GetStoredKeyCodes(r.keyCodes);
-    r.mouseSensitivity = MouseSensitivityOption().IndexValue();
-    r.invertMouse = InvertMouseOption().IndexValue();
+    r.mouseSensitivity = MouseSensitivityOption().value.AsInt();
+    r.invertMouse = InvertMouseOption().value.AsInt();
     const StoredValues& stored = SettingsStoredValues();
     r.lastPilotChoice = stored.lastPilotChoice;
     r.storedValue5 = stored.value5;
@@ -124,21 +124,21 @@ SettingsRecord GatherSettings() {
 
 void ApplySettings(const SettingsRecord& r) {
     StoredModeText() = r.displayMode;
-    VideoModeOption().Set(FindVideoModeIndex(r.displayMode));
-    StoredOption(0).Set(r.storedOptions[0]);
-    StoredOption(1).Set(r.storedOptions[1]);
-    StoredOption(2).Set(r.storedOptions[2]);
-    ViewDistanceOption().Set(r.viewDistance);
-    StoredOption(3).Set(r.storedOptions[3]);
-    BrightnessOption().Set(r.brightness);
-    SampleRateOption().Set(r.sampleRate);
-    VoiceCountOption().Set(r.voiceCount);
-    EffectsVolumeOption().Set(r.effectsVolume);
-    MusicVolumeOption().Set(r.musicVolume);
+    VideoModeOption().SetInt(FindVideoModeIndex(r.displayMode));
+    StoredOption(0).SetInt(r.storedOptions[0]);
+    StoredOption(1).SetInt(r.storedOptions[1]);
+    StoredOption(2).SetInt(r.storedOptions[2]);
+    ViewDistanceOption().SetInt(r.viewDistance);
+    StoredOption(3).SetInt(r.storedOptions[3]);
+    BrightnessOption().SetInt(r.brightness);
+    SampleRateOption().SetInt(r.sampleRate);
+    VoiceCountOption().SetInt(r.voiceCount);
+    EffectsVolumeOption().SetFloat(r.effectsVolume);
+    MusicVolumeOption().SetFloat(r.musicVolume);
     // Stored as they are: a file keeps the bindings the player made, duplicates included.
     SetStoredKeyCodes(r.keyCodes);
-    MouseSensitivityOption().Set(r.mouseSensitivity);
-    InvertMouseOption().Set(r.invertMouse);
+    MouseSensitivityOption().SetInt(r.mouseSensitivity);
+    InvertMouseOption().SetInt(r.invertMouse);
     StoredValues& stored = SettingsStoredValues();
     stored.lastPilotChoice = r.lastPilotChoice;
     stored.value5 = r.storedValue5;
@@ -195,7 +195,7 @@ void LoadSettingsIfPresent() {
 
 void ApplyMenuSettings() {
     GameEffectsSoundGroup().SetVolume(0.0f);
-    MenuSoundGroup().SetVolume(EffectsVolumeOption().FloatValue());
+    MenuSoundGroup().SetVolume(EffectsVolumeOption().value.AsFloat());
     Video* video = Engine().GetVideo();
     if (video == nullptr) return;
     const int size[2] = {kMenuWidth, kMenuHeight};
@@ -204,7 +204,7 @@ void ApplyMenuSettings() {
 
 void ApplyGameSettings() {
     SaveSettings();
-    GameEffectsSoundGroup().SetVolume(EffectsVolumeOption().FloatValue());
+    GameEffectsSoundGroup().SetVolume(EffectsVolumeOption().value.AsFloat());
     MenuSoundGroup().SetVolume(0.0f);
     int32_t width;
     int32_t height;

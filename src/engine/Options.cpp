@@ -11,8 +11,8 @@ namespace {
 
 class SampleRate : public OptionCallback {
 public:
-    void Invoke(void* value) override {
-        int32_t index = *static_cast<int32_t*>(value);
+    void Invoke(const OptionValue* value) override {
+        int32_t index = value->AsInt();
         Audio* audio = Engine().GetAudio();
         if (audio != nullptr && index >= 0 && index < kSampleRateItems) audio->SetSampleRate(kSampleRates[index]);
     }
@@ -20,8 +20,8 @@ public:
 
 class VoiceCount : public OptionCallback {
 public:
-    void Invoke(void* value) override {
-        int32_t index = *static_cast<int32_t*>(value);
+    void Invoke(const OptionValue* value) override {
+        int32_t index = value->AsInt();
         Audio* audio = Engine().GetAudio();
         if (audio != nullptr && index >= 0 && index < kVoiceCountItems) audio->SetMaxVoices(kVoiceCounts[index]);
     }
@@ -31,8 +31,8 @@ public:
 // group takes it when a game starts.
 class EffectsVolume : public OptionCallback {
 public:
-    void Invoke(void* value) override {
-        float volume = *static_cast<float*>(value);
+    void Invoke(const OptionValue* value) override {
+        float volume = value->AsFloat();
         MenuSoundGroup().SetVolume(volume);
         Engine().GetSoundGroup().SetVolume(volume);
     }
@@ -40,13 +40,13 @@ public:
 
 class MusicVolume : public OptionCallback {
 public:
-    void Invoke(void* value) override { MusicSoundGroup().SetVolume(*static_cast<float*>(value)); }
+    void Invoke(const OptionValue* value) override { MusicSoundGroup().SetVolume(value->AsFloat()); }
 };
 
 class Brightness : public OptionCallback {
 public:
-    void Invoke(void* value) override {
-        int32_t index = *static_cast<int32_t*>(value);
+    void Invoke(const OptionValue* value) override {
+        int32_t index = value->AsInt();
         Video* video = Engine().GetVideo();
         if (video != nullptr) video->SetGamma(static_cast<float>(index) * kGammaPerBrightnessStep);
     }

@@ -101,7 +101,7 @@ TEST_F(RunGameTest, StartsInOrderRunsFramesUntilTheWindowClosesAndShutsDown) {
     options.intro = false;
     options.warningLevel = 3;
     const std::string settings = PutSettingsFile();
-    EffectsVolumeOption().Set(0.0f);
+    EffectsVolumeOption().SetFloat(0.0f);
     EXPECT_EQ(RunGame(options, makers), 0);
     // The settings were read at start (the menu sounds take the effects volume) and written
     // anew at shutdown.

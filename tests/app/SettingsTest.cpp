@@ -131,17 +131,17 @@ std::string BuildFile(const Fields& f) {
 void SetDistinctState() {
     const Fields f;
     VideoModeItems() = {"1024*768@32", "800*600@32"};
-    VideoModeOption().Set(int32_t{1});
-    for (int i = 0; i < kStoredOptions; ++i) StoredOption(i).Set(f.stored[i]);
-    ViewDistanceOption().Set(f.viewDistance);
-    BrightnessOption().Set(f.brightness);
-    SampleRateOption().Set(f.sampleRate);
-    VoiceCountOption().Set(f.voiceCount);
-    EffectsVolumeOption().Set(f.effects);
-    MusicVolumeOption().Set(f.music);
+    VideoModeOption().SetInt(1);
+    for (int i = 0; i < kStoredOptions; ++i) StoredOption(i).SetInt(f.stored[i]);
+    ViewDistanceOption().SetInt(f.viewDistance);
+    BrightnessOption().SetInt(f.brightness);
+    SampleRateOption().SetInt(f.sampleRate);
+    VoiceCountOption().SetInt(f.voiceCount);
+    EffectsVolumeOption().SetFloat(f.effects);
+    MusicVolumeOption().SetFloat(f.music);
     SetStoredKeyCodes(f.keys);
-    MouseSensitivityOption().Set(f.sensitivity);
-    InvertMouseOption().Set(f.invert);
+    MouseSensitivityOption().SetInt(f.sensitivity);
+    InvertMouseOption().SetInt(f.invert);
     StoredValues& stored = SettingsStoredValues();
     stored.lastPilotChoice = f.pilot;
     stored.value5 = f.value5;
@@ -157,19 +157,19 @@ void SetDistinctState() {
 
 void ExpectDistinctState() {
     const Fields f;
-    EXPECT_EQ(VideoModeOption().IndexValue(), 1);
-    for (int i = 0; i < kStoredOptions; ++i) EXPECT_EQ(StoredOption(i).IndexValue(), f.stored[i]) << i;
-    EXPECT_EQ(ViewDistanceOption().IndexValue(), f.viewDistance);
-    EXPECT_EQ(BrightnessOption().IndexValue(), f.brightness);
-    EXPECT_EQ(SampleRateOption().IndexValue(), f.sampleRate);
-    EXPECT_EQ(VoiceCountOption().IndexValue(), f.voiceCount);
-    EXPECT_EQ(EffectsVolumeOption().FloatValue(), f.effects);
-    EXPECT_EQ(MusicVolumeOption().FloatValue(), f.music);
+    EXPECT_EQ(VideoModeOption().value.AsInt(), 1);
+    for (int i = 0; i < kStoredOptions; ++i) EXPECT_EQ(StoredOption(i).value.AsInt(), f.stored[i]) << i;
+    EXPECT_EQ(ViewDistanceOption().value.AsInt(), f.viewDistance);
+    EXPECT_EQ(BrightnessOption().value.AsInt(), f.brightness);
+    EXPECT_EQ(SampleRateOption().value.AsInt(), f.sampleRate);
+    EXPECT_EQ(VoiceCountOption().value.AsInt(), f.voiceCount);
+    EXPECT_EQ(EffectsVolumeOption().value.AsFloat(), f.effects);
+    EXPECT_EQ(MusicVolumeOption().value.AsFloat(), f.music);
     KeyCode keys[kStoredKeyCodes];
     GetStoredKeyCodes(keys);
     for (int i = 0; i < kStoredKeyCodes; ++i) EXPECT_EQ(keys[i], f.keys[i]) << i;
-    EXPECT_EQ(MouseSensitivityOption().IndexValue(), f.sensitivity);
-    EXPECT_EQ(InvertMouseOption().IndexValue(), f.invert);
+    EXPECT_EQ(MouseSensitivityOption().value.AsInt(), f.sensitivity);
+    EXPECT_EQ(InvertMouseOption().value.AsInt(), f.invert);
     const StoredValues& stored = SettingsStoredValues();
     EXPECT_EQ(stored.lastPilotChoice, f.pilot);
     EXPECT_EQ(stored.value5, f.value5);
@@ -196,12 +196,12 @@ void SaveUnderFileSizeLimit(rlim_t bytes) {
 
 // The game's own defaults: nothing bound, every option word 0.
 void ExpectDefaults() {
-    EXPECT_EQ(SampleRateOption().IndexValue(), 0);
-    EXPECT_EQ(VoiceCountOption().IndexValue(), 0);
-    EXPECT_EQ(ViewDistanceOption().IndexValue(), 0);
-    EXPECT_EQ(EffectsVolumeOption().FloatValue(), 0.0f);
-    EXPECT_EQ(MusicVolumeOption().FloatValue(), 0.0f);
-    EXPECT_EQ(InvertMouseOption().IndexValue(), 0);
+    EXPECT_EQ(SampleRateOption().value.AsInt(), 0);
+    EXPECT_EQ(VoiceCountOption().value.AsInt(), 0);
+    EXPECT_EQ(ViewDistanceOption().value.AsInt(), 0);
+    EXPECT_EQ(EffectsVolumeOption().value.AsFloat(), 0.0f);
+    EXPECT_EQ(MusicVolumeOption().value.AsFloat(), 0.0f);
+    EXPECT_EQ(InvertMouseOption().value.AsInt(), 0);
     EXPECT_EQ(SettingsStoredValues().bestScore, 0);
     KeyCode keys[kStoredKeyCodes];
     GetStoredKeyCodes(keys);
@@ -273,9 +273,9 @@ TEST_F(SettingsTest, AModeTheDeviceDoesNotListSelectsTheFirstMode) {
     Fields f;
     f.mode = "1280*1024@32";
     zvtest::WriteFile(FilePath(), BuildFile(f));
-    VideoModeOption().Set(int32_t{2});
+    VideoModeOption().SetInt(2);
     LoadSettings();
-    EXPECT_EQ(VideoModeOption().IndexValue(), 0);
+    EXPECT_EQ(VideoModeOption().value.AsInt(), 0);
     int32_t width, height, bits;
     ASSERT_TRUE(ParseVideoMode(width, height, bits));
     EXPECT_EQ(width, 800);
@@ -375,7 +375,7 @@ TEST_F(SettingsTest, AWriteThatCannotFinishLeavesTheOldFileWhole) {
     SetDistinctState();
     SaveSettings();
     const std::string old = FileNow();
-    ViewDistanceOption().Set(int32_t{99});
+    ViewDistanceOption().SetInt(99);
 
     // The program is killed part-way through writing the new file (the file-size limit kills a
     // process that writes past it).
@@ -408,15 +408,15 @@ TEST_F(SettingsTest, OptionsApplyTheirValuesWhereTheyTakeEffect) {
         CallLog calls;
     };
     const Case cases[] = {
-        {"11khz", [] { SampleRateOption().Set(int32_t{0}); }, {"Audio.SetSampleRate 11"}},
-        {"44khz", [] { SampleRateOption().Set(int32_t{2}); }, {"Audio.SetSampleRate 44"}},
-        {"4 voices", [] { VoiceCountOption().Set(int32_t{0}); }, {"Audio.SetMaxVoices 4"}},
-        {"64 voices", [] { VoiceCountOption().Set(int32_t{4}); }, {"Audio.SetMaxVoices 64"}},
-        {"brightness 100", [] { BrightnessOption().Set(int32_t{100}); }, {"Video.SetGamma 0.5"}},
-        {"brightness 0", [] { BrightnessOption().Set(int32_t{0}); }, {"Video.SetGamma 0"}},
-        {"brightness 37", [] { BrightnessOption().Set(int32_t{37}); }, {"Video.SetGamma 0.185"}},
-        {"view distance", [] { ViewDistanceOption().Set(int32_t{50}); }, {}},
-        {"mouse sensitivity", [] { MouseSensitivityOption().Set(int32_t{80}); }, {}},
+        {"11khz", [] { SampleRateOption().SetInt(0); }, {"Audio.SetSampleRate 11"}},
+        {"44khz", [] { SampleRateOption().SetInt(2); }, {"Audio.SetSampleRate 44"}},
+        {"4 voices", [] { VoiceCountOption().SetInt(0); }, {"Audio.SetMaxVoices 4"}},
+        {"64 voices", [] { VoiceCountOption().SetInt(4); }, {"Audio.SetMaxVoices 64"}},
+        {"brightness 100", [] { BrightnessOption().SetInt(100); }, {"Video.SetGamma 0.5"}},
+        {"brightness 0", [] { BrightnessOption().SetInt(0); }, {"Video.SetGamma 0"}},
+        {"brightness 37", [] { BrightnessOption().SetInt(37); }, {"Video.SetGamma 0.185"}},
+        {"view distance", [] { ViewDistanceOption().SetInt(50); }, {}},
+        {"mouse sensitivity", [] { MouseSensitivityOption().SetInt(80); }, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -425,18 +425,18 @@ TEST_F(SettingsTest, OptionsApplyTheirValuesWhereTheyTakeEffect) {
         EXPECT_EQ(log_, c.calls);
     }
 
-    EffectsVolumeOption().Set(0.4f);
-    MusicVolumeOption().Set(0.7f);
+    EffectsVolumeOption().SetFloat(0.4f);
+    MusicVolumeOption().SetFloat(0.7f);
     EXPECT_EQ(MenuSoundGroup().GetVolume(), 0.4f);
     EXPECT_EQ(Engine().GetSoundGroup().GetVolume(), 0.4f);
     EXPECT_EQ(MusicSoundGroup().GetVolume(), 0.7f);
-    EXPECT_EQ(EffectsVolumeOption().FloatValue(), 0.4f);
+    EXPECT_EQ(EffectsVolumeOption().value.AsFloat(), 0.4f);
 }
 
 TEST_F(SettingsTest, MenuAndGameModesMoveTheEffectsVolumeAndTheScreenSize) {
     VideoModeItems() = {"800*600@32", "1024*768@32"};
-    VideoModeOption().Set(int32_t{1});
-    EffectsVolumeOption().Set(0.6f);
+    VideoModeOption().SetInt(1);
+    EffectsVolumeOption().SetFloat(0.6f);
 
     log_.clear();
     ApplyGameSettings();
