@@ -12,6 +12,7 @@
 #include "engine/zvEngine.h"
 #include "input/ControlOption.h"
 #include "platform/os/Files.h"
+#include "platform/os/Threads.h"
 
 namespace {
 
@@ -150,7 +151,8 @@ void ApplySettings(const SettingsRecord& r) {
 }
 
 bool WriteSettingsFile(const SharedName& fileName, const SettingsRecord& record) {
-    SharedName temporary = SharedName::Format("%s.tmp", fileName.CStr());
+    // Named after this process, so that two games sharing the folder never write one new file.
+    SharedName temporary = SharedName::Format("%s.%u.tmp", fileName.CStr(), plat::GetCurrentProcessId());
     bool written;
     {
         FileOutputStream out(temporary);

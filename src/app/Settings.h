@@ -12,9 +12,9 @@
 #include "core/SharedName.h"
 #include "render/Video.h"
 
-// Writes the whole file anew: into a new file beside it, flushed to the disk, then renamed over
-// the old one, so that a failed or interrupted write leaves the old file whole. A failure is
-// logged as a warning.
+// Writes the whole file anew: into a new file beside it (named after the process), flushed to the
+// disk, then renamed over the old one, so that a failed or interrupted write leaves the old file
+// whole. A failure is logged as a warning.
 void SaveSettings();
 // Reads the file and applies it. A file that is missing, too short, not a ZV2 file or of another
 // version changes nothing and is not reported; a file damaged after its header is logged as a

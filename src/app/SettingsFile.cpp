@@ -7,12 +7,14 @@
 
 #include "core/ByteCursor.h"
 #include "core/Stream.h"
+#include "engine/Options.h"
 #include "input/KeyBinding.h"
 
 namespace {
 
 constexpr size_t kMinimumSize = 10;
 constexpr size_t kHeaderSize = 7;  // magic and version
+constexpr int32_t kPilots = 2;
 
 // Fields are read on after a value out of range, so that the high-score table behind it can
 // still be kept; only the first problem is reported.
@@ -100,17 +102,17 @@ SettingsParseResult ParseSettings(const uint8_t* bytes, size_t size, SettingsRec
     r.storedOptions[0] = in.Int();
     r.storedOptions[1] = in.Int();
     r.storedOptions[2] = in.Int();
-    r.viewDistance = in.Index("the view distance", 101);
+    r.viewDistance = in.Index("the view distance", kPercentItems);
     r.storedOptions[3] = in.Int();
-    r.brightness = in.Index("the brightness", 101);
-    r.sampleRate = in.Index("the sample-rate index", 3);
-    r.voiceCount = in.Index("the voice-count index", 5);
+    r.brightness = in.Index("the brightness", kPercentItems);
+    r.sampleRate = in.Index("the sample-rate index", kSampleRateItems);
+    r.voiceCount = in.Index("the voice-count index", kVoiceCountItems);
     r.effectsVolume = in.Volume("the effects volume");
     r.musicVolume = in.Volume("the music volume");
     for (int32_t& code : r.keyCodes) code = in.KeyCode();
-    r.mouseSensitivity = in.Index("the mouse sensitivity", 101);
-    r.invertMouse = in.Index("the invert-mouse choice", 2);
-    r.lastPilotChoice = in.Index("the pilot choice", 2);
+    r.mouseSensitivity = in.Index("the mouse sensitivity", kNumberItems);
+    r.invertMouse = in.Index("the invert-mouse choice", kTwoChoiceItems);
+    r.lastPilotChoice = in.Index("the pilot choice", kPilots);
     r.storedValue5 = in.Int();
     r.storedValue6 = in.Int();
 

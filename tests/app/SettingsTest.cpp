@@ -4,6 +4,7 @@
 #include "app/Settings.h"
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <cmath>
@@ -234,7 +235,8 @@ TEST_F(SettingsTest, WritesEveryFieldInItsPlaceAndReadsItBackByteForByte) {
     SaveSettings();
     const std::string written = FileNow();
     EXPECT_EQ(written, BuildFile(Fields{}));
-    EXPECT_FALSE(std::filesystem::exists(FilePath() + ".tmp"));
+    // Nothing is left beside the file.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_ / "Textures"), {}), 1);
 
     ApplySettings(SettingsRecord());
     LoadSettings();
@@ -384,8 +386,8 @@ TEST_F(SettingsTest, AWriteThatCannotFinishLeavesTheOldFileWhole) {
     EXPECT_EQ(FileNow(), old);
 
     // The new file cannot be made at all.
-    std::filesystem::remove(FilePath() + ".tmp");
-    std::filesystem::create_directory(FilePath() + ".tmp");
+    const std::string temporary = FilePath() + "." + std::to_string(getpid()) + ".tmp";
+    std::filesystem::create_directory(temporary);
     {
         zvtest::LogCapture capture(2);
         SaveSettings();
@@ -394,7 +396,7 @@ TEST_F(SettingsTest, AWriteThatCannotFinishLeavesTheOldFileWhole) {
     EXPECT_EQ(FileNow(), old);
 
     // Once it can, the write goes through.
-    std::filesystem::remove(FilePath() + ".tmp");
+    std::filesystem::remove(temporary);
     SaveSettings();
     Fields f;
     f.viewDistance = 99;
