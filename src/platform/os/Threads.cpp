@@ -232,6 +232,8 @@ void DeleteLock(LockHandle* lock) {
     delete lock;
 }
 
+uint32_t GetCurrentProcessId() { return static_cast<uint32_t>(getpid()); }
+
 void Sleep(uint32_t ms) {
     if (ms == 0) {
         std::this_thread::yield();

@@ -48,6 +48,9 @@ void DeleteLock(LockHandle* lock);
 // Sleep(0) yields; otherwise sleeps n milliseconds.
 void Sleep(uint32_t ms);
 
+// The id of this process.
+uint32_t GetCurrentProcessId();
+
 constexpr uint32_t kInfinite = 0xFFFFFFFFu;
 
 // The clocks: a u32 millisecond timer that wraps, and a performance counter with its frequency.

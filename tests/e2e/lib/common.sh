@@ -35,6 +35,19 @@ fail() {
 if [ -d "$data" ]; then
   for entry in "$data"/*; do [ -e "$entry" ] && ln -s "$entry" "$work/"; done
 fi
+# The game reads and writes its settings file in "Textures": each run gets a Textures folder of
+# its own, with links to the textures but without the data set's settings file, so runs start
+# from the game's defaults, never share the file and never change the data set's.
+if [ -L "$work/Textures" ]; then
+  rm "$work/Textures"
+  mkdir "$work/Textures"
+  for entry in "$data"/Textures/*; do
+    case "$(basename "$entry" | tr '[:upper:]' '[:lower:]')" in
+      crete07.zvt | crete07.zvt.*) ;;
+      *) ln -s "$entry" "$work/Textures/" ;;
+    esac
+  done
+fi
 cd "$work"
 
 # start_game ARGS...: runs the game in the background; the bounded waits below and the clean-up
