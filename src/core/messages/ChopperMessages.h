@@ -81,6 +81,17 @@ struct ChopperWeaponRecord {
 };
 static_assert(sizeof(ChopperWeaponRecord) == 16);
 
+// zvWeaponData, on the client from a carrier to its client weapons: where the carrier is, where
+// the weapon aims, how fast the carrier flies, how its body is turned and what it aims at.
+struct WeaponData {
+    Vec3 position;
+    Quaternion aim;
+    float forwardSpeed;
+    Quaternion bodyOrientation;
+    uint32_t target;
+};
+static_assert(sizeof(WeaponData) == 52);
+
 // zvWeaponInput, on the server from a carrier to its weapons: where the carrier is, how it
 // moves, what it aims at and whether the weapon fires.
 struct WeaponInput {
