@@ -6,17 +6,16 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <filesystem>
 #include <memory>
 #include <set>
 
 #include "TestSupport.h"
-#include "core/messages/EntityTypes.h"
 #include "game/chopper/ChopperType.h"
 #include "game/chopper/zvChopper_C.h"
 #include "game/client/ClientApp.h"
 #include "game/mission/zvBaseMission_C.h"
 #include "game/server/ServerApp.h"
+#include "game/weapons/zvRocket_S.h"
 #include "input/ControlOption.h"
 #include "net/NetTestSupport.h"
 #include "render/VideoFixture.h"
@@ -56,8 +55,6 @@ protected:
         ASSERT_TRUE(MakeDemoWorld(dir.Path(), &error)) << error;
         ASSERT_TRUE(WriteDemoMeshes(dir.Path(), &error)) << error;
         ASSERT_TRUE(MakeDemoCameraPresets(dir.Path(), &error)) << error;
-        // No enemy models: the enemy tables would hold meshes past the mesh cache's end at exit.
-        std::filesystem::remove_all(std::filesystem::path(dir.Path()) / "Enemies");
         ControlOption* options = ControlOptions();
         for (int bit = 0; bit < kControlActions; ++bit) {
             saved.push_back(options[bit].binding);
@@ -89,10 +86,12 @@ protected:
         for (int i = 0; i < n; ++i) Frame();
     }
     zvChopper_C* Local() const { return client->Mission() != nullptr ? client->Mission()->LocalChopper() : nullptr; }
+    // The player's rockets alive on the server (enemies fire missiles too).
     size_t ServerRockets() const {
         size_t count = 0;
         for (MessageReceiver* receiver : server->Game().Dispatcher().Receivers()) {
-            if (receiver->GetTypeId() == kTypeRocket) ++count;
+            auto* rocket = dynamic_cast<zvRocket_S*>(receiver);
+            if (rocket != nullptr && Local() != nullptr && rocket->Carrier() == Local()->Handle()) ++count;
         }
         return count;
     }
