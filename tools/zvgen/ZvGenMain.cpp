@@ -13,6 +13,7 @@
 #include "zvgen/ProgramSources.h"
 #include "zvgen/ShaderSources.h"
 #include "zvgen/DemoCameraPresets.h"
+#include "zvgen/DemoChopperTextures.h"
 #include "zvgen/DemoWorld.h"
 #include "zvgen/DemoSounds.h"
 #include "zvgen/DemoTextures.h"
@@ -81,6 +82,7 @@ const GenStep kSteps[] = {
     {"sounds", [](const GenContext& c, std::string* e) { return WriteDemoSounds(c.outDir.string(), e); }},
     {"programs", [](const GenContext& c, std::string* e) { return CopyProgramSources(c.dataDir, c.outDir, e); }},
     {"textures", [](const GenContext& c, std::string* e) { return MakeDemoTextures(c.outDir, e); }},
+    {"chopper textures", [](const GenContext& c, std::string* e) { return MakeDemoChopperTextures(c.outDir, e); }},
 };
 
 void PrintUsage() {
