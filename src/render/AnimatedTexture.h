@@ -36,6 +36,8 @@ public:
     float FramesPerSecond() const { return framesPerSecond_; }
     float Duration() const { return duration_; }
     bool Finished() const { return finished_ != 0; }
+    // Ends the animation early: whoever plays it drops it at its next step.
+    void SetFinished() { finished_ = 1; }
 
     // Where a sprite of this animation is anchored, in fractions of its size (0 = centred).
     float anchorX = 0.0f;

@@ -16,6 +16,8 @@
 #include "zvgen/DemoChopperTextures.h"
 #include "zvgen/DemoWorld.h"
 #include "zvgen/DemoSounds.h"
+#include "zvgen/DemoParticleTextures.h"
+#include "zvgen/DemoRocketModels.h"
 #include "zvgen/DemoTextures.h"
 #include "zvgen/DemoSky.h"
 #include "zvgen/ZvlWriter.h"
@@ -83,6 +85,8 @@ const GenStep kSteps[] = {
     {"programs", [](const GenContext& c, std::string* e) { return CopyProgramSources(c.dataDir, c.outDir, e); }},
     {"textures", [](const GenContext& c, std::string* e) { return MakeDemoTextures(c.outDir, e); }},
     {"chopper textures", [](const GenContext& c, std::string* e) { return MakeDemoChopperTextures(c.outDir, e); }},
+    {"particle textures", [](const GenContext& c, std::string* e) { return MakeDemoParticleTextures(c.outDir, e); }},
+    {"rocket models", [](const GenContext& c, std::string* e) { return WriteDemoRocketModels(c.outDir, e); }},
 };
 
 void PrintUsage() {

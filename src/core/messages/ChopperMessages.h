@@ -81,17 +81,6 @@ struct ChopperWeaponRecord {
 };
 static_assert(sizeof(ChopperWeaponRecord) == 16);
 
-// zvWeaponData, on the client from a carrier to its client weapons: where the carrier is, where
-// the weapon aims, how fast the carrier flies, how its body is turned and what it aims at.
-struct WeaponData {
-    Vec3 position;
-    Quaternion aim;
-    float forwardSpeed;
-    Quaternion bodyOrientation;
-    uint32_t target;
-};
-static_assert(sizeof(WeaponData) == 52);
-
 // zvWeaponInput, on the server from a carrier to its weapons: where the carrier is, how it
 // moves, what it aims at and whether the weapon fires.
 struct WeaponInput {
@@ -103,3 +92,14 @@ struct WeaponInput {
     uint32_t fire;
 };
 static_assert(sizeof(WeaponInput) == 64);
+
+// zvWeaponData, on the client from a carrier's client half to its client weapon: where the
+// carrier is, where the gun points, how fast the carrier flies and what it aims at.
+struct WeaponData {
+    Vec3 position;
+    Quaternion fireOrientation;  // the gun fires along its forward axis
+    float speed;
+    Quaternion barrelOrientation;  // turns the barrel offsets
+    uint32_t target;
+};
+static_assert(sizeof(WeaponData) == 52);

@@ -5,12 +5,19 @@
 #include <vector>
 
 #include "core/Log.h"
+#include "core/messages/EntityTypes.h"
 #include "core/messages/GameMessages.h"
 #include "engine/zvEngine.h"
 #include "game/mission/zvBaseMission_C.h"
+#include "game/effects/ClientEffects.h"
+#include "game/enemy/zvEnemyFighter_C.h"
+#include "game/explosion/ClientExplosionAssets.h"
+#include "game/explosion/ExplosionType.h"
+#include "game/explosion/zvExplosion_C.h"
 #include "game/rules/DamageRules.h"
 #include "game/session/zvServerGame_C.h"
 #include "game/sky/zvSky.h"
+#include "game/weapons/zvRocket_C.h"
 #include "game/world/zvWorld_C.h"
 #include "input/Input.h"
 #include "render/FrameParamBlock.h"
@@ -88,6 +95,14 @@ void SetData(int32_t id, const void* value, uint32_t size) {
     FrameParamBlock().SetValue(id, reinterpret_cast<uintptr_t>(value), size);
 }
 
+// Makes the client halves of one networked entity kind through the class's Create.
+template <typename T>
+class ClassFactory : public EntityFactory {
+public:
+    explicit ClassFactory(MessageId typeId) : EntityFactory(typeId) {}
+    MessageReceiver* Create() override { return T::Create(); }
+};
+
 // The point (0, 0, 2) turned by the conjugate of the light's orientation.
 Vec3 LightDirection(const Quaternion& orientation) {
     return Matrix4::FromQuaternion(orientation.Conjugate()).RotateVector({0.0f, 0.0f, 2.0f});
@@ -128,6 +143,11 @@ bool ClientApp::VisibilityFrozen() {
 ClientApp::ClientApp(Video* video, uint16_t port) : video_(video), port_(port) {
     name = "ClientApp";
     FillDamageTable();
+    LoadExplosionTypes(nullptr);
+    game_.RegisterFactory(std::make_unique<ClassFactory<zvRocket_C>>(kTypeRocket));
+    game_.RegisterFactory(std::make_unique<ClassFactory<zvExplosion_C>>(kTypeExplosion));
+    game_.RegisterFactory(std::make_unique<ClassFactory<zvEnemyFighter_C>>(kTypeEnemyFighter));
+    CreateClientEffects(game_.Dispatcher(), video_);
     game_.SetHost(this);
     game_.Dispatcher().Attach(&net_);
     game_.Connect(kLocalHost, port_);
@@ -146,6 +166,8 @@ ClientApp::~ClientApp() {
     game_.Disconnect();
     ClientNetDispatcher& dispatcher = game_.Dispatcher();
     dispatcher.DeletePending();
+    ForgetClientEffects();
+    ForgetClientExplosionAssets();
     // Everything the world and the server filed goes; the world last, since entities point to it.
     std::vector<MessageReceiver*> left = dispatcher.Receivers();
     for (MessageReceiver* receiver : left) {

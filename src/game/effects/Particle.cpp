@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "core/SharedName.h"
+#include "render/AnimatedTexture.h"
 
 void Particle::Reset() {
     position = {0.0f, 0.0f, 0.0f};
@@ -28,6 +29,14 @@ void Particle::UpdateRadius() {
 }
 
 ParticleQuad SquareQuad(float x, float y, float size) { return {0.0f, 0.0f, 1.0f, 1.0f, x, y, size, size}; }
+
+ExplosionParticle::ExplosionParticle() = default;
+ExplosionParticle::~ExplosionParticle() = default;
+
+void ExplosionParticle::SetAnimation(AnimatedTexture* animation) {
+    animation_.reset(animation);
+    texture = animation;
+}
 
 void ExplosionParticle::Reset() {
     Particle::Reset();

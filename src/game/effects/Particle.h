@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "core/Math3D.h"
@@ -51,12 +52,22 @@ public:
 // One quad of side `size` with the whole texture, its lower-left corner at (x, y).
 ParticleQuad SquareQuad(float x, float y, float size);
 
+class AnimatedTexture;
+
 class ExplosionParticle : public Particle {
 public:
+    ExplosionParticle();
+    ~ExplosionParticle() override;
     void Reset() override;
+    // The particle draws and owns this animation (a copy made for it); the one it had is deleted.
+    void SetAnimation(AnimatedTexture* animation);
+    AnimatedTexture* Animation() const { return animation_.get(); }
     // Reset, then one quad of side size, centred on the particle shifted by (anchorX, anchorY)
     // times the size.
     void Init(float size, float anchorX = 0.0f, float anchorY = 0.0f);
+
+private:
+    std::unique_ptr<AnimatedTexture> animation_;
 };
 
 class FireParticle : public Particle {

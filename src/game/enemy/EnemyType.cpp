@@ -8,6 +8,7 @@
 #include "core/Stream.h"
 #include "game/explosion/ExplosionType.h"
 #include "game/weapons/RocketKind.h"
+#include "render/FrameParamBlock.h"
 #include "render/MeshObject.h"
 
 namespace {
@@ -32,10 +33,11 @@ std::string Upper(const char* text) {
 }
 
 void RegisterEnemyMissileOnce() {
-    static std::shared_ptr<RocketKind> missile;
+    // Kept for the process and never destroyed (its mesh object must not outlive the mesh cache).
+    static std::shared_ptr<RocketKind>* missile = nullptr;
     if (missile) return;
-    missile = MakeEnemyMissileKind();
-    RegisterRocketKind(missile);
+    missile = new std::shared_ptr<RocketKind>(MakeEnemyMissileKind());
+    RegisterRocketKind(*missile);
 }
 
 }  // namespace
@@ -62,6 +64,7 @@ void LoadEnemyTypes() {
         type.fileName = files[i];
         type.id = EnemyTypeId(files[i]);
         type.model = std::make_shared<MeshObject>(SharedName::Format("Enemies\\%s", files[i].CStr()));
+        type.model->SetParent(&FrameParamBlock());
         type.halfExtents = type.model->box.halfExtents;
         for (const MeshPoint& point : type.model->points)
             if (point.name.StartsWith(SharedName("gun"))) type.gunPoints.push_back(point.position);

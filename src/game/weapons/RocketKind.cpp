@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/messages/GameMessages.h"
+#include "render/FrameParamBlock.h"
 #include "render/MeshObject.h"
 
 namespace {
@@ -15,9 +16,10 @@ struct KindList {
     std::vector<std::shared_ptr<RocketKind>> kinds;
 };
 
+// Never destroyed: records hold mesh objects, which must not outlive the mesh cache at exit.
 KindList& Kinds() {
-    static KindList list;
-    return list;
+    static KindList* list = new KindList;
+    return *list;
 }
 
 constexpr float kSeeker45 = 0.70700002f;
@@ -28,6 +30,8 @@ std::shared_ptr<RocketKind> Make(const char* model, const char* sound, float cru
                                  float seeker, float damage, uint32_t kind, uint32_t explosion) {
     auto record = std::make_shared<RocketKind>();
     record->model = SharedName(model);
+    record->modelObject = std::make_unique<MeshObject>(record->model);
+    record->modelObject->SetParent(&FrameParamBlock());
     record->loopSound = SharedName(sound);
     record->cruiseSpeed = cruise;
     record->acceleration = accel;
@@ -38,7 +42,7 @@ std::shared_ptr<RocketKind> Make(const char* model, const char* sound, float cru
     record->lifetime = 10.0f;
     record->explosionType = explosion;
     record->announce = kind == 0 ? 0 : 1;
-    record->collisionRadius = RocketCollisionRadius(record->model);
+    record->collisionRadius = RocketCollisionRadius(*record->modelObject);
     return record;
 }
 
@@ -47,6 +51,9 @@ float Dot(const Vec3& a, const Vec3& b) {
 }
 
 }  // namespace
+
+RocketKind::RocketKind() = default;
+RocketKind::~RocketKind() = default;
 
 std::shared_ptr<RocketKind> MakeServerRocketKind(uint32_t kind) {
     if (kind == 0) return Make("Models\\Rocket.ZVM", "Rocket_Loop.WAV", 2000.0f, 0.9f, 2.5f, kSeeker45, 2.0f, 0, 1);
@@ -88,9 +95,8 @@ RocketKind* FindRocketKind(uint32_t kind) {
     return FindRocketKindShared(kind).get();
 }
 
-float RocketCollisionRadius(const SharedName& model) {
+float RocketCollisionRadius(const MeshObject& mesh) {
     constexpr float kMinRadius = 5.0f;
-    const MeshObject mesh(model);
     Vec3 half = mesh.box.halfExtents;
     const SharedName prefix("rocket");
     for (const MeshNode& node : mesh.nodes)

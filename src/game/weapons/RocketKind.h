@@ -11,10 +11,20 @@
 #include "core/Math3D.h"
 #include "core/SharedName.h"
 
+class MeshObject;
 struct TargetInfo;
 
 struct RocketKind {
+    RocketKind();
+    ~RocketKind();
+    RocketKind(const RocketKind&) = delete;
+    RocketKind& operator=(const RocketKind&) = delete;
+
     SharedName model;
+    // The drawable model, made with the record and parented to the frame's shared parameters.
+    std::unique_ptr<MeshObject> modelObject;
+    // Of modelObject: the "AlphaFader" value its rockets draw with, added on first use.
+    int32_t alphaFaderId = -1;
     SharedName loopSound;
     float cruiseSpeed = 0.0f;
     float acceleration = 0.0f;
@@ -32,7 +42,7 @@ struct RocketKind {
 
 // The half extents of the model's box, or of the last part named "rocket..." when it has such
 // parts; the radius is their length, at least 5.0.
-float RocketCollisionRadius(const SharedName& model);
+float RocketCollisionRadius(const MeshObject& model);
 
 // The records of the table: the server launchers' kinds 0 and 1, the client launcher's kind 1
 // (faster, small explosion) and the enemy missile. Null for a kind the side does not define.

@@ -293,7 +293,7 @@ TEST_F(ChopperClientTest, WeaponsGetAimAmmunitionAndGoWithTheChopper) {
     Frame();
     const WeaponData& data = static_cast<WeaponStub*>(chopper->ChainGun())->lastData;
     EXPECT_NEAR(data.position.y, 100.0f, kTol);
-    EXPECT_EQ(data.forwardSpeed, 12.0f);
+    EXPECT_EQ(data.speed, 12.0f);
 
     // Gun trigger: the barrels spin 2.5 turns a second.
     state.gunTrigger = 1;
