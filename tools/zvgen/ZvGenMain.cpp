@@ -19,6 +19,7 @@
 #include "zvgen/DemoParticleTextures.h"
 #include "zvgen/DemoRocketModels.h"
 #include "zvgen/DemoTextures.h"
+#include "zvgen/DemoWeaponModels.h"
 #include "zvgen/DemoSky.h"
 #include "zvgen/ZvlWriter.h"
 
@@ -87,6 +88,7 @@ const GenStep kSteps[] = {
     {"chopper textures", [](const GenContext& c, std::string* e) { return MakeDemoChopperTextures(c.outDir, e); }},
     {"particle textures", [](const GenContext& c, std::string* e) { return MakeDemoParticleTextures(c.outDir, e); }},
     {"rocket models", [](const GenContext& c, std::string* e) { return WriteDemoRocketModels(c.outDir, e); }},
+    {"weapon models", [](const GenContext& c, std::string* e) { return WriteDemoWeaponModels(c.outDir, e); }},
 };
 
 void PrintUsage() {

@@ -16,6 +16,8 @@
 #include "game/chopper/ChopperBody.h"
 #include "game/chopper/ChopperType.h"
 #include "game/client/ClientApp.h"
+#include "game/weapons/zvChainGun_C.h"
+#include "game/weapons/zvRocketLauncher_C.h"
 #include "input/ControlOption.h"
 #include "net/ClientNetDispatcher.h"
 #include "render/FrameParamBlock.h"
@@ -36,8 +38,6 @@ constexpr const char* kHitSoundPattern = "Audio\\bullethit_impact*.WAV";
 // Buttons whose binding counts while a key is held, and those that count in the press frame only.
 constexpr uint32_t kHeldButtons = 7;  // bits 0 to 6
 constexpr uint32_t kPressedButtons[] = {7, 8};
-
-ChopperClientWeaponMaker weaponMaker = nullptr;
 
 // The choppers' shared hit sounds and round-robin index, made once a sound device exists.
 struct HitSounds {
@@ -71,10 +71,6 @@ MouseSteering& ChopperMouseSteering() {
 float MouseScale(int32_t sensitivity) {
     const float s = static_cast<float>(sensitivity) * 0.01f + 0.5f;
     return s * s;
-}
-
-void SetChopperClientWeaponMaker(ChopperClientWeaponMaker maker) {
-    weaponMaker = maker;
 }
 
 const EntityClassInfo& zvChopper_C::Info() {
@@ -198,20 +194,26 @@ uint32_t zvChopper_C::OnStickyChopperData(char* text, uint32_t size) {
 }
 
 uint32_t zvChopper_C::OnChopperWeapon(ChopperWeaponRecord* record, uint32_t size) {
-    if (size < sizeof(ChopperWeaponRecord) || weaponMaker == nullptr) return 1;
-    std::vector<Vec3> barrels;
+    if (size < sizeof(ChopperWeaponRecord)) return 1;
+    MessageReceiver* weapon = nullptr;
     if (record->typeId == kTypeChainGun) {
+        auto* gun = new zvChainGun_C(Handle(), 0);
         if (type_ != nullptr && type_->body != nullptr) {
-            for (const ChopperBodyPart& part : type_->body->PartsStartingWith("vulcan_rotate")) {
-                barrels.push_back(part.position);
-            }
+            for (const ChopperBodyPart& part : type_->body->PartsStartingWith("vulcan_rotate")) gun->AddBarrel(part.position);
         }
-    } else if (record->typeId != kTypeRocketLauncher) {
+        weapon = gun;
+    } else if (record->typeId == kTypeRocketLauncher) {
+        weapon = new zvRocketLauncher_C(Handle(), record->index);
+    } else {
         return 1;
     }
-    MessageReceiver* weapon = weaponMaker(record->typeId, Handle(), record->index, barrels);
-    if (weapon == nullptr) return 1;
-    if (EntityDispatcher* dispatcher = Owner()) dispatcher->Add(weapon, record->handle);
+    EntityDispatcher* dispatcher = Owner();
+    if (dispatcher == nullptr || record->handle == 0 || dispatcher->FindByHandle(record->handle) != nullptr) {
+        // A handle already in use would leave two receivers under one handle.
+        delete weapon;
+        return 1;
+    }
+    dispatcher->Add(weapon, record->handle);
     if (record->chainGun) {
         chainGun_ = weapon;
     } else {

@@ -30,13 +30,6 @@ MouseSteering& ChopperMouseSteering();
 // The factor of one mouse step: (sensitivity x 0.01 + 0.5) squared.
 float MouseScale(int32_t sensitivity);
 
-// Makes the client half of a weapon the server announced for a chopper: the chain gun (typeId
-// of "zvChainGun", with the barrel positions in body axes) or a rocket launcher (typeId of
-// "zvRocketLauncher", index = its kind). Null for a type it does not make. The weapons install it.
-using ChopperClientWeaponMaker = MessageReceiver* (*)(uint32_t typeId, uint32_t ownerHandle, uint32_t index,
-                                                      const std::vector<Vec3>& barrels);
-void SetChopperClientWeaponMaker(ChopperClientWeaponMaker maker);
-
 // Hit sounds the choppers share: 32 instances built from the files matching the pattern, instance
 // i from file i modulo the number of files; none at all when no file matches.
 inline constexpr uint32_t kBulletHitSounds = 32;

@@ -6,12 +6,12 @@
 
 #include "audio/SoundInstance.h"
 #include "core/EntityDispatcher.h"
-#include "core/messages/EntityTypes.h"
 #include "engine/zvEngine.h"
 #include "game/camera/zvEntityCamera.h"
 #include "game/chopper/ChopperFlight.h"
 #include "game/chopper/zvChopper_C.h"
 #include "game/client/ClientApp.h"
+#include "game/effects/ClientEffects.h"
 #include "game/effects/ParticleMaker.h"
 #include "render/Camera.h"
 #include "render/MeshObject.h"
@@ -32,19 +32,8 @@ constexpr uint8_t kSmokeFade = 25;
 constexpr float kShadowHalf = 20.0f;
 constexpr uint32_t kShadowLayer = 0;
 
-// The effect objects of the client game, found once among the dispatcher's receivers.
-template <typename T>
-T* FindEffect(EntityDispatcher* dispatcher, MessageId typeId) {
-    if (dispatcher == nullptr) return nullptr;
-    for (MessageReceiver* receiver : dispatcher->Receivers()) {
-        if (receiver->GetTypeId() == typeId) return dynamic_cast<T*>(receiver);
-    }
-    return nullptr;
-}
-
 // The one shadow decal definition of all choppers, registered with the decal renderer of the
-// client game. The renderer is looked up every time, so a new one (a new client game) gets the
-// definition too and a gone one is never used.
+// client game's effects. A new renderer (a new client application) gets the definition too.
 struct ShadowDecal {
     DecalGroup group;
     zvDecalRenderer* renderer = nullptr;
@@ -55,9 +44,9 @@ ShadowDecal& SharedShadow() {
     return shadow;
 }
 
-DecalGroup* ShadowGroup(EntityDispatcher* dispatcher) {
+DecalGroup* ShadowGroup() {
     ShadowDecal& shadow = SharedShadow();
-    auto* renderer = FindEffect<zvDecalRenderer>(dispatcher, kTypeDecalRenderer);
+    zvDecalRenderer* renderer = TheClientEffects().decals;
     if (renderer == nullptr) return nullptr;
     if (renderer != shadow.renderer) {
         shadow.renderer = renderer;
@@ -128,7 +117,7 @@ void zvChopper_C::EmitWreckSmoke(float dt) {
         return;
     }
     smokeTime_ += dt;
-    auto* smoke = FindEffect<zvSmokeMaker>(Owner(), kTypeSmokeMaker);
+    zvSmokeMaker* smoke = TheClientEffects().smoke;
     while (smokeTime_ > 0.0f) {
         smokeTime_ -= kSmokeInterval;
         if (smoke == nullptr) continue;
@@ -159,7 +148,7 @@ uint32_t zvChopper_C::OnRender(RenderInfo* info) {
             shadow_.uv[i][0] = kUv[i][0];
             shadow_.uv[i][1] = kUv[i][1];
         }
-        shadow_.group = ShadowGroup(Owner());
+        shadow_.group = ShadowGroup();
         if (shadow_.group != nullptr) DecalList::Add(&shadow_);
     }
     if (body_ != nullptr) {

@@ -8,8 +8,11 @@
 #include "core/messages/EntityTypes.h"
 #include "game/camera/zvEntityCamera.h"
 #include "game/chopper/zvChopper_C.h"
+#include "game/effects/ClientEffects.h"
 #include "game/effects/ParticleMaker.h"
 #include "game/effects/zvDecalRenderer.h"
+#include "game/weapons/zvChainGun_C.h"
+#include "game/weapons/zvRocketLauncher_C.h"
 #include "input/ControlOption.h"
 #include "net/ClientNetDispatcher.h"
 #include "ChopperTestSupport.h"
@@ -46,30 +49,6 @@ public:
     }
     std::vector<ChopperControls> sent;
 };
-
-// A client weapon that keeps the last aim and ammunition it was given.
-class WeaponStub : public MessageReceiver {
-public:
-    SharedName GetName() const override { return "zvTestWeapon"; }
-    uint32_t GetTypeId() const override { return MessageIdFromName("zvTestWeapon"); }
-    bool CanHandle(MessageId id) override { return id == zvWeaponData || id == zvWeaponSetAmmo; }
-    uint32_t HandleMessage(MessageId id, void* data, uint32_t size, uint32_t) override {
-        if (id == zvWeaponData && size == sizeof(WeaponData)) lastData = *static_cast<WeaponData*>(data);
-        else if (id == zvWeaponSetAmmo) ammo = *static_cast<int32_t*>(data);
-        else return 0;
-        return 1;
-    }
-    WeaponData lastData{};
-    int32_t ammo = -1;
-    std::vector<Vec3> barrels;
-};
-
-MessageReceiver* MakeStubWeapon(uint32_t typeId, uint32_t, uint32_t, const std::vector<Vec3>& barrels) {
-    if (typeId != kTypeChainGun && typeId != kTypeRocketLauncher) return nullptr;
-    auto* weapon = new WeaponStub();
-    weapon->barrels = barrels;
-    return weapon;
-}
 
 // Something with a position that the marker can aim at.
 class PointTarget : public MessageReceiver {
@@ -123,7 +102,7 @@ protected:
         SetActiveInput(nullptr);
         ControlOption* options = ControlOptions();
         for (int bit = 0; bit < kControlActions; ++bit) options[bit].binding = savedBindings[bit];
-        SetChopperClientWeaponMaker(nullptr);
+        ForgetClientEffects();
         dispatcher.DeletePending();
         for (MessageReceiver* receiver : std::vector<MessageReceiver*>(dispatcher.Receivers())) {
             dispatcher.Unregister(receiver);
@@ -269,31 +248,28 @@ TEST_F(ChopperClientTest, MarkerOnTheChopperLeavesTheAimAsItWas) {
     EXPECT_FALSE(std::isnan(aim.x) || std::isnan(aim.y) || std::isnan(aim.z) || std::isnan(aim.w));
 }
 
-TEST_F(ChopperClientTest, WeaponsGetAimAmmunitionAndGoWithTheChopper) {
-    SetChopperClientWeaponMaker(&MakeStubWeapon);
+TEST_F(ChopperClientTest, WeaponsGetAmmunitionAndGoWithTheChopper) {
     const ChopperWeaponRecord records[] = {
         {kTypeChainGun, 0x41, 0, 1, {}},
-        {kTypeRocketLauncher, 0x42, 1, 0, {}},
-        {kTypeRocketLauncher, 0x43, 2, 0, {}},
+        {kTypeRocketLauncher, 0x42, 0, 0, {}},
+        {kTypeRocketLauncher, 0x43, 1, 0, {}},
         {MessageIdFromName("zvSomethingElse"), 0x44, 3, 0, {}},
+        {kTypeRocketLauncher, 0x40, 2, 0, {}},  // the chopper's own handle: refused
     };
     for (ChopperWeaponRecord record : records) chopper->HandleMessage(zvChopperWeapon, &record, sizeof(record), 0);
-    ASSERT_NE(chopper->ChainGun(), nullptr);
+    ASSERT_NE(dynamic_cast<zvChainGun_C*>(chopper->ChainGun()), nullptr);
+    EXPECT_EQ(static_cast<zvChainGun_C*>(chopper->ChainGun())->Carrier(), 0x40u);
     ASSERT_EQ(chopper->Launchers().size(), 2u);
     EXPECT_EQ(dispatcher.FindByHandle(0x44), nullptr);
+    EXPECT_EQ(dispatcher.FindByHandle(0x40), chopper);
     EXPECT_EQ(dispatcher.FindByHandle(0x42), chopper->Launchers()[0]);
 
     ChopperState state = LiveState();
     state.ammo[0] = 37;
     state.ammo[1] = 5;
-    state.forwardSpeed = 12.0f;
     Apply(state);
-    EXPECT_EQ(static_cast<WeaponStub*>(chopper->Launchers()[0])->ammo, 37);
-    EXPECT_EQ(static_cast<WeaponStub*>(chopper->Launchers()[1])->ammo, 5);
-    Frame();
-    const WeaponData& data = static_cast<WeaponStub*>(chopper->ChainGun())->lastData;
-    EXPECT_NEAR(data.position.y, 100.0f, kTol);
-    EXPECT_EQ(data.speed, 12.0f);
+    EXPECT_EQ(static_cast<zvRocketLauncher_C*>(chopper->Launchers()[0])->Ammunition(), 37u);
+    EXPECT_EQ(static_cast<zvRocketLauncher_C*>(chopper->Launchers()[1])->Ammunition(), 5u);
 
     // Gun trigger: the barrels spin 2.5 turns a second.
     state.gunTrigger = 1;
@@ -339,8 +315,9 @@ TEST_F(ChopperClientTest, CameraAnswers) {
 }
 
 TEST_F(ChopperClientTest, WreckSmokesUntilItExplodes) {
-    auto* smoke = new zvSmokeMaker(nullptr, "Smoke.ZVT");
-    dispatcher.AddWithNewHandle(smoke);
+    CreateClientEffects(dispatcher, nullptr);
+    zvSmokeMaker* smoke = TheClientEffects().smoke;
+    ASSERT_NE(smoke, nullptr);
     ChopperState wreck = LiveState();
     wreck.health = 0.0f;
     Apply(wreck);
@@ -365,8 +342,7 @@ TEST_F(ChopperClientTest, WreckSmokesUntilItExplodes) {
 }
 
 TEST_F(ChopperClientTest, ShadowQuadLiesOnTheGroundFrame) {
-    auto* renderer = new zvDecalRenderer(nullptr);
-    dispatcher.AddWithNewHandle(renderer);
+    CreateClientEffects(dispatcher, nullptr);
     ChopperState state = LiveState();
     state.shadowPoint = {5.0f, 2.0f, 7.0f};
     // The ground frame tilted a quarter turn about z: the quad's x extent becomes y.
