@@ -19,9 +19,11 @@ namespace {
 
 Video* meshVideo = nullptr;
 
+// Never destroyed: process-wide tables (chopper and enemy types) release their meshes when the
+// process ends, after any static of this file would be gone.
 std::vector<Mesh*>& CachedMeshes() {
-    static std::vector<Mesh*> meshes;
-    return meshes;
+    static auto* meshes = new std::vector<Mesh*>();
+    return *meshes;
 }
 
 bool InRange(uint32_t first, uint32_t count, uint32_t limit) {

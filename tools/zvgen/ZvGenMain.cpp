@@ -15,6 +15,7 @@
 #include "zvgen/DemoSettings.h"
 #include "zvgen/ShaderSources.h"
 #include "zvgen/DemoCameraPresets.h"
+#include "zvgen/DemoChopperTextures.h"
 #include "zvgen/DemoWorld.h"
 #include "zvgen/DemoSounds.h"
 #include "zvgen/DemoParticleTextures.h"
@@ -95,6 +96,10 @@ const GenStep kSteps[] = {
     {"weapon models", [](const GenContext& c, std::string* e) { return WriteDemoWeaponModels(c.outDir, e); }},
     {"fonts", [](const GenContext& c, std::string* e) { return MakeDemoFonts(c.outDir, e); }},
     {"gui textures", [](const GenContext& c, std::string* e) { return MakeDemoGuiTextures(c.outDir, e); }},
+    {"chopper textures", [](const GenContext& c, std::string* e) { return MakeDemoChopperTextures(c.outDir, e); }},
+    {"particle textures", [](const GenContext& c, std::string* e) { return MakeDemoParticleTextures(c.outDir, e); }},
+    {"rocket models", [](const GenContext& c, std::string* e) { return WriteDemoRocketModels(c.outDir, e); }},
+    {"weapon models", [](const GenContext& c, std::string* e) { return WriteDemoWeaponModels(c.outDir, e); }},
 };
 
 void PrintUsage() {

@@ -59,7 +59,7 @@ const MessageSpec kCatalogue[] = {
     Fixed("zvWeaponFireStart", zvWeaponFireStart, W::ServerToClient, 1),
     Fixed("zvWeaponFireStop", zvWeaponFireStop, W::ServerToClient, 1),
     Fixed("zvWeaponInput", zvWeaponInput, W::Local, sizeof(WeaponInput)),
-    Fixed("zvWeaponData", zvWeaponData, W::Local, 52),
+    Fixed("zvWeaponData", zvWeaponData, W::Local, sizeof(WeaponData)),
     Fixed("zvWeaponSetAmmo", zvWeaponSetAmmo, W::Local, 4),
     Fixed("zvWeaponGetAmmo", zvWeaponGetAmmo, W::Local, 4),
     Fixed("zvWeaponAddAmmo", zvWeaponAddAmmo, W::Local, 4),

@@ -14,9 +14,12 @@
 #include "game/explosion/ExplosionType.h"
 #include "game/explosion/zvExplosion_C.h"
 #include "game/client/GameCommands.h"
+#include "game/mission/zvBaseMission_C.h"
+#include "game/pickup/zvPickup_C.h"
 #include "game/rules/DamageRules.h"
 #include "game/session/zvServerGame_C.h"
 #include "game/sky/zvSky.h"
+#include "game/weapons/zvBomb_C.h"
 #include "game/weapons/zvRocket_C.h"
 #include "game/pickup/zvPickup_C.h"
 #include "game/rules/DamageRules.h"
@@ -47,6 +50,18 @@ constexpr float kDefaultViewDistance = 4000.0f;
 constexpr uint8_t kClearAll = 7;
 constexpr int kKeyQ = 0x10;
 constexpr int kKeyScrollLock = 0x46;
+constexpr int kKeyW = 0x11;
+constexpr int kKeyA = 0x1E;
+constexpr int kKeyS = 0x1F;
+constexpr int kKeyD = 0x20;
+constexpr int kKeyLeftShift = 0x2A;
+constexpr int kKeyPad1 = 0x4F;
+constexpr int kKeyPad0 = 0x52;
+constexpr uint32_t kClientMissionHandle = 2;
+// The free camera: radians per mouse step, world lengths per second (Left Shift: fast).
+constexpr float kFreeCameraTurn = 0.0175f;
+constexpr float kFreeCameraSpeed = 100.0f;
+constexpr float kFreeCameraFast = 2500.0f;
 
 // Ids of the per-frame parameters, declared once per process.
 struct FrameParamIds {
@@ -160,6 +175,7 @@ ClientApp::ClientApp(Video* video, uint16_t port) : video_(video), port_(port) {
     game_.Dispatcher().AddListener(&updateList_);
     DeclareSharedParams();
     flags |= kUpdateWhileCovered;
+    camera_.SetMain(true);
     camera_.SetViewDistance(kDefaultViewDistance);
     theClientApp = this;
 }
@@ -174,8 +190,12 @@ ClientApp::~ClientApp() {
     std::vector<MessageReceiver*> left = dispatcher.Receivers();
     for (MessageReceiver* receiver : left) {
         if (receiver != &game_ && receiver != static_cast<MessageReceiver*>(world_) &&
-            receiver != game_.ServerProxy()) delete receiver;
+            receiver != static_cast<MessageReceiver*>(&camera_) && receiver != game_.ServerProxy()) {
+            delete receiver;
+        }
     }
+    // The camera is a member: it leaves the dispatcher while the listeners it tells still exist.
+    if (camera_.Owner() != nullptr) dispatcher.Unregister(&camera_);
     delete world_;
     world_ = nullptr;
     scene_.reset();
@@ -239,8 +259,15 @@ void ClientApp::EnterGame(uint32_t, const SharedName& worldFile, uint32_t, uint3
         scene_ = std::make_unique<VisScene>();
         scene_->Build(world_->Box().centre, world_->Box().halfExtents, kQuadtreeDepth);
         dispatcher.AddListener(scene_.get());
+        dispatcher.AddWithNewHandle(&camera_);
         worldLoaded_ = 1;
     }
+    // Every kind starts with the base mission; the deathmatch and score missions build on it.
+    mission_ = new zvBaseMission_C();
+    mission_->SetOwnerApp(this);
+    dispatcher.Add(mission_, kClientMissionHandle);
+    mission_->SetCamera(&camera_);
+    mission_->Join(&dispatcher);
     loggedIn_ = 1;
 }
 
@@ -249,6 +276,11 @@ void ClientApp::Restart() {
     DummyPayload end{};
     dispatcher.Broadcast(zvEndGameMessage, &end, sizeof(end), 0);
     dispatcher.DeletePending();
+    if (mission_ != nullptr) {
+        mission_->Destroy();
+        dispatcher.DeletePending();
+        mission_ = nullptr;
+    }
     game_.SetHost(this);
     dispatcher.Attach(&net_);
     game_.Connect(kLocalHost, port_);
@@ -259,7 +291,33 @@ void ClientApp::HandleInput() {
     Input* input = Engine().GetInput();
     if (input != nullptr && input->WasPressed(kKeyScrollLock)) hud_ = hud_ ? 0 : 1;
     float t = Engine().FrameTime();
+    if (camera_.Mode() == kCameraModeFree) MoveFreeCamera(t);
     inputList_.Broadcast(zvUserInput, &t, sizeof(t), 0);
+}
+
+void ClientApp::MoveFreeCamera(float t) {
+    Input* input = Engine().GetInput();
+    if (input == nullptr) return;
+    const float* mouse = input->GetMouseMovement();
+    camera_.orientation.RotateAxisAngle({0.0f, 1.0f, 0.0f}, mouse[0] * kFreeCameraTurn);
+    camera_.orientation.PreRotateAxisAngle({1.0f, 0.0f, 0.0f}, mouse[1] * kFreeCameraTurn);
+    const float speed = input->IsDown(kKeyLeftShift) ? kFreeCameraFast : kFreeCameraSpeed;
+    const Matrix4 axes = Matrix4::FromQuaternion(camera_.orientation);
+    const Vec3 forward{axes.m[2][0], axes.m[2][1], axes.m[2][2]};
+    const Vec3 right{axes.m[0][0], axes.m[0][1], axes.m[0][2]};
+    const Vec3 up{0.0f, 1.0f, 0.0f};
+    const struct {
+        int key;
+        Vec3 direction;
+        float sign;
+    } moves[] = {{kKeyW, forward, 1.0f}, {kKeyS, forward, -1.0f}, {kKeyA, right, -1.0f},
+                 {kKeyD, right, 1.0f},   {kKeyPad1, up, 1.0f},    {kKeyPad0, up, -1.0f}};
+    for (const auto& move : moves) {
+        if (input->IsDown(move.key)) {
+            camera_.position = Vec3::Add(camera_.position, Vec3::Scale(move.direction, move.sign * t * speed));
+        }
+    }
+    camera_.Update();
 }
 
 void ClientApp::Update() {

@@ -15,14 +15,15 @@
 
 #include "core/EntityDispatcher.h"
 #include "engine/MLP.h"
+#include "game/camera/zvEntityCamera.h"
 #include "game/session/SessionHost.h"
 #include "game/session/zvClientGame.h"
 #include "net/NetClient.h"
-#include "render/Camera.h"
 
 class Texture;
 class Video;
 class VisScene;
+class zvBaseMission_C;
 class zvWorld_C;
 
 inline constexpr uint16_t kClientGamePort = 1413;
@@ -44,8 +45,8 @@ public:
     // The login answer: loads the world at the first login and builds the scene over its box.
     void EnterGame(uint32_t missionHandle, const SharedName& worldFile, uint32_t missionKind,
                    uint32_t firstBuildingHandle) override;
-    // A new game on this application: everything hears zvEndGameMessage, and the client logs in
-    // again. The world stays loaded.
+    // A new game on this application: everything hears zvEndGameMessage, the mission goes, and
+    // the client logs in again. The world stays loaded.
     void Restart();
 
     // Fills the per-frame block for one view of the camera.
@@ -64,6 +65,12 @@ public:
     zvWorld_C* World() const { return world_; }
     VisScene* Scene() const { return scene_.get(); }
     Camera& ViewCamera() { return camera_; }
+    zvEntityCamera& EntityCamera() { return camera_; }
+    // The mission of the current game, null before the first login.
+    zvBaseMission_C* Mission() const { return mission_; }
+    // Camera-edit mode: the mouse and keys edit the viewed camera preset instead of flying.
+    bool CameraEdit() const { return cameraEdit_ != 0; }
+    void SetCameraEdit(bool on) { cameraEdit_ = on ? 1 : 0; }
     Texture* ReflectionMap() const { return reflection_; }
     bool IsLoggedIn() const { return loggedIn_ != 0; }
     bool IsWorldLoaded() const { return worldLoaded_ != 0; }
@@ -95,6 +102,8 @@ public:
 
 private:
     void DeclareSharedParams();
+    // Moves and turns the free camera (mode 13) by the mouse and the flying keys.
+    void MoveFreeCamera(float t);
     void ReleaseSharedParams();
 
     Video* video_;
@@ -112,10 +121,12 @@ private:
     Texture* sharedTextures_[3] = {};
     zvClientGame game_;
     zvWorld_C* world_ = nullptr;
+    zvBaseMission_C* mission_ = nullptr;
     uint8_t loggedIn_ = 0;
     uint8_t worldLoaded_ = 0;
     uint8_t hud_ = 1;
     Camera camera_;
+    zvEntityCamera camera_;
     uint8_t cameraEdit_ = 0;
     FrameValues values_;
     float timer_ = 0.0f;

@@ -19,9 +19,11 @@ struct EnemyTables {
     std::vector<const EnemyType*> fighters, bombers, blimps;
 };
 
+// Never destroyed, like the chopper types: the meshes it holds must not be released at exit after
+// the mesh cache and the parameter registry are gone.
 EnemyTables& Tables() {
-    static EnemyTables tables;
-    return tables;
+    static auto* tables = new EnemyTables();
+    return *tables;
 }
 
 std::string Upper(const char* text) {

@@ -1,0 +1,126 @@
+#include "game/mission/zvBaseMission_C.h"
+
+#include <cstring>
+
+#include "core/EntityDispatcher.h"
+#include "core/Log.h"
+#include "core/messages/EntityTypes.h"
+#include "game/camera/zvEntityCamera.h"
+#include "game/chopper/ChopperType.h"
+#include "game/chopper/zvChopper_C.h"
+#include "input/Input.h"
+#include "input/KeyBinding.h"
+#include "net/ClientNetDispatcher.h"
+
+uint32_t& ChosenChopperTypeId() {
+    static uint32_t id = 0;
+    return id;
+}
+
+const EntityClassInfo& zvBaseMission_C::Info() {
+    static const EntityClassInfo info{"zvBaseMission_C", kTypeBaseMission};
+    return info;
+}
+
+zvBaseMission_C::zvBaseMission_C() {
+    RegisterHandler<&zvBaseMission_C::OnRequestChopper>(zvRequestChopper);
+    RegisterHandler<&zvBaseMission_C::OnCreateChopper>(zvCreateChopper);
+    RegisterHandler<&zvBaseMission_C::OnMissionRespawn>(zvMissionRespawn);
+    RegisterHandler<&zvBaseMission_C::OnLeaveGame>(zvLeaveGame);
+    RegisterHandler<&zvBaseMission_C::OnGodCheat>(zvGodCheat);
+    RegisterHandler<&zvBaseMission_C::OnUserInput>(zvUserInput);
+    RegisterHandler<&zvBaseMission_C::OnUpdate>(zvUpdate);
+    RegisterHandler<&zvBaseMission_C::OnRender>(zvRender);
+}
+
+zvBaseMission_C::~zvBaseMission_C() = default;
+
+void zvBaseMission_C::Join(EntityDispatcher* dispatcher) {
+    LoadChopperTypes(dispatcher);
+    ChopperRequest request{};
+    std::memcpy(request.name, kDefaultPlayerName, sizeof(kDefaultPlayerName));
+    request.typeId = ChosenChopperTypeId();
+    HandleMessage(zvRequestChopper, &request, sizeof(request), 0);
+}
+
+void zvBaseMission_C::SendToServer(MessageId id, const void* data, uint32_t size) {
+    if (auto* network = dynamic_cast<ClientNetDispatcher*>(Owner())) network->Send(Handle(), id, data, size);
+}
+
+uint32_t zvBaseMission_C::OnRequestChopper(ChopperRequest* request, uint32_t size) {
+    SendToServer(zvRequestChopper, request, size);
+    return 1;
+}
+
+uint32_t zvBaseMission_C::OnMissionRespawn(void* data, uint32_t size) {
+    SendToServer(zvMissionRespawn, data, size);
+    return 1;
+}
+
+uint32_t zvBaseMission_C::OnGodCheat(void* data, uint32_t size) {
+    SendToServer(zvGodCheat, data, size);
+    return 1;
+}
+
+uint32_t zvBaseMission_C::OnCreateChopper(CreateChopperRecord* record, uint32_t size) {
+    EntityDispatcher* dispatcher = Owner();
+    if (size < sizeof(CreateChopperRecord) || dispatcher == nullptr) return 1;
+    ChopperType* type = FindChopperType(record->request.typeId);
+    if (type == nullptr) {
+        ConsoleHub::Error(EngineLog(), "No chopper type for the chopper %u", record->handle);
+        return 1;
+    }
+    // The session refuses fixed and taken handles for entities; a chopper record is held to the same.
+    if (record->handle < 3 || record->handle >= 0x80000000u || dispatcher->FindByHandle(record->handle) != nullptr) {
+        ConsoleHub::Warning(EngineLog(), "Chopper record with handle %u refused", record->handle);
+        return 1;
+    }
+    auto* chopper = new zvChopper_C(type);
+    MessageReceiver* session = dispatcher->FindByHandle(record->ownerClient);
+    const bool local = session != nullptr && session->GetTypeId() == kTypeClientGame;
+    chopper->SetLocal(local);
+    dispatcher->Add(chopper, record->handle);
+    if (local && camera_ != nullptr) camera_->SetViewEntity(record->handle);
+    ChopperRequest request = record->request;
+    chopper->HandleMessage(zvStickyChopperData, &request, sizeof(request), 0);
+    ChopperState state = record->state;
+    chopper->HandleMessage(zvChopperData, &state, sizeof(state), 0);
+    if (local) {
+        localChopper_ = chopper;
+        localHandle_ = record->handle;
+    }
+    players_.push_back({chopper, record->handle, 0, 0, 0, 0});
+    return 1;
+}
+
+uint32_t zvBaseMission_C::OnLeaveGame(void*, uint32_t) {
+    return 1;
+}
+
+zvChopper_C* zvBaseMission_C::LocalChopper() const {
+    // The server destroys choppers without telling the mission: a pointer whose handle no longer
+    // names it is gone.
+    EntityDispatcher* dispatcher = Owner();
+    if (localChopper_ == nullptr || dispatcher == nullptr) return nullptr;
+    return dispatcher->FindByHandle(localHandle_) == localChopper_ ? localChopper_ : nullptr;
+}
+
+uint32_t zvBaseMission_C::OnUserInput(float*) {
+    zvChopper_C* local = LocalChopper();
+    if (local == nullptr || local->Health() != 0.0f) return 1;
+    Input* input = ActiveInput();
+    if (input != nullptr && (input->WasPressed(kKeyEnter) || input->WasPressed(kKeyPadEnter))) {
+        DummyPayload respawn{0};
+        HandleMessage(zvMissionRespawn, &respawn, sizeof(respawn), 0);
+    }
+    return 1;
+}
+
+uint32_t zvBaseMission_C::OnUpdate(float* dt) {
+    playTime_ += *dt;
+    return 1;
+}
+
+uint32_t zvBaseMission_C::OnRender(RenderInfo*) {
+    return 1;
+}

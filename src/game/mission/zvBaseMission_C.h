@@ -1,0 +1,70 @@
+// The client mission base: the entity under handle 2 of the client dispatcher that joins the game
+// (asks the server mission for a chopper of the chosen type), creates the client choppers the
+// server announces, points the client's camera at this client's own chopper and asks for a
+// respawn when the dead player presses Enter. Requests go to the server mission through the
+// network under the same handle.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "core/MessageReceiver.h"
+#include "core/messages/ChopperMessages.h"
+#include "core/messages/GameMessages.h"
+
+class ClientApp;
+class EntityDispatcher;
+class zvChopper_C;
+class zvEntityCamera;
+
+struct ClientPlayerEntry {
+    zvChopper_C* chopper = nullptr;
+    uint32_t handle = 0;  // the chopper's; the pointer counts only while the handle still names it
+    int32_t points = 0;
+    int32_t frags = 0;
+    int32_t kills = 0;
+    int32_t deaths = 0;
+};
+
+// The chopper type the player chose; the single-player menu sets it (0 asks for the first type).
+uint32_t& ChosenChopperTypeId();
+
+inline constexpr char kDefaultPlayerName[] = "Varnel";
+
+class zvBaseMission_C : public Receiver<zvBaseMission_C> {
+public:
+    static const EntityClassInfo& Info();
+
+    zvBaseMission_C();
+    ~zvBaseMission_C() override;
+
+    // Called once the mission sits in the dispatcher: asks the server for this player's chopper.
+    void Join(EntityDispatcher* dispatcher);
+
+    uint32_t OnRequestChopper(ChopperRequest* request, uint32_t size);
+    uint32_t OnCreateChopper(CreateChopperRecord* record, uint32_t size);
+    uint32_t OnMissionRespawn(void* data, uint32_t size);
+    uint32_t OnLeaveGame(void* data, uint32_t size);
+    uint32_t OnGodCheat(void* data, uint32_t size);
+    uint32_t OnUserInput(float* dt);
+    uint32_t OnUpdate(float* dt);
+    uint32_t OnRender(RenderInfo* info);
+
+    void SetOwnerApp(ClientApp* app) { app_ = app; }
+    void SetCamera(zvEntityCamera* camera) { camera_ = camera; }
+    // This client's chopper while it is still in the dispatcher, else null.
+    zvChopper_C* LocalChopper() const;
+    const std::vector<ClientPlayerEntry>& Players() const { return players_; }
+    float PlayTime() const { return playTime_; }
+
+private:
+    // Sends the message to the server mission under this mission's handle.
+    void SendToServer(MessageId id, const void* data, uint32_t size);
+
+    ClientApp* app_ = nullptr;
+    zvEntityCamera* camera_ = nullptr;
+    zvChopper_C* localChopper_ = nullptr;
+    uint32_t localHandle_ = 0;
+    std::vector<ClientPlayerEntry> players_;
+    float playTime_ = 0.0f;
+};

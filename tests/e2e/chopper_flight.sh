@@ -1,0 +1,95 @@
+#!/usr/bin/env bash
+# Flying the player's chopper with real key presses and mouse moves. The game (started without the
+# front end by tests/e2e/game, on the demo data) runs a server and a client on 127.0.0.1 and prints
+# the chopper's and the camera's state every frame or quarter second. Holding the climb key (E)
+# raises the chopper; the camera keeps its look point by the chopper and itself behind it; moving
+# the mouse to the right turns the nose to the right; one press of the rocket key (R) fires exactly
+# one rocket.
+set -euo pipefail
+source "$(dirname "$0")/lib/common.sh"
+
+game="$(dirname "$game")/tests/zv_e2e_game"
+[ -x "$game" ] || fail "no $game"
+state_file="$work/game.out"
+
+states() {
+  grep -c '^STATE ' "$state_file" 2>/dev/null || true
+}
+# wait_states N: until the game has printed N more states (a slow machine may take a second per
+# frame; 120 seconds at most).
+wait_states() {
+  local target=$(($(states) + $1))
+  for _ in $(seq 1200); do
+    [ "$(states)" -ge "$target" ] && return 0
+    kill -0 "$game_pid" 2>/dev/null || fail "the game ended"
+    sleep 0.1
+  done
+  fail "the game stopped printing its state"
+}
+# last_state FIELD: the value of FIELD in the newest state.
+last_state() {
+  grep '^STATE ' "$state_file" | tail -n 1 | tr ' ' '\n' | grep "^$1=" | cut -d= -f2
+}
+# component "x,y,z" N: the Nth number (1-based).
+component() {
+  echo "$1" | cut -d, -f"$2"
+}
+# holds EXPRESSION: the awk expression is true.
+holds() {
+  awk "BEGIN { exit !($1) }"
+}
+distance() {
+  echo "sqrt(($(component "$1" 1) - ($(component "$2" 1)))^2 + ($(component "$1" 2) - ($(component "$2" 2)))^2 + ($(component "$1" 3) - ($(component "$2" 3)))^2)"
+}
+# heading "x,y,z": the nose's angle about the vertical, from +z toward +x.
+heading() {
+  echo "atan2($(component "$1" 1), $(component "$1" 3))"
+}
+
+start_game 600
+window=$(wait_for_window)
+wait_states 1
+xdotool windowfocus --sync "$window" 2>/dev/null || xdotool windowfocus "$window" || true
+# The mouse starts near the window's left edge, so the moves to the right stay inside it.
+xdotool mousemove --window "$window" 100 300
+wait_states 6
+
+pos0=$(last_state pos)
+xdotool keydown e
+wait_states 8
+xdotool keyup e
+wait_states 8
+pos1=$(last_state pos)
+echo "climb: $pos0 -> $pos1"
+holds "$(component "$pos1" 2) > $(component "$pos0" 2) + 10" || fail "the chopper did not climb: $pos0 -> $pos1"
+
+pos=$(last_state pos)
+look=$(last_state look)
+cam=$(last_state cam)
+echo "camera: chopper $pos, look point $look, camera $cam"
+holds "$(distance "$look" "$pos") < 6" || fail "the camera's look point $look is not by the chopper at $pos"
+holds "$(distance "$cam" "$look") > 10" || fail "the camera at $cam is not behind its look point $look"
+holds "$(component "$cam" 2) > $(component "$pos0" 2) + 10" || fail "the camera at $cam did not rise with the chopper"
+
+fwd0=$(last_state fwd)
+for _ in $(seq 10); do
+  xdotool mousemove_relative -- 10 0
+  sleep 0.1
+done
+wait_states 6
+fwd1=$(last_state fwd)
+echo "turn: $fwd0 -> $fwd1"
+holds "atan2(sin($(heading "$fwd1") - $(heading "$fwd0")), cos($(heading "$fwd1") - $(heading "$fwd0"))) > 0.1" ||
+  fail "the chopper did not turn to the right: $fwd0 -> $fwd1"
+
+[ "$(last_state rockets)" = 0 ] || fail "rockets in flight before the fire key"
+xdotool key r
+wait_states 4
+rockets=$(last_state rockets)
+echo "rockets after one press: $rockets"
+[ "$rockets" = 1 ] || fail "one press of the fire key gave $rockets rockets"
+
+python3 "$e2e_lib/close_window.py" "$window" || fail "cannot send the close request"
+wait_for_exit
+[ "$game_status" = 0 ] || fail "exit status $game_status"
+echo "PASS"

@@ -1,0 +1,148 @@
+// The chopper's client half in a whole game over TCP on 127.0.0.1: the demo world and the demo
+// chopper types, a server application and a client application with a recording video device.
+// The client's mission asks for the player's chopper, the camera follows it, held keys and mouse
+// movement steer it through the server's flight model, and one press of the rocket key fires
+// one rocket.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <set>
+
+#include "TestSupport.h"
+#include "game/chopper/ChopperType.h"
+#include "game/chopper/zvChopper_C.h"
+#include "game/client/ClientApp.h"
+#include "game/mission/zvBaseMission_C.h"
+#include "game/server/ServerApp.h"
+#include "game/weapons/zvRocket_S.h"
+#include "input/ControlOption.h"
+#include "net/NetTestSupport.h"
+#include "render/VideoFixture.h"
+#include "zvgen/DemoCameraPresets.h"
+#include "zvgen/DemoMeshes.h"
+#include "zvgen/DemoWorld.h"
+
+namespace {
+
+constexpr float kFrameTime = 0.02f;
+constexpr KeyCode kKeyE = 0x12;
+constexpr KeyCode kKeyR = 0x13;
+
+class GameInput : public Input {
+public:
+    void Init(Window*, bool) override {}
+    void Update(float) override {}
+    bool IsDown(KeyCode code) override { return held.count(code) != 0; }
+    bool WasPressed(KeyCode code) override { return pressed.count(code) != 0; }
+    const float* GetMouseMovement() override { return mouse; }
+    void OnCharacter(uint32_t) override {}
+    std::set<KeyCode> held;
+    std::set<KeyCode> pressed;
+    float mouse[3] = {0.0f, 0.0f, 0.0f};
+};
+
+float Distance(const Vec3& a, const Vec3& b) {
+    return std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) + (a.z - b.z) * (a.z - b.z));
+}
+
+class ChopperClientGameTest : public zvtest::RecordingVideoTest {
+protected:
+    void SetUp() override {
+        InitVideo();
+        ClearChopperTypesForTests();
+        std::string error;
+        ASSERT_TRUE(MakeDemoWorld(dir.Path(), &error)) << error;
+        ASSERT_TRUE(WriteDemoMeshes(dir.Path(), &error)) << error;
+        ASSERT_TRUE(MakeDemoCameraPresets(dir.Path(), &error)) << error;
+        ControlOption* options = ControlOptions();
+        for (int bit = 0; bit < kControlActions; ++bit) {
+            saved.push_back(options[bit].binding);
+            options[bit].binding = KeyBinding();
+        }
+        options[4].binding.key1 = kKeyE;  // climb
+        options[7].binding.key1 = kKeyR;  // rockets
+        SetActiveInput(&input);
+        server = std::make_unique<ServerApp>(0);
+        ASSERT_NE(server->ListenPort(), 0);
+        client = std::make_unique<ClientApp>(video.get(), server->ListenPort());
+    }
+    void TearDown() override {
+        client.reset();
+        server.reset();
+        SetActiveInput(nullptr);
+        for (int bit = 0; bit < kControlActions; ++bit) ControlOptions()[bit].binding = saved[bit];
+        ClearChopperTypesForTests();
+    }
+    // One frame of both applications, the client's input step included.
+    void Frame() {
+        server->Step(kFrameTime);
+        client->timeActive = 10.0f;
+        client->HandleInput();
+        client->Step(kFrameTime);
+        input.pressed.clear();
+    }
+    void Frames(int n) {
+        for (int i = 0; i < n; ++i) Frame();
+    }
+    zvChopper_C* Local() const { return client->Mission() != nullptr ? client->Mission()->LocalChopper() : nullptr; }
+    // The player's rockets alive on the server (enemies fire missiles too).
+    size_t ServerRockets() const {
+        size_t count = 0;
+        for (MessageReceiver* receiver : server->Game().Dispatcher().Receivers()) {
+            auto* rocket = dynamic_cast<zvRocket_S*>(receiver);
+            if (rocket != nullptr && Local() != nullptr && rocket->Carrier() == Local()->Handle()) ++count;
+        }
+        return count;
+    }
+
+    zvtest::TempDir dir;
+    std::vector<KeyBinding> saved;
+    GameInput input;
+    std::unique_ptr<ServerApp> server;
+    std::unique_ptr<ClientApp> client;
+};
+
+TEST_F(ChopperClientGameTest, PlayerChopperClimbsTurnsAndFiresWithTheCameraFollowing) {
+    ASSERT_TRUE(nettest::PumpUntil([&] { return Local() != nullptr; }, [&] { Frame(); }));
+    zvChopper_C* chopper = Local();
+    EXPECT_TRUE(chopper->IsLocal());
+    EXPECT_STREQ(chopper->Label().CStr(), "Varnel");
+    EXPECT_EQ(client->EntityCamera().ViewEntity(), chopper->Handle());
+    EXPECT_EQ(client->Mission()->Players().size(), 1u);
+
+    // Climb: the chopper rises, and the camera's look point rises with it.
+    Frames(20);
+    const float startY = chopper->Position().y;
+    input.held = {kKeyE};
+    Frames(100);
+    input.held.clear();
+    EXPECT_GT(chopper->Position().y, startY + 10.0f);
+    // Preset 0 looks at a point 3 above the chopper from 18 behind it.
+    Frames(60);
+    const Vec3 expectedLook = Vec3::Add(chopper->Position(), {0.0f, 3.0f, 0.0f});
+    EXPECT_LT(Distance(client->EntityCamera().LookPoint(), expectedLook), 1.0f);
+    EXPECT_NEAR(Distance(client->EntityCamera().position, client->EntityCamera().LookPoint()), 18.0f, 0.5f);
+
+    // Mouse to the right: the nose swings toward +x, and the camera turns behind it.
+    const Vec3 before = Matrix4::FromQuaternion(chopper->Orientation()).RotateVector({0.0f, 0.0f, 1.0f});
+    input.mouse[0] = 5.0f;
+    Frames(20);
+    input.mouse[0] = 0.0f;
+    Frames(60);
+    const Vec3 after = Matrix4::FromQuaternion(chopper->Orientation()).RotateVector({0.0f, 0.0f, 1.0f});
+    EXPECT_GT(after.x, before.x + 0.3f);
+    const Vec3 camForward = Matrix4::FromQuaternion(client->EntityCamera().orientation).RotateVector({0, 0, 1});
+    EXPECT_GT(camForward.x * after.x + camForward.z * after.z, 0.9f) << "the camera looks the chopper's way";
+
+    // One press of the rocket key: one rocket leaves.
+    ASSERT_EQ(ServerRockets(), 0u);
+    input.held = {kKeyR};
+    input.pressed = {kKeyR};
+    Frames(10);
+    input.held.clear();
+    Frames(10);
+    EXPECT_EQ(ServerRockets(), 1u);
+}
+
+}  // namespace
