@@ -11,6 +11,7 @@
 #include "core/EntityDispatcher.h"
 #include "core/Stream.h"
 #include "core/messages/EntityTypes.h"
+#include "engine/Options.h"
 #include "engine/zvEngine.h"
 #include "game/camera/zvEntityCamera.h"
 #include "game/chopper/ChopperBody.h"
@@ -62,11 +63,6 @@ SoundInstance* MakeGameSound(const SharedName& name, float nearDistance, float f
 }
 
 }  // namespace
-
-MouseSteering& ChopperMouseSteering() {
-    static MouseSteering steering;
-    return steering;
-}
 
 float MouseScale(int32_t sensitivity) {
     const float s = static_cast<float>(sensitivity) * 0.01f + 0.5f;
@@ -286,12 +282,12 @@ ChopperControls zvChopper_C::BuildControls() const {
     const bool freeCamera = app != nullptr && app->EntityCamera().Mode() == kCameraModeFree;
     Input* input = ActiveInput();
     if (!freeCamera && input != nullptr) {
-        const MouseSteering& steering = ChopperMouseSteering();
-        const float scale = MouseScale(steering.sensitivity);
+        // The controls screen's options: the sensitivity selector's index (0 to 100) and invert.
+        const float scale = MouseScale(MouseSensitivityOption().value.AsInt());
         const float* movement = input->GetMouseMovement();
         controls.axisX = movement[0] * scale;
         controls.axisY = movement[1] * scale;
-        if (steering.invert) controls.axisY = -controls.axisY;
+        if (InvertMouseOption().value.AsInt() != 0) controls.axisY = -controls.axisY;
     }
     const ControlOption* options = ControlOptions();
     for (uint32_t bit = 0; bit < kHeldButtons; ++bit) {

@@ -22,11 +22,6 @@ struct ChopperType;
 
 // The mouse options the chopper reads: sensitivity 0 to 100 and the invert switch. The controls
 // options write them.
-struct MouseSteering {
-    int32_t sensitivity = 50;
-    uint8_t invert = 0;
-};
-MouseSteering& ChopperMouseSteering();
 // The factor of one mouse step: (sensitivity x 0.01 + 0.5) squared.
 float MouseScale(int32_t sensitivity);
 
@@ -66,6 +61,7 @@ public:
     void SetLocal(bool local) { local_ = local ? 1 : 0; }
     bool IsLocal() const { return local_ != 0; }
     const ChopperType* Type() const { return type_; }
+    ChopperType* Type() { return type_; }
     const SharedName& Label() const { return label_; }
     const Vec3& Position() const { return position_; }
     const Quaternion& Orientation() const { return orientation_; }

@@ -14,6 +14,7 @@
 #include "game/explosion/ExplosionType.h"
 #include "game/explosion/zvExplosion_C.h"
 #include "game/client/GameCommands.h"
+#include "game/chopper/zvChopper_C.h"
 #include "game/mission/zvBaseMission_C.h"
 #include "game/pickup/zvPickup_C.h"
 #include "game/rules/DamageRules.h"
@@ -21,11 +22,6 @@
 #include "game/sky/zvSky.h"
 #include "game/weapons/zvBomb_C.h"
 #include "game/weapons/zvRocket_C.h"
-#include "game/pickup/zvPickup_C.h"
-#include "game/rules/DamageRules.h"
-#include "game/session/zvServerGame_C.h"
-#include "game/sky/zvSky.h"
-#include "game/weapons/zvBomb_C.h"
 #include "game/weapons/zvChainGun_C.h"
 #include "game/world/zvWorld_C.h"
 #include "input/Input.h"
@@ -158,6 +154,14 @@ ClientApp::ClientApp(Video* video, uint16_t port) : video_(video), port_(port) {
     game_.RegisterFactory(std::make_unique<ClassFactory<zvEnemyFighter_C>>(kTypeEnemyFighter));
     CreateClientEffects(game_.Dispatcher(), video_);
     RegisterClientCommands(*this);
+    // The camera commands edit the presets of the local player's chopper type, in the camera's mode.
+    SetCameraEditSource([](ClientApp& app) {
+        CameraEditTarget target;
+        zvBaseMission_C* mission = app.Mission();
+        if (zvChopper_C* chopper = mission != nullptr ? mission->LocalChopper() : nullptr) target.type = chopper->Type();
+        target.mode = app.EntityCamera().Mode();
+        return target;
+    });
     game_.SetHost(this);
     game_.RegisterFactory(MakeBombFactory());
     game_.RegisterFactory(MakePickupFactory());

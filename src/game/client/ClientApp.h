@@ -75,9 +75,6 @@ public:
     bool IsLoggedIn() const { return loggedIn_ != 0; }
     bool IsWorldLoaded() const { return worldLoaded_ != 0; }
     bool HudShown() const { return hud_ != 0; }
-    // The camera-preset editor ("CAMEDIT"): while set, the mouse and keys edit the current preset.
-    bool CameraEditing() const { return cameraEdit_ != 0; }
-    void ToggleCameraEdit() { cameraEdit_ = cameraEdit_ ? 0 : 1; }
     uint16_t Port() const { return port_; }
     float Timer() const { return timer_; }
 
@@ -125,7 +122,6 @@ private:
     uint8_t loggedIn_ = 0;
     uint8_t worldLoaded_ = 0;
     uint8_t hud_ = 1;
-    Camera camera_;
     zvEntityCamera camera_;
     uint8_t cameraEdit_ = 0;
     FrameValues values_;

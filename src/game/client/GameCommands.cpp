@@ -39,7 +39,7 @@ class CamEditCommand : public ConsoleCommand {
 public:
     CamEditCommand() : ConsoleCommand("CAMEDIT") {}
     void Execute(const SharedName&) override {
-        if (ClientApp* app = TheClientApp()) app->ToggleCameraEdit();
+        if (ClientApp* app = TheClientApp()) app->SetCameraEdit(!app->CameraEdit());
     }
 };
 

@@ -15,6 +15,7 @@
 #include "app/AppMain.h"
 #include "audio/Audio.h"
 #include "core/Log.h"
+#include "engine/Options.h"
 #include "engine/zvEngine.h"
 #include "engine/zvWindow.h"
 #include "game/chopper/zvChopper_C.h"
@@ -87,6 +88,7 @@ int main(int argc, char** argv) {
     input->Update(0.1f);
     engine.CreateSpriteRenderer();
     SetStoredKeyCodes(kBindings);
+    MouseSensitivityOption().SetInt(50);
 
     auto* server = new ServerApp(0);
     auto* client = new ClientApp(video, server->ListenPort());

@@ -10,6 +10,7 @@
 #include <set>
 
 #include "TestSupport.h"
+#include "engine/Options.h"
 #include "game/chopper/ChopperType.h"
 #include "game/chopper/zvChopper_C.h"
 #include "game/client/ClientApp.h"
@@ -62,6 +63,7 @@ protected:
         }
         options[4].binding.key1 = kKeyE;  // climb
         options[7].binding.key1 = kKeyR;  // rockets
+        MouseSensitivityOption().SetInt(50);  // one mouse step is one unit of steering
         SetActiveInput(&input);
         server = std::make_unique<ServerApp>(0);
         ASSERT_NE(server->ListenPort(), 0);

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "core/messages/EntityTypes.h"
+#include "engine/Options.h"
 #include "game/camera/zvEntityCamera.h"
 #include "game/chopper/zvChopper_C.h"
 #include "game/effects/ClientEffects.h"
@@ -96,7 +97,8 @@ protected:
         options[6].binding.key1 = kKeySpaceBar;  // chain gun
         options[7].binding.key1 = kKeyR;         // rockets
         options[8].binding.key2 = kFirstMouseButtonCode + 1;  // missiles on the second column
-        ChopperMouseSteering() = MouseSteering{};
+        MouseSensitivityOption().SetInt(50);
+        InvertMouseOption().SetInt(0);
     }
     void TearDown() override {
         SetActiveInput(nullptr);
@@ -133,8 +135,8 @@ TEST_F(ChopperClientTest, MouseScaling) {
     input.mouse[1] = -4.0f;
     for (const Case& c : cases) {
         EXPECT_NEAR(MouseScale(c.sensitivity), c.scale, 1e-6f);
-        ChopperMouseSteering().sensitivity = c.sensitivity;
-        ChopperMouseSteering().invert = c.invert;
+        MouseSensitivityOption().SetInt(c.sensitivity);
+        InvertMouseOption().SetInt(c.invert);
         const ChopperControls controls = chopper->BuildControls();
         EXPECT_NEAR(controls.axisX, 8.0f * c.scale, 1e-5f) << c.sensitivity;
         EXPECT_NEAR(controls.axisY, (c.invert ? 4.0f : -4.0f) * c.scale, 1e-5f) << c.sensitivity;

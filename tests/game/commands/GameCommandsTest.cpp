@@ -170,11 +170,11 @@ TEST_F(GameCommandsTest, CameraCommandsDoNothingWithoutAPresetToEdit) {
 }
 
 TEST_F(GameCommandsTest, CamEditTwiceLeavesTheFlagAsItWas) {
-    EXPECT_FALSE(client->CameraEditing());
+    EXPECT_FALSE(client->CameraEdit());
     Type("CAMEDIT");
-    EXPECT_TRUE(client->CameraEditing());
+    EXPECT_TRUE(client->CameraEdit());
     Type("CAMEDIT ANYTHING");
-    EXPECT_FALSE(client->CameraEditing());
+    EXPECT_FALSE(client->CameraEdit());
 }
 
 TEST_F(GameCommandsTest, SaveCamWritesTenPresetFilesThatReadBackTheSame) {
