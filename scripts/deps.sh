@@ -7,7 +7,7 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libsdl2-dev libgl-dev libgl1-mesa-dri libgl1-mesa-dev
   libode-dev libvorbis-dev libogg-dev libexpat1-dev
-  libfreetype-dev libfontconfig-dev fonts-liberation2 fonts-dejavu-core python3
+  libfreetype-dev libfontconfig-dev fonts-liberation2 fonts-dejavu-core fonts-dejavu-extra python3
   glslang-dev spirv-tools spirv-cross libspirv-cross-c-shared-dev
   libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev
   xvfb xauth xdotool x11-utils

@@ -30,8 +30,11 @@ void DS8Audio::MixLoop() {
     while (running_.load()) {
         uint32_t cursor = 0;
         streaming_->GetCurrentPosition(nullptr, &cursor);
-        bool wrapped = cursor < size / 2 && position > size / 2;
-        if (!wrapped && cursor <= position) {
+        // How far the write cursor has gone past the mixing position, across the ring's end too.
+        // A cursor just behind the position (a distance near the whole ring) has not passed it,
+        // even when the two sit on either side of the ring's middle.
+        uint32_t ahead = (cursor + size - position) % size;
+        if (ahead == 0 || ahead > size / 2) {
             Thread::Sleep(0.0025f);
             continue;
         }

@@ -172,6 +172,15 @@ TEST_F(RingTest, TheMixerFillsTheRingFortyMillisecondsAheadOfItsPosition) {
     for (size_t i = 7056 / 2; i < out.size(); ++i) ASSERT_EQ(out[i], 10000) << i;
 }
 
+TEST_F(RingTest, AWriteCursorJustBehindTheMixingPositionAcrossTheMiddleIsNotAWrap) {
+    // The write cursor stops at 15000 bytes, below half the ring: the mixer catches up in five
+    // passes (its position 17640, past the middle) and then waits, since the cursor is behind it.
+    ring_->Advance(15000 - 2048);
+    ASSERT_TRUE(WaitFor([&] { return ring_->LockCount() >= 6; }, 10000));
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    EXPECT_EQ(ring_->LockCount(), 6);
+}
+
 TEST_F(RingTest, AFailedLockRestoresThePrimaryBufferAndTriesAgain) {
     ring_->FailLocks(1);
     std::vector<int16_t> out = Play(7056 + 3528);
@@ -251,6 +260,9 @@ TEST(StreamedRingTest, MusicStreamsThroughItsRingWithoutAGap) {
     music->Play(false);
     audio.Init(0, nullptr);
     plat::MemorySoundBuffer* ring = device->secondary;
+    // Init's clearing lock, then the pass the mixer makes at once (the write cursor starts past 0):
+    // the steps below begin only after it, so each step is answered by exactly one pass.
+    ASSERT_TRUE(WaitFor([&] { return ring->LockCount() >= 2; }, 10000));
     std::vector<int16_t> left;
     // 1.2 s in steps of one mixer pass (20 ms): each step moves the write cursor past the mixing
     // position once, and the test waits for that pass.
@@ -258,7 +270,7 @@ TEST(StreamedRingTest, MusicStreamsThroughItsRingWithoutAGap) {
         int locks = ring->LockCount();
         std::vector<uint8_t> played = ring->Advance(3528);
         for (size_t i = 0; i + 3 < played.size(); i += 4) left.push_back(static_cast<int16_t>(played[i] | played[i + 1] << 8));
-        ASSERT_TRUE(WaitFor([&] { return ring->LockCount() > locks; }, 10000));
+        ASSERT_TRUE(WaitFor([&] { return ring->LockCount() > locks; }, 10000)) << "step " << step << " locks " << locks;
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     size_t first = 0;

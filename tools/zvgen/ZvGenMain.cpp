@@ -20,6 +20,7 @@
 #include "zvgen/DemoRocketModels.h"
 #include "zvgen/DemoTextures.h"
 #include "zvgen/DemoSky.h"
+#include "zvgen/DemoFonts.h"
 #include "zvgen/ZvlWriter.h"
 
 namespace {
@@ -87,6 +88,7 @@ const GenStep kSteps[] = {
     {"chopper textures", [](const GenContext& c, std::string* e) { return MakeDemoChopperTextures(c.outDir, e); }},
     {"particle textures", [](const GenContext& c, std::string* e) { return MakeDemoParticleTextures(c.outDir, e); }},
     {"rocket models", [](const GenContext& c, std::string* e) { return WriteDemoRocketModels(c.outDir, e); }},
+    {"fonts", [](const GenContext& c, std::string* e) { return MakeDemoFonts(c.outDir, e); }},
 };
 
 void PrintUsage() {

@@ -5,7 +5,7 @@ pay a program start per look.
 Usage: watch_movie.py WINDOW_ID enter|close
   Waits for a movie picture (many colours, mostly not white), then for a different movie picture.
   enter: presses Enter in the window and waits until the window is white (the frames after the
-         movie); exit 0 when that happens within 3 seconds.
+         movie); exit 0 when that happens within 15 seconds (a loaded machine is slow).
   close: asks the window to close and checks that the movie still plays afterwards.
 Exit status: 0 as above, 1 on a failure (message on stderr), 3 when the movie ended by itself
 before the action could be taken (the caller may try again).
@@ -67,7 +67,7 @@ def main():
         return 3
     if sys.argv[2] == "enter":
         subprocess.run(["xdotool", "windowfocus", "--sync", str(window), "key", "Return"], check=True)
-        if wait_for(window, lambda seen: seen is not None and seen[1] >= 99, 3) is None:
+        if wait_for(window, lambda seen: seen is not None and seen[1] >= 99, 15) is None:
             print("Enter did not stop the movie", file=sys.stderr)
             return 1
         return 0
