@@ -19,6 +19,7 @@
 #include "zvgen/DemoParticleTextures.h"
 #include "zvgen/DemoRocketModels.h"
 #include "zvgen/DemoTextures.h"
+#include "zvgen/DemoWeaponModels.h"
 #include "zvgen/DemoSky.h"
 #include "zvgen/DemoFonts.h"
 #include "zvgen/ZvlWriter.h"
@@ -89,6 +90,7 @@ const GenStep kSteps[] = {
     {"particle textures", [](const GenContext& c, std::string* e) { return MakeDemoParticleTextures(c.outDir, e); }},
     {"rocket models", [](const GenContext& c, std::string* e) { return WriteDemoRocketModels(c.outDir, e); }},
     {"fonts", [](const GenContext& c, std::string* e) { return MakeDemoFonts(c.outDir, e); }},
+    {"weapon models", [](const GenContext& c, std::string* e) { return WriteDemoWeaponModels(c.outDir, e); }},
 };
 
 void PrintUsage() {

@@ -31,6 +31,32 @@ struct RocketCreateRecord {
 };
 static_assert(sizeof(RocketCreateRecord) == 52);
 
+// zvCreateEntity of a zvBomb.
+struct BombCreateRecord {
+    uint32_t typeId;
+    uint32_t handle;
+    Vec3 position;
+    Quaternion orientation;
+    Vec3 velocity;
+};
+static_assert(sizeof(BombCreateRecord) == 48);
+
+// zvCreateEntity of a zvPickup.
+struct PickupCreateRecord {
+    uint32_t typeId;
+    uint32_t handle;
+    Vec3 position;
+    Vec3 velocity;
+    uint32_t kind;
+};
+static_assert(sizeof(PickupCreateRecord) == 36);
+
+// zvPickupPickedup, server to client: the helicopter that took the pickup.
+struct PickupTaken {
+    uint32_t chopper;
+};
+static_assert(sizeof(PickupTaken) == 4);
+
 // zvEnemyFighterData, server to client after every update.
 struct EnemyState {
     Vec3 position;

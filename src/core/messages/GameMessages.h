@@ -137,6 +137,14 @@ struct DamageInfo {
 };
 static_assert(sizeof(DamageInfo) == 12);
 
+// zvExtDamage: a damage record that also says where the hit landed and from which side.
+struct ExtDamageInfo {
+    DamageInfo damage;
+    Vec3 position;
+    Vec3 normal;  // as the collision space gives it for the hitting side
+};
+static_assert(sizeof(ExtDamageInfo) == 36);
+
 // zvCamMode payload and the chopper types' camera presets.
 struct CameraPreset {
     int32_t mode;

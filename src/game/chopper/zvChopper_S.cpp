@@ -73,6 +73,10 @@ zvChopper_S::zvChopper_S(ChopperType* type)
 
 zvChopper_S::~zvChopper_S() = default;
 
+void zvChopper_S::RestoreFullHealth() {
+    health_ = type_->maxHealth;
+}
+
 void zvChopper_S::Respawn(const Vec3& position) {
     position_ = position;
     orientation_ = {0.0f, 0.0f, 0.0f, 1.0f};

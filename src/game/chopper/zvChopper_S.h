@@ -73,6 +73,9 @@ public:
     void SetOwnerClient(uint32_t clientId) { ownerClient_ = clientId; }
     const ChopperRequest& Request() const { return request_; }
     void SetRequest(const ChopperRequest& request) { request_ = request; }
+    // Pickup bonuses: health back to the type's maximum, one life more.
+    void RestoreFullHealth();
+    void AddLife() { ++lives_; }
     void ToggleGod() { god_ = god_ ? 0 : 1; }
     bool God() const { return god_ != 0; }
 

@@ -18,6 +18,11 @@
 #include "game/session/zvServerGame_C.h"
 #include "game/sky/zvSky.h"
 #include "game/weapons/zvRocket_C.h"
+#include "game/pickup/zvPickup_C.h"
+#include "game/rules/DamageRules.h"
+#include "game/session/zvServerGame_C.h"
+#include "game/sky/zvSky.h"
+#include "game/weapons/zvBomb_C.h"
 #include "game/world/zvWorld_C.h"
 #include "input/Input.h"
 #include "render/FrameParamBlock.h"
@@ -149,6 +154,8 @@ ClientApp::ClientApp(Video* video, uint16_t port) : video_(video), port_(port) {
     game_.RegisterFactory(std::make_unique<ClassFactory<zvEnemyFighter_C>>(kTypeEnemyFighter));
     CreateClientEffects(game_.Dispatcher(), video_);
     game_.SetHost(this);
+    game_.RegisterFactory(MakeBombFactory());
+    game_.RegisterFactory(MakePickupFactory());
     game_.Dispatcher().Attach(&net_);
     game_.Connect(kLocalHost, port_);
     inputList_.AddMessageId(zvUserInput);

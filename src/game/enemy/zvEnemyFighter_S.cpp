@@ -61,6 +61,10 @@ void SetEnemyWeaponMaker(const EnemyWeaponMaker& maker) {
     Maker() = maker;
 }
 
+EnemyWeaponMaker CurrentEnemyWeaponMaker() {
+    return Maker();
+}
+
 const EntityClassInfo& zvEnemyFighter_S::Info() {
     static EntityClassInfo info{"zvEnemyFighter_S", kTypeEnemyFighter};
     return info;

@@ -29,6 +29,7 @@ struct EnemyWeaponMaker {
     MessageReceiver* (*pickup)(const Vec3& position) = nullptr;
 };
 void SetEnemyWeaponMaker(const EnemyWeaponMaker& maker);
+EnemyWeaponMaker CurrentEnemyWeaponMaker();
 
 class zvEnemyFighter_S : public Receiver<zvEnemyFighter_S> {
 public:

@@ -9,6 +9,9 @@
 #include "game/rules/DamageRules.h"
 #include "game/session/SessionHandles.h"
 #include "game/session/zvClientGame_S.h"
+#include "game/pickup/zvPickup_S.h"
+#include "game/weapons/zvBomb_S.h"
+#include "game/weapons/zvChainGun_S.h"
 #include "game/weapons/zvRocketLauncher_S.h"
 #include "game/world/zvWorld_S.h"
 #include "engine/zvEngine.h"
@@ -36,6 +39,9 @@ ServerApp::ServerApp(uint16_t port) : dumpCommand_(&game_.Dispatcher()) {
     FillDamageTable();
     LoadExplosionTypes(nullptr);
     InstallServerRocketLaunchers();
+    InstallServerChainGuns();
+    InstallServerBombs();
+    InstallServerPickups();
     game_.SetHost(this);
     ServerNetDispatcher& dispatcher = game_.Dispatcher();
     dispatcher.Attach(&net_);
@@ -72,6 +78,9 @@ ServerApp::~ServerApp() {
     }
     dispatcher.DeletePending();
     RemoveServerRocketLaunchers();
+    RemoveServerChainGuns();
+    RemoveServerBombs();
+    RemoveServerPickups();
     if (theServerApp == this) theServerApp = nullptr;
 }
 
