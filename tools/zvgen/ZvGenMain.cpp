@@ -22,6 +22,7 @@
 #include "zvgen/DemoWeaponModels.h"
 #include "zvgen/DemoSky.h"
 #include "zvgen/DemoFonts.h"
+#include "zvgen/DemoHudTextures.h"
 #include "zvgen/ZvlWriter.h"
 
 namespace {
@@ -91,6 +92,7 @@ const GenStep kSteps[] = {
     {"rocket models", [](const GenContext& c, std::string* e) { return WriteDemoRocketModels(c.outDir, e); }},
     {"fonts", [](const GenContext& c, std::string* e) { return MakeDemoFonts(c.outDir, e); }},
     {"weapon models", [](const GenContext& c, std::string* e) { return WriteDemoWeaponModels(c.outDir, e); }},
+    {"hud textures", [](const GenContext& c, std::string* e) { return MakeDemoHudTextures(c.outDir, e); }},
 };
 
 void PrintUsage() {
