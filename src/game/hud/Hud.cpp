@@ -189,8 +189,7 @@ void Hud::DrawScorePanel(SpriteRenderer& sprites, int32_t best, int32_t points, 
     if (Texture* panel = textures_[kScore]) {
         sprites.DrawImageAligned(panel, WholeImage(panel), kTopRight, -4.0f, 4.0f, kTopRight, kWhite, alpha);
     }
-    // Each text ends 10 pixels from the right edge; the quota 80, or further left when a long
-    // level text would reach under it.
+    // Each text ends 10 pixels from the right edge, the quota further left beside the level.
     auto text = [&](const SharedName& value, Font* font, float rightMargin, float y) {
         if (font == nullptr) return 0.0f;
         const float width = font->TextWidth(value.CStr());
@@ -200,7 +199,11 @@ void Hud::DrawScorePanel(SpriteRenderer& sprites, int32_t best, int32_t points, 
     text(SharedName::Format("%d", best), SmallFont(), 10.0f, 4.0f);
     text(SharedName::Format("%d", points), LargeFont(), 10.0f, 26.0f);
     const float levelWidth = text(SharedName::Format("Level %d", level), MediumFont(), 10.0f, 79.0f);
-    text(SharedName::Format("%d", quota), MediumFont(), std::max(80.0f, 10.0f + levelWidth + kScoreTextGap), 79.0f);
+    text(SharedName::Format("%d", quota), MediumFont(), QuotaRightMargin(levelWidth), 79.0f);
+}
+
+float Hud::QuotaRightMargin(float levelTextWidth) {
+    return std::max(80.0f, 10.0f + levelTextWidth + kScoreTextGap);
 }
 
 void Hud::DrawScoreMarkers(SpriteRenderer& sprites, const Camera& camera, const Vec3& startPoint,

@@ -72,6 +72,9 @@ public:
 
     // The score mission's panel in the top-right corner: best score, points, level and quota.
     void DrawScorePanel(SpriteRenderer& sprites, int32_t best, int32_t points, int32_t level, int32_t quota);
+    // How far from the right edge the quota text ends: 80 pixels, or further left when the level
+    // text beside it (ending 10 from the edge) is too wide to leave a gap.
+    static float QuotaRightMargin(float levelTextWidth);
     // The score mission's radar markers: the start point (kept inside the radar) and each enemy.
     void DrawScoreMarkers(SpriteRenderer& sprites, const Camera& camera, const Vec3& startPoint,
                           const std::vector<Vec3>& enemies);
