@@ -24,6 +24,7 @@
 #include "zvgen/DemoWeaponModels.h"
 #include "zvgen/DemoSky.h"
 #include "zvgen/DemoFonts.h"
+#include "zvgen/DemoHudTextures.h"
 #include "zvgen/ZvlWriter.h"
 
 namespace {
@@ -100,6 +101,12 @@ const GenStep kSteps[] = {
     {"particle textures", [](const GenContext& c, std::string* e) { return MakeDemoParticleTextures(c.outDir, e); }},
     {"rocket models", [](const GenContext& c, std::string* e) { return WriteDemoRocketModels(c.outDir, e); }},
     {"weapon models", [](const GenContext& c, std::string* e) { return WriteDemoWeaponModels(c.outDir, e); }},
+    {"chopper textures", [](const GenContext& c, std::string* e) { return MakeDemoChopperTextures(c.outDir, e); }},
+    {"particle textures", [](const GenContext& c, std::string* e) { return MakeDemoParticleTextures(c.outDir, e); }},
+    {"rocket models", [](const GenContext& c, std::string* e) { return WriteDemoRocketModels(c.outDir, e); }},
+    {"fonts", [](const GenContext& c, std::string* e) { return MakeDemoFonts(c.outDir, e); }},
+    {"weapon models", [](const GenContext& c, std::string* e) { return WriteDemoWeaponModels(c.outDir, e); }},
+    {"hud textures", [](const GenContext& c, std::string* e) { return MakeDemoHudTextures(c.outDir, e); }},
 };
 
 void PrintUsage() {

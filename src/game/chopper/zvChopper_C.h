@@ -67,6 +67,7 @@ public:
     const Quaternion& Orientation() const { return orientation_; }
     float Health() const { return health_; }
     int32_t Lives() const { return lives_; }
+    float GunHeat() const { return gunHeat_; }
     bool Exploded() const { return exploded_ != 0; }
     float DamageFlash() const { return damageFlash_; }
     float SmokeTime() const { return smokeTime_; }

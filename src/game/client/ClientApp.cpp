@@ -8,6 +8,7 @@
 #include "core/messages/EntityTypes.h"
 #include "core/messages/GameMessages.h"
 #include "engine/zvEngine.h"
+#include "game/mission/zvBaseMission_C.h"
 #include "game/effects/ClientEffects.h"
 #include "game/enemy/zvEnemyFighter_C.h"
 #include "game/explosion/ClientExplosionAssets.h"
@@ -16,10 +17,10 @@
 #include "game/client/GameCommands.h"
 #include "game/chopper/zvChopper_C.h"
 #include "game/mission/zvBaseMission_C.h"
-#include "game/pickup/zvPickup_C.h"
 #include "game/rules/DamageRules.h"
 #include "game/session/zvServerGame_C.h"
 #include "game/sky/zvSky.h"
+#include "game/pickup/zvPickup_C.h"
 #include "game/weapons/zvBomb_C.h"
 #include "game/weapons/zvRocket_C.h"
 #include "game/weapons/zvChainGun_C.h"
@@ -385,7 +386,10 @@ void ClientApp::Render() {
 }
 
 void ClientApp::RenderView(Camera* camera, uint32_t firstLayer, uint32_t layerCount) {
-    SetFrameShaderParams(camera);
+    // Only the main view reads the freeze key and moves the shader timer; a second pass in the same
+    // frame (the missile view) must neither toggle the freeze again nor run the timer twice as fast.
+    const bool mainView = camera == static_cast<Camera*>(&camera_);
+    SetFrameShaderParams(camera, mainView);
     camera->Update();
     ParamBlock& block = FrameParamBlock();
     worldMatrix_ = Matrix4::Identity();
@@ -397,7 +401,7 @@ void ClientApp::RenderView(Camera* camera, uint32_t firstLayer, uint32_t layerCo
     if (video_ != nullptr) video_->Clear(kClearAll, ColorRGBA{0.75f, 0.75f, 0.75f, 1.0f}, 1.0f, 0);
 
     Input* input = Engine().GetInput();
-    if (input != nullptr && input->WasPressed(kKeyQ)) ToggleVisibilityFreeze();
+    if (mainView && input != nullptr && input->WasPressed(kKeyQ)) ToggleVisibilityFreeze();
     if (scene_ == nullptr) return;
     if (!visibilityFrozen) scene_->Collect(camera, 0xFFFFFFFFu);
     for (uint32_t layer = firstLayer; layer < firstLayer + layerCount && layer < kLayerCount; ++layer) {
@@ -405,7 +409,7 @@ void ClientApp::RenderView(Camera* camera, uint32_t firstLayer, uint32_t layerCo
     }
 }
 
-void ClientApp::SetFrameShaderParams(Camera* camera) {
+void ClientApp::SetFrameShaderParams(Camera* camera, bool advanceTimer) {
     const FrameParamIds& ids = FrameIds();
     const float d = camera->ViewDistance();
     values_.fogNear = (0.75f * d) * (0.75f * d);
@@ -424,7 +428,7 @@ void ClientApp::SetFrameShaderParams(Camera* camera) {
 
     values_.ambient[0] = values_.ambient[1] = values_.ambient[2] = 0.0f;
     values_.ambient[3] = 1.0f;
-    timer_ += Engine().FrameTime();
+    if (advanceTimer) timer_ += Engine().FrameTime();
 
     SkyLight defaults[3] = {DefaultSkyLight(), DefaultSkyLight(), DefaultSkyLight()};
     const SkyLight* lights = world_ != nullptr && world_->Sky() != nullptr ? world_->Sky()->Lights() : defaults;

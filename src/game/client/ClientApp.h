@@ -49,9 +49,11 @@ public:
     // the client logs in again. The world stays loaded.
     void Restart();
 
-    // Fills the per-frame block for one view of the camera.
-    void SetFrameShaderParams(Camera* camera);
+    // Fills the per-frame block for one view of the camera; the shader timer moves by the frame
+    // time only when advanceTimer is set (once a frame, by the main view).
+    void SetFrameShaderParams(Camera* camera, bool advanceTimer = true);
     // Draws one view: shared parameters, visibility (unless frozen), layers first .. first+count-1.
+    // Only the view of the application's own camera reads the freeze key and moves the timer.
     void RenderView(Camera* camera, uint32_t firstLayer, uint32_t layerCount);
     // Draws the sky into the six faces of the reflection map, seen from the origin.
     void RenderReflectionMap();

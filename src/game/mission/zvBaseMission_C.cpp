@@ -5,12 +5,24 @@
 #include "core/EntityDispatcher.h"
 #include "core/Log.h"
 #include "core/messages/EntityTypes.h"
+#include "engine/zvEngine.h"
 #include "game/camera/zvEntityCamera.h"
 #include "game/chopper/ChopperType.h"
 #include "game/chopper/zvChopper_C.h"
+#include "game/client/ClientApp.h"
+#include "game/hud/Hud.h"
 #include "input/Input.h"
 #include "input/KeyBinding.h"
 #include "net/ClientNetDispatcher.h"
+#include "render/Video.h"
+
+namespace {
+
+constexpr uint32_t kHudLayer = 31;
+// The missile view draws the scene layers, none of the overlays.
+constexpr uint32_t kMissileViewLayers = 30;
+
+}  // namespace
 
 uint32_t& ChosenChopperTypeId() {
     static uint32_t id = 0;
@@ -31,6 +43,8 @@ zvBaseMission_C::zvBaseMission_C() {
     RegisterHandler<&zvBaseMission_C::OnUserInput>(zvUserInput);
     RegisterHandler<&zvBaseMission_C::OnUpdate>(zvUpdate);
     RegisterHandler<&zvBaseMission_C::OnRender>(zvRender);
+    Video* video = Engine().GetVideo();
+    if (video != nullptr && video->IsDeviceCreated()) hud_ = std::make_unique<Hud>(video);
 }
 
 zvBaseMission_C::~zvBaseMission_C() = default;
@@ -118,9 +132,59 @@ uint32_t zvBaseMission_C::OnUserInput(float*) {
 
 uint32_t zvBaseMission_C::OnUpdate(float* dt) {
     playTime_ += *dt;
+    if (hud_ != nullptr) {
+        hud_->Advance(*dt);
+        UpdateMissileView(*dt);
+    }
     return 1;
 }
 
-uint32_t zvBaseMission_C::OnRender(RenderInfo*) {
+void zvBaseMission_C::UpdateMissileView(float frameTime) {
+    zvChopper_C* local = LocalChopper();
+    EntityDispatcher* dispatcher = Owner();
+    if (local == nullptr || dispatcher == nullptr || app_ == nullptr) return;
+    MessageReceiver* missile = dispatcher->FindByHandle(local->NewestMissile());
+    OrientationInfo pose{{0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f, 1.0f}};
+    if (missile == nullptr || !missile->HandleMessage(zvOrientation, &pose, sizeof(pose), 0)) return;
+    if (!hud_->MissileViewDue(frameTime)) return;
+    hud_->RenderMissileView(pose.position, pose.orientation,
+                            [this](Camera* camera) { app_->RenderView(camera, 0, kMissileViewLayers); });
+}
+
+uint32_t zvBaseMission_C::OnRender(RenderInfo* info) {
+    if (info != nullptr && info->layer == kHudLayer) DrawHud(*info);
     return 1;
+}
+
+void zvBaseMission_C::DrawHud(const RenderInfo&) {
+    SpriteRenderer* sprites = Engine().GetSpriteRenderer();
+    zvChopper_C* local = LocalChopper();
+    if (hud_ == nullptr || sprites == nullptr || local == nullptr || (app_ != nullptr && !app_->HudShown())) return;
+    HudStatus status;
+    const std::vector<MessageReceiver*>& launchers = local->Launchers();
+    uint32_t* counts[2] = {&status.rockets, &status.missiles};
+    for (size_t i = 0; i < 2 && i < launchers.size(); ++i) {
+        if (launchers[i] != nullptr) launchers[i]->HandleMessage(zvWeaponGetAmmo, counts[i], sizeof(uint32_t), 0);
+    }
+    status.lives = local->Lives();
+    status.health = local->Health();
+    status.gunHeat = local->GunHeat();
+    status.missileView = Owner() != nullptr && Owner()->FindByHandle(local->NewestMissile()) != nullptr;
+    hud_->Draw(*sprites, status, [this, sprites] { DrawMissionOverlay(*sprites); });
+}
+
+void zvBaseMission_C::DrawMissionOverlay(SpriteRenderer&) {}
+
+int32_t zvBaseMission_C::LocalPoints() const {
+    zvChopper_C* local = LocalChopper();
+    for (const ClientPlayerEntry& entry : players_) {
+        if (local != nullptr && entry.chopper == local && entry.handle == localHandle_) return entry.points;
+    }
+    return 0;
+}
+
+bool zvBaseMission_C::HandOffHighScore(int32_t level) {
+    zvChopper_C* local = LocalChopper();
+    const SharedName chopper = local != nullptr && local->Type() != nullptr ? local->Type()->name : SharedName();
+    return highScore_.Submit(MakeHighScoreEntry(chopper, level, playTime_, LocalPoints()));
 }

@@ -6,13 +6,17 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "core/MessageReceiver.h"
 #include "core/messages/ChopperMessages.h"
 #include "core/messages/GameMessages.h"
+#include "game/hud/HighScoreEntry.h"
 
 class ClientApp;
+class Hud;
+class SpriteRenderer;
 class EntityDispatcher;
 class zvChopper_C;
 class zvEntityCamera;
@@ -56,8 +60,24 @@ public:
     zvChopper_C* LocalChopper() const;
     const std::vector<ClientPlayerEntry>& Players() const { return players_; }
     float PlayTime() const { return playTime_; }
+    // The HUD, null when there is no video device.
+    Hud* GetHud() const { return hud_.get(); }
+    // The points of this player's entry (the first whose chopper is the local one), 0 without one.
+    int32_t LocalPoints() const;
+    // Builds the entry of the run just ended at the level and hands it to the high-score table;
+    // only the first call of a run does, later ones (a repeated end message) are ignored.
+    bool HandOffHighScore(int32_t level);
+
+protected:
+    // Draws the mission's own radar markers between the radar frame and its sweep; none here.
+    virtual void DrawMissionOverlay(SpriteRenderer& sprites);
 
 private:
+    // The HUD in layer 31, while the application's HUD switch is on and the local chopper exists.
+    void DrawHud(const RenderInfo& info);
+    // Follows the player's newest missile and redraws its picture ten times a second.
+    void UpdateMissileView(float frameTime);
+
     // Sends the message to the server mission under this mission's handle.
     void SendToServer(MessageId id, const void* data, uint32_t size);
 
@@ -67,4 +87,6 @@ private:
     uint32_t localHandle_ = 0;
     std::vector<ClientPlayerEntry> players_;
     float playTime_ = 0.0f;
+    std::unique_ptr<Hud> hud_;
+    HighScoreHandOff highScore_;
 };
