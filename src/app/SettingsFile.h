@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "core/SharedName.h"
-#include "game/mission/HighScoreEntry.h"
+#include "game/hud/HighScoreEntry.h"
 
 class OutputStream;
 

@@ -8,23 +8,23 @@
 #include <string>
 #include <system_error>
 
-#include "zvgen/DemoGuiTextures.h"
-#include "zvgen/DemoIntroMovie.h"
-#include "zvgen/DemoMeshes.h"
-#include "zvgen/ProgramSources.h"
-#include "zvgen/DemoSettings.h"
-#include "zvgen/ShaderSources.h"
 #include "zvgen/DemoCameraPresets.h"
 #include "zvgen/DemoChopperTextures.h"
-#include "zvgen/DemoWorld.h"
-#include "zvgen/DemoSounds.h"
+#include "zvgen/DemoFonts.h"
+#include "zvgen/DemoGuiTextures.h"
+#include "zvgen/DemoHudTextures.h"
+#include "zvgen/DemoIntroMovie.h"
+#include "zvgen/DemoMeshes.h"
 #include "zvgen/DemoParticleTextures.h"
 #include "zvgen/DemoRocketModels.h"
+#include "zvgen/DemoSettings.h"
+#include "zvgen/DemoSky.h"
+#include "zvgen/DemoSounds.h"
 #include "zvgen/DemoTextures.h"
 #include "zvgen/DemoWeaponModels.h"
-#include "zvgen/DemoSky.h"
-#include "zvgen/DemoFonts.h"
-#include "zvgen/DemoHudTextures.h"
+#include "zvgen/DemoWorld.h"
+#include "zvgen/ProgramSources.h"
+#include "zvgen/ShaderSources.h"
 #include "zvgen/ZvlWriter.h"
 
 namespace {
@@ -95,17 +95,7 @@ const GenStep kSteps[] = {
     {"particle textures", [](const GenContext& c, std::string* e) { return MakeDemoParticleTextures(c.outDir, e); }},
     {"rocket models", [](const GenContext& c, std::string* e) { return WriteDemoRocketModels(c.outDir, e); }},
     {"weapon models", [](const GenContext& c, std::string* e) { return WriteDemoWeaponModels(c.outDir, e); }},
-    {"fonts", [](const GenContext& c, std::string* e) { return MakeDemoFonts(c.outDir, e); }},
-    {"gui textures", [](const GenContext& c, std::string* e) { return MakeDemoGuiTextures(c.outDir, e); }},
     {"chopper textures", [](const GenContext& c, std::string* e) { return MakeDemoChopperTextures(c.outDir, e); }},
-    {"particle textures", [](const GenContext& c, std::string* e) { return MakeDemoParticleTextures(c.outDir, e); }},
-    {"rocket models", [](const GenContext& c, std::string* e) { return WriteDemoRocketModels(c.outDir, e); }},
-    {"weapon models", [](const GenContext& c, std::string* e) { return WriteDemoWeaponModels(c.outDir, e); }},
-    {"chopper textures", [](const GenContext& c, std::string* e) { return MakeDemoChopperTextures(c.outDir, e); }},
-    {"particle textures", [](const GenContext& c, std::string* e) { return MakeDemoParticleTextures(c.outDir, e); }},
-    {"rocket models", [](const GenContext& c, std::string* e) { return WriteDemoRocketModels(c.outDir, e); }},
-    {"fonts", [](const GenContext& c, std::string* e) { return MakeDemoFonts(c.outDir, e); }},
-    {"weapon models", [](const GenContext& c, std::string* e) { return WriteDemoWeaponModels(c.outDir, e); }},
     {"hud textures", [](const GenContext& c, std::string* e) { return MakeDemoHudTextures(c.outDir, e); }},
 };
 
