@@ -1,7 +1,8 @@
 // The OpenGL device against plain OpenGL doing the same work on the same window and context:
 // a frame of 1,000 small textured draws (one vertex buffer, one index buffer, one texture; a
 // clear, the draws, the present), and a bare clear + present at 800x600. Each pair shares one
-// run: compare the device's items per second with the plain OpenGL line next to it.
+// run; the plain OpenGL line is the "_Baseline" next to the device's, so scripts/bench.sh
+// prints the device's time as a multiple of it.
 // Needs a display (Xvfb): DISPLAY=:N ./GpuDrawBench
 #include <SDL2/SDL.h>
 #include <benchmark/benchmark.h>
@@ -270,7 +271,7 @@ private:
 };
 
 // Baseline: the frame of draws in plain OpenGL.
-void BM_PlainGlDraws(benchmark::State& state) {
+void BM_DeviceDraws_Baseline(benchmark::State& state) {
     DrawScene* scene = DrawScene::Get();
     if (!scene) {
         state.SkipWithError("no display");
@@ -281,7 +282,7 @@ void BM_PlainGlDraws(benchmark::State& state) {
     glFinish();
     state.SetItemsProcessed(state.iterations() * kQuads);
 }
-BENCHMARK(BM_PlainGlDraws)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DeviceDraws_Baseline)->Unit(benchmark::kMicrosecond);
 
 void BM_DeviceDraws(benchmark::State& state) {
     DrawScene* scene = DrawScene::Get();
@@ -301,7 +302,7 @@ void BM_DeviceDraws(benchmark::State& state) {
 BENCHMARK(BM_DeviceDraws)->Unit(benchmark::kMicrosecond);
 
 // Baseline: clear, flipped blit and swap in plain OpenGL.
-void BM_PlainGlClearPresent(benchmark::State& state) {
+void BM_DeviceClearPresent_Baseline(benchmark::State& state) {
     DrawScene* scene = DrawScene::Get();
     if (!scene) {
         state.SkipWithError("no display");
@@ -312,7 +313,7 @@ void BM_PlainGlClearPresent(benchmark::State& state) {
     glFinish();
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_PlainGlClearPresent)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DeviceClearPresent_Baseline)->Unit(benchmark::kMicrosecond);
 
 void BM_DeviceClearPresent(benchmark::State& state) {
     DrawScene* scene = DrawScene::Get();

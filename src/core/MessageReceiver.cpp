@@ -2,7 +2,10 @@
 
 #include "core/EntityDispatcher.h"
 
-void MessageMap::Register(MessageAdapter adapter, MessageId id) { pairs_.push_back({id, adapter}); }
+void MessageMap::Register(MessageAdapter adapter, MessageId id) {
+    pairs_.push_back({id, adapter});
+    cached_ = &kNoPair;  // the append may have moved the pairs
+}
 
 bool MessageMap::HasPair(MessageAdapter adapter, MessageId id) const {
     for (const Pair& pair : pairs_) {

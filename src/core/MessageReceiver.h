@@ -21,13 +21,13 @@ using MessageAdapter = uint32_t (*)(void* object, void* data, uint32_t size, uin
 class MessageMap {
 public:
     // True when the map has the id; a match becomes the one-entry cache.
-    bool Handles(MessageId id) { return Find(id) >= 0; }
+    bool Handles(MessageId id) { return Find(id) != nullptr; }
     // Calls the adapter of the first pair with the id and returns 1; 0 without a match. Inline:
     // every message of the game passes here.
     uint32_t Dispatch(void* object, MessageId id, void* data, uint32_t size, uint32_t extra) {
-        const int index = Find(id);
-        if (index < 0) return 0;
-        pairs_[static_cast<size_t>(index)].adapter(object, data, size, extra);
+        const Pair* pair = Find(id);
+        if (!pair) return 0;
+        pair->adapter(object, data, size, extra);
         return 1;
     }
     // Appends a pair; an id registered twice keeps both pairs and lookups find the first.
@@ -41,20 +41,23 @@ private:
         MessageId id;
         MessageAdapter adapter;
     };
-    // The cached pair first, then a scan from the start that moves the cache to the match.
-    int Find(MessageId id) {
-        if (cached_ >= 0 && pairs_[static_cast<size_t>(cached_)].id == id) return cached_;
-        for (size_t i = 0; i < pairs_.size(); ++i) {
-            if (pairs_[i].id == id) {
-                cached_ = static_cast<int>(i);
-                return cached_;
+    // The cached pair first (one load and one comparison), then a scan from the start that moves
+    // the cache to the match.
+    const Pair* Find(MessageId id) {
+        const Pair* cached = cached_;
+        if (cached->id == id) return cached;
+        for (const Pair& pair : pairs_) {
+            if (pair.id == id) {
+                cached_ = &pair;
+                return &pair;
             }
         }
-        return -1;
+        return nullptr;
     }
 
+    static constexpr Pair kNoPair{0, nullptr};  // ids are never 0: matches nothing
     std::vector<Pair> pairs_;
-    int cached_ = -1;  // -1: the empty pair with id 0, which matches nothing
+    const Pair* cached_ = &kNoPair;  // into pairs_, or kNoPair; reset when pairs_ grows
 };
 
 class MessageReceiver {

@@ -147,6 +147,23 @@ TEST(MessageMap, DoubleRegistrationKeepsBothAndTheFirstWins) {
     EXPECT_EQ(calls[0], 2);
 }
 
+// The cache points into the pair list: registrations that grow the list must not leave it
+// pointing at the old storage (the sanitizer sees the stale read).
+TEST(MessageMap, CachedPairSurvivesTheMapGrowing) {
+    MessageMap map;
+    static int pings;
+    pings = 0;
+    map.Register([](void*, void*, uint32_t, uint32_t) -> uint32_t { return ++pings; }, kPing);
+    EXPECT_EQ(map.Dispatch(nullptr, kPing, nullptr, 0, 0), 1u);
+    for (uint32_t i = 0; i < 64; ++i) {
+        map.Register([](void*, void*, uint32_t, uint32_t) -> uint32_t { return 0; }, kPong + 1 + i);
+        EXPECT_EQ(map.Dispatch(nullptr, kPing, nullptr, 0, 0), 1u);
+    }
+    EXPECT_EQ(pings, 65);
+    EXPECT_TRUE(map.Handles(kPong + 64));
+    EXPECT_FALSE(map.Handles(kOther));
+}
+
 TEST(MessageMap, DerivedClassAsksItsOwnMapFirst) {
     LoudCounter loud;
     int two = 2;

@@ -628,9 +628,23 @@ Result GlDevice::Present() {
         glClear(GL_COLOR_BUFFER_BIT);
     }
     if (gammaIsIdentity_) {
-        // The identity ramp changes nothing: a flipped blit is all the picture needs.
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, readFbo_);
-        glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, back->id, 0);
+        // The identity ramp changes nothing: a flipped blit is all the picture needs. It reads
+        // from the draw framebuffer that already holds the back buffer, when one does: attaching
+        // it to the read framebuffer every frame makes OpenGL check that framebuffer each time.
+        GLuint source = 0;
+        for (uint32_t i = 0; i < 2; ++i) {
+            const Attachments& a = attached_[i];
+            if (attachmentsKnown_[i] && slotComplete_[i] && a.colorTarget == GL_TEXTURE_2D && a.color == back->id &&
+                a.colorLevel == 0) {
+                source = i == 0 ? drawFbo_ : spareDrawFbo_;
+            }
+        }
+        if (source) {
+            glBindFramebuffer(GL_READ_FRAMEBUFFER, source);
+        } else {
+            glBindFramebuffer(GL_READ_FRAMEBUFFER, readFbo_);
+            glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, back->id, 0);
+        }
         glReadBuffer(GL_COLOR_ATTACHMENT0);
         glBlitFramebuffer(0, 0, width, height, fit.x, bottom + fit.height, fit.x + fit.width, bottom,
                           GL_COLOR_BUFFER_BIT, scaled ? GL_LINEAR : GL_NEAREST);
