@@ -23,6 +23,22 @@ void PlayGameSound3D(const SharedName& name, const Vec3& position, float minDist
                            nullptr);
 }
 
+SoundInstance* CreateGameSound3D(const SharedName& name, float minDistance, float maxDistance) {
+    Audio* audio = GameAudio();
+    if (audio == nullptr) return nullptr;
+    SoundInstance* sound = audio->CreateSound(name, true, false, false);
+    if (sound == nullptr) return nullptr;
+    sound->SetDistances(minDistance, maxDistance);
+    GameEffectsSoundGroup().AddChild(sound);
+    return sound;
+}
+
+void ReleaseGameSound(SoundInstance* sound) {
+    if (sound == nullptr) return;
+    sound->Stop();
+    if (Audio* audio = GameAudio()) audio->ReleaseSound(sound);
+}
+
 void GameLoopSound::Start(const SharedName& name, const Vec3& position, float minDistance, float maxDistance,
                           float volume) {
     Release();

@@ -17,6 +17,12 @@ void SetGameAudio(Audio* audio);
 // Plays the file once at the position, at the game-effects group's effective volume.
 void PlayGameSound3D(const SharedName& name, const Vec3& position, float minDistance, float maxDistance);
 
+// A 3D instance of the named sound with the distances, in the game-effects group, not playing;
+// null without an audio device. The caller releases it with ReleaseGameSound.
+SoundInstance* CreateGameSound3D(const SharedName& name, float minDistance, float maxDistance);
+// Stops and releases an instance made by CreateGameSound3D; null is ignored.
+void ReleaseGameSound(SoundInstance* sound);
+
 // A looping 3D sound owned by one entity. It keeps the device it was made on for its release.
 class GameLoopSound {
 public:

@@ -8,9 +8,9 @@
 #include "core/Log.h"
 #include "core/messages/CombatMessages.h"
 #include "core/messages/EntityTypes.h"
+#include "game/effects/GameSound.h"
 #include "game/pickup/PickupTable.h"
 #include "game/session/EntityFactory.h"
-#include "game/weapons/GameSounds.h"
 #include "render/FrameParamBlock.h"
 #include "render/MeshObject.h"
 

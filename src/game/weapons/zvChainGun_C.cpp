@@ -6,7 +6,7 @@
 #include "core/EntityDispatcher.h"
 #include "core/messages/EntityTypes.h"
 #include "core/messages/GameMessages.h"
-#include "game/weapons/GameSounds.h"
+#include "game/effects/GameSound.h"
 #include "game/weapons/RocketKind.h"
 #include "game/weapons/zvBullet_C.h"
 
