@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "app/IntroMovie.h"
+#include "app/Settings.h"
 #include "audio/Audio.h"
 #include "core/Log.h"
 #include "core/Stream.h"
@@ -12,11 +13,6 @@
 #include "platform/os/CommandLine.h"
 #include "render/Font.h"
 #include "render/Video.h"
-
-namespace {
-constexpr int kMenuWidth = 800;
-constexpr int kMenuHeight = 600;
-}  // namespace
 
 DeviceMakers BuildDevices() { return DeviceMakers{&CreateInputDevice, &CreateAudioDevice, &CreateVideo}; }
 
@@ -47,8 +43,7 @@ int RunGame(const StartupOptions& options, const DeviceMakers& devices) {
         // Whoever started the game from a terminal must see why no window appears.
         std::fprintf(stderr, "Rotorwatch: cannot create the application window: %s\n", plat::LastWindowError());
     } else {
-        const int menuSize[2] = {kMenuWidth, kMenuHeight};
-        video->Init(window, menuSize);
+        ApplyMenuSettings();
         drawable = video->IsDeviceCreated();
     }
     // The engine font: every character set, "Arial" 14 bold.
@@ -57,6 +52,10 @@ int RunGame(const StartupOptions& options, const DeviceMakers& devices) {
     if (drawable) {
         audio->Init(0, window);
         input->Init(window, options.fullscreen);
+        // The settings are read once the devices they apply to exist, against this machine's
+        // display modes.
+        BuildVideoModeItems(video->DisplayModes());
+        LoadSettingsIfPresent();
         // Keys pressed during start-up do not count as pressed in the first frame.
         input->Update(0.1f);
         engine.CreateSpriteRenderer();
@@ -78,6 +77,8 @@ int RunGame(const StartupOptions& options, const DeviceMakers& devices) {
 
     ConsoleHub::Printf(EngineLog(), "Shutting down...");
     engine.Shutdown();
+    // Without a device the settings were never read: saving now would replace them with defaults.
+    if (drawable) SaveSettings();
     return drawable ? 0 : 1;
 }
 

@@ -143,6 +143,10 @@ void FileOutputStream::Flush() {
     if (file_ && std::fflush(file_) != 0) failed_ = true;
 }
 
+void FileOutputStream::Sync() {
+    if (file_ && !plat::SyncFile(file_)) failed_ = true;
+}
+
 bool FileOutputStream::Close() {
     if (!file_) return false;
     bool ok = !failed_;

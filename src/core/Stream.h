@@ -104,6 +104,9 @@ public:
 
     bool IsOpen() const { return file_ != nullptr; }
     void Flush();
+    // Flushes and waits until the written bytes are on the disk itself (a write that must survive
+    // a crash); a failure counts as a failed write.
+    void Sync();
     // Flushes and closes; false when any write or the close failed.
     bool Close();
     // Writes the three magic bytes "ZV2" with one raw write.

@@ -1,16 +1,19 @@
 // The start-up sequence, main loop and shutdown with recording devices. The runs open a real
 // window and need the test display; the run without a display checks the orderly stop.
 #include "app/AppMain.h"
+#include "app/Settings.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "TestSupport.h"
 #include "engine/EngineFakes.h"
 #include "core/Window.h"
+#include "engine/Options.h"
 #include "engine/zvEngine.h"
 #include "platform/window/Windowing.h"
 
@@ -69,6 +72,23 @@ protected:
         return start == std::string::npos ? "" : rtf.substr(start + 5, end - start - 5);
     }
 
+    // Puts a settings file with an effects volume of 0.3 whose own name (which the reader
+    // ignores) is upper-cased, and returns the bytes the game writes for the same settings.
+    std::string PutSettingsFile() const {
+        std::filesystem::create_directory(dir_ / "Textures");
+        SettingsRecord record;
+        record.displayMode = "1024*768@32";
+        record.effectsVolume = 0.3f;
+        record.keyCodes[0] = 17;
+        EXPECT_TRUE(WriteSettingsFile(kSettingsFileName, record));
+        std::string bytes = zvtest::ReadFile(SettingsPath());
+        std::string put = bytes;
+        put.replace(put.find("Textures\\crete07.ZVT"), 20, "TEXTURES\\CRETE07.ZVT");
+        zvtest::WriteFile(SettingsPath(), put);
+        return bytes;
+    }
+    std::string SettingsPath() const { return dir_ / "Textures/crete07.ZVT"; }
+
     zvtest::TempDir dir_;
     CallLog log;
     const DeviceMakers makers{&MakeInput, &MakeAudio, &MakeVideo};
@@ -80,7 +100,13 @@ TEST_F(RunGameTest, StartsInOrderRunsFramesUntilTheWindowClosesAndShutsDown) {
     options.fullscreen = false;
     options.intro = false;
     options.warningLevel = 3;
+    const std::string settings = PutSettingsFile();
+    EffectsVolumeOption().SetFloat(0.0f);
     EXPECT_EQ(RunGame(options, makers), 0);
+    // The settings were read at start (the menu sounds take the effects volume) and written
+    // anew at shutdown.
+    EXPECT_EQ(MenuSoundGroup().GetVolume(), 0.3f);
+    EXPECT_EQ(zvtest::ReadFile(SettingsPath()), settings);
 
     ASSERT_GE(log.size(), 8u);
     EXPECT_EQ(CallLog(log.begin(), log.begin() + 7),
@@ -105,7 +131,11 @@ TEST_F(RunGameTest, WithoutAVideoDeviceNothingRunsAfterTheVideoStart) {
     videoCreatesDevice = false;
     StartupOptions options;
     options.fullscreen = false;
+    PutSettingsFile();
+    const std::string put = zvtest::ReadFile(SettingsPath());
     EXPECT_EQ(RunGame(options, makers), 1);
+    // The settings were never read, so they are not written over either.
+    EXPECT_EQ(zvtest::ReadFile(SettingsPath()), put);
     EXPECT_EQ(log, (CallLog{"Make Input", "Make Audio", "Make Video", "Video.Init window 800x600", "Audio.Delete",
                             "Video.Delete"}));
     EXPECT_EQ(LastRtfLine(), "Shutting down...");

@@ -12,6 +12,7 @@
 #include "zvgen/DemoIntroMovie.h"
 #include "zvgen/DemoMeshes.h"
 #include "zvgen/ProgramSources.h"
+#include "zvgen/DemoSettings.h"
 #include "zvgen/ShaderSources.h"
 #include "zvgen/DemoCameraPresets.h"
 #include "zvgen/DemoWorld.h"
@@ -78,6 +79,7 @@ const GenStep kSteps[] = {
     {"intro movie", MakeIntroMovie},
     {"shaders", [](const GenContext& c, std::string* e) { return CopyShaderSources(c.dataDir, c.outDir, e); }},
     {"world", [](const GenContext& c, std::string* e) { return MakeDemoWorld(c.outDir, e); }},
+    {"settings", [](const GenContext& c, std::string* e) { return MakeDemoSettings(c.outDir, e); }},
     {"camera presets", [](const GenContext& c, std::string* e) { return MakeDemoCameraPresets(c.outDir, e); }},
     {"sky", [](const GenContext& c, std::string* e) { return MakeDemoSky(c.outDir, e); }},
     {"sounds", [](const GenContext& c, std::string* e) { return WriteDemoSounds(c.outDir.string(), e); }},

@@ -188,6 +188,11 @@ bool MakeDirectory(const char* enginePath) {
     return !path.empty() && mkdir(path.c_str(), 0777) == 0;
 }
 
+bool SyncFile(FILE* file) {
+    if (file == nullptr || std::fflush(file) != 0) return false;
+    return fsync(fileno(file)) == 0;
+}
+
 bool WildcardMatch(const char* pattern, const char* name) {
     if (pattern == nullptr || name == nullptr) return false;
     const std::vector<Token> tokens = TranslatePattern(pattern);

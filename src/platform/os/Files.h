@@ -23,6 +23,8 @@ FILE* OpenFile(const char* enginePath, const char* mode);
 bool RemoveFile(const char* enginePath);
 bool RenameFile(const char* fromEnginePath, const char* toEnginePath);  // replaces the target
 bool MakeDirectory(const char* enginePath);  // false when it cannot be made or exists already
+// Flushes the stream and waits until its bytes are on the disk itself; false when either fails.
+bool SyncFile(FILE* file);
 
 // Case-insensitive Windows wildcard match of one name: '*' any run, '?' one character,
 // a pattern ending in "*." matches names without an extension.

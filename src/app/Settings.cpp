@@ -1,0 +1,216 @@
+// Loading, saving and applying the settings, and the menu and game modes.
+#include "app/Settings.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+
+#include "audio/SoundGroup.h"
+#include "core/Log.h"
+#include "core/Stream.h"
+#include "engine/Options.h"
+#include "engine/zvEngine.h"
+#include "input/ControlOption.h"
+#include "platform/os/Files.h"
+
+namespace {
+
+constexpr int kMenuWidth = 800;
+constexpr int kMenuHeight = 600;
+constexpr int kMinModeWidth = 640;
+constexpr int kMinModeHeight = 480;
+// More than any settings file the game writes; a bigger file is read only this far.
+constexpr int kMaxSettingsFileSize = 1 << 20;
+
+// The mode text last read from the file: saved again while the device lists no mode, so that
+// the player's choice is not lost on a machine that cannot show it.
+SharedName& StoredModeText() {
+    static SharedName text;
+    return text;
+}
+
+// The integer at the start of [begin, end) as the runtime's text-to-integer conversion reads it:
+// leading blanks, a sign, digits; 0 without digits; held within the i32 range.
+int32_t LeadingInteger(const char* begin, const char* end) {
+    while (begin < end && (*begin == ' ' || *begin == '\t')) ++begin;
+    bool negative = false;
+    if (begin < end && (*begin == '+' || *begin == '-')) negative = *begin++ == '-';
+    int64_t value = 0;
+    for (; begin < end && *begin >= '0' && *begin <= '9'; ++begin) {
+        value = std::min<int64_t>(value * 10 + (*begin - '0'), int64_t{INT32_MAX} + 1);
+    }
+    if (negative) value = -value;
+    return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
+}
+
+}  // namespace
+
+std::vector<SharedName>& VideoModeItems() {
+    static std::vector<SharedName> items;
+    return items;
+}
+
+void BuildVideoModeItems(const std::vector<DisplayMode>& modes) {
+    std::vector<SharedName>& items = VideoModeItems();
+    items.clear();
+    for (const DisplayMode& mode : modes) {
+        if (mode.width < kMinModeWidth || mode.height < kMinModeHeight) continue;
+        SharedName text = SharedName::Format("%d*%d@%d", mode.width, mode.height, mode.bitsPerPixel);
+        if (std::find(items.begin(), items.end(), text) == items.end()) items.push_back(text);
+    }
+}
+
+int32_t FindVideoModeIndex(const SharedName& text) {
+    const std::vector<SharedName>& items = VideoModeItems();
+    for (size_t i = 0; i < items.size(); ++i) {
+        if (items[i] == text) return static_cast<int32_t>(i);
+    }
+    return 0;
+}
+
+bool ParseVideoMode(int32_t& width, int32_t& height, int32_t& bitsPerPixel) {
+    width = height = bitsPerPixel = 0;
+    const std::vector<SharedName>& items = VideoModeItems();
+    int32_t index = VideoModeOption().value.AsInt();
+    if (index < 0 || static_cast<size_t>(index) >= items.size()) return false;
+    const char* text = items[static_cast<size_t>(index)].CStr();
+    const char* end = text + items[static_cast<size_t>(index)].Length();
+    const char* star = std::find(text, end, '*');
+    const char* at = std::find(text, end, '@');
+    if (star == end || at == end) return false;
+    width = LeadingInteger(text, star);
+    height = LeadingInteger(star + 1, at);
+    bitsPerPixel = LeadingInteger(at + 1, end);
+    return true;
+}
+
+std::vector<HighScoreEntry>& HighScores() {
+    static std::vector<HighScoreEntry> table;
+    return table;
+}
+
+SettingsRecord GatherSettings() {
+    SettingsRecord r;
+    const std::vector<SharedName>& items = VideoModeItems();
+    int32_t mode = VideoModeOption().value.AsInt();
+    if (items.empty()) {
+        r.displayMode = StoredModeText();
+    } else {
+        r.displayMode = items[mode >= 0 && static_cast<size_t>(mode) < items.size() ? static_cast<size_t>(mode) : 0];
+    }
+    r.storedOptions[0] = StoredOption(0).value.AsInt();
+    r.storedOptions[1] = StoredOption(1).value.AsInt();
+    r.storedOptions[2] = StoredOption(2).value.AsInt();
+    r.viewDistance = ViewDistanceOption().value.AsInt();
+    r.storedOptions[3] = StoredOption(3).value.AsInt();
+    r.brightness = BrightnessOption().value.AsInt();
+    r.sampleRate = SampleRateOption().value.AsInt();
+    r.voiceCount = VoiceCountOption().value.AsInt();
+    r.effectsVolume = EffectsVolumeOption().value.AsFloat();
+    r.musicVolume = MusicVolumeOption().value.AsFloat();
+    GetStoredKeyCodes(r.keyCodes);
+    r.mouseSensitivity = MouseSensitivityOption().value.AsInt();
+    r.invertMouse = InvertMouseOption().value.AsInt();
+    const StoredValues& stored = SettingsStoredValues();
+    r.lastPilotChoice = stored.lastPilotChoice;
+    r.storedValue5 = stored.value5;
+    r.storedValue6 = stored.value6;
+    r.highScores = HighScores();
+    r.bestScore = stored.bestScore;
+    r.storedText1 = stored.text1;
+    r.storedText2 = stored.text2;
+    return r;
+}
+
+void ApplySettings(const SettingsRecord& r) {
+    StoredModeText() = r.displayMode;
+    VideoModeOption().SetInt(FindVideoModeIndex(r.displayMode));
+    StoredOption(0).SetInt(r.storedOptions[0]);
+    StoredOption(1).SetInt(r.storedOptions[1]);
+    StoredOption(2).SetInt(r.storedOptions[2]);
+    ViewDistanceOption().SetInt(r.viewDistance);
+    StoredOption(3).SetInt(r.storedOptions[3]);
+    BrightnessOption().SetInt(r.brightness);
+    SampleRateOption().SetInt(r.sampleRate);
+    VoiceCountOption().SetInt(r.voiceCount);
+    EffectsVolumeOption().SetFloat(r.effectsVolume);
+    MusicVolumeOption().SetFloat(r.musicVolume);
+    // Stored as they are: a file keeps the bindings the player made, duplicates included.
+    SetStoredKeyCodes(r.keyCodes);
+    MouseSensitivityOption().SetInt(r.mouseSensitivity);
+    InvertMouseOption().SetInt(r.invertMouse);
+    StoredValues& stored = SettingsStoredValues();
+    stored.lastPilotChoice = r.lastPilotChoice;
+    stored.value5 = r.storedValue5;
+    stored.value6 = r.storedValue6;
+    HighScores() = r.highScores;
+    stored.bestScore = r.bestScore;
+    stored.text1 = r.storedText1;
+    stored.text2 = r.storedText2;
+}
+
+bool WriteSettingsFile(const SharedName& fileName, const SettingsRecord& record) {
+    SharedName temporary = SharedName::Format("%s.tmp", fileName.CStr());
+    bool written;
+    {
+        FileOutputStream out(temporary);
+        if (!out.IsOpen()) return false;
+        WriteSettings(out, record);
+        out.Sync();
+        written = out.Close();
+    }
+    if (written && plat::RenameFile(temporary.CStr(), fileName.CStr())) return true;
+    plat::RemoveFile(temporary.CStr());
+    return false;
+}
+
+void SaveSettings() {
+    if (!WriteSettingsFile(kSettingsFileName, GatherSettings())) {
+        ConsoleHub::Warning(EngineLog(), "Settings: cannot write %s; the file is left as it was", kSettingsFileName);
+    }
+}
+
+void LoadSettings() {
+    std::vector<uint8_t> bytes;
+    {
+        FileInputStream in(kSettingsFileName);
+        if (!in.IsOpen()) return;
+        bytes.resize(static_cast<size_t>(std::min(in.Size(), kMaxSettingsFileSize)));
+        if (!bytes.empty()) bytes.resize(static_cast<size_t>(in.ReadBytes(bytes.data(), static_cast<int>(bytes.size()))));
+    }
+    SettingsRecord record;
+    SettingsParseResult result = ParseSettings(bytes.data(), bytes.size(), record);
+    if (result.state == SettingsFileState::Ignored) return;
+    if (result.state == SettingsFileState::Damaged) {
+        ConsoleHub::Warning(EngineLog(), "Settings: %s is damaged (%s); the default settings are used%s",
+                            kSettingsFileName, result.problem.c_str(),
+                            result.highScoresRead ? ", the high scores are kept" : "");
+    }
+    ApplySettings(record);
+}
+
+void LoadSettingsIfPresent() {
+    if (FileExists(kSettingsFileName)) LoadSettings();
+}
+
+void ApplyMenuSettings() {
+    GameEffectsSoundGroup().SetVolume(0.0f);
+    MenuSoundGroup().SetVolume(EffectsVolumeOption().value.AsFloat());
+    Video* video = Engine().GetVideo();
+    if (video == nullptr) return;
+    const int size[2] = {kMenuWidth, kMenuHeight};
+    video->Init(Engine().GetWindow(), size);
+}
+
+void ApplyGameSettings() {
+    SaveSettings();
+    GameEffectsSoundGroup().SetVolume(EffectsVolumeOption().value.AsFloat());
+    MenuSoundGroup().SetVolume(0.0f);
+    int32_t width;
+    int32_t height;
+    int32_t bitsPerPixel;
+    Video* video = Engine().GetVideo();
+    if (video == nullptr || !ParseVideoMode(width, height, bitsPerPixel)) return;
+    const int size[2] = {width, height};
+    video->Init(nullptr, size);
+}

@@ -1,0 +1,51 @@
+// The player's settings as a whole: the settings file is read once the menus exist and written at
+// shutdown, at every game start and from the high-score screen; the values live in the option
+// objects, the key bindings, the stored values and the high-score table. Also the switch between
+// menu mode (game sounds silent, the menu screen size) and game mode (the chosen display mode),
+// which the program entry and the client application's activation call.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "app/SettingsFile.h"
+#include "core/SharedName.h"
+#include "render/Video.h"
+
+// Writes the whole file anew: into a new file beside it, flushed to the disk, then renamed over
+// the old one, so that a failed or interrupted write leaves the old file whole. A failure is
+// logged as a warning.
+void SaveSettings();
+// Reads the file and applies it. A file that is missing, too short, not a ZV2 file or of another
+// version changes nothing and is not reported; a file damaged after its header is logged as a
+// warning and the default settings are applied instead, keeping its high-score table when that
+// was read whole.
+void LoadSettings();
+// LoadSettings when the file exists.
+void LoadSettingsIfPresent();
+
+// Game mode -> menu mode: game sounds silent, menu sounds at the effects volume, the video device
+// on the application window at 800 x 600.
+void ApplyMenuSettings();
+// Menu mode -> game mode: saves the settings, game sounds at the effects volume, menu sounds
+// silent, the video device at the chosen display mode (kept when no mode is listed).
+void ApplyGameSettings();
+
+// The video-mode selector's items: every display mode of at least 640 x 480 as "%d*%d@%d"
+// (width, height, bits per pixel), each text once, in the device's order. May be empty.
+std::vector<SharedName>& VideoModeItems();
+void BuildVideoModeItems(const std::vector<DisplayMode>& modes);
+// The index of the first item equal to the text; 0 when there is none.
+int32_t FindVideoModeIndex(const SharedName& text);
+// Width, height and bits per pixel of the video-mode option's current item; false (all 0) when
+// the list has no item or the text is not a mode.
+bool ParseVideoMode(int32_t& width, int32_t& height, int32_t& bitsPerPixel);
+
+// The high-score table the settings file stores, best first.
+std::vector<HighScoreEntry>& HighScores();
+
+// The settings as the file holds them, taken from where they live, and put back there.
+SettingsRecord GatherSettings();
+void ApplySettings(const SettingsRecord& record);
+// Writes the record to the file as SaveSettings does; false when the old file stays.
+bool WriteSettingsFile(const SharedName& fileName, const SettingsRecord& record);

@@ -1,0 +1,71 @@
+// The settings file's format, apart from where its values live: one record with every field of
+// the file, read from the file's bytes and written to an engine output stream. The file is a ZV2
+// file: magic "ZV2", the version, its own name, the display-mode text, the options, the 18 key
+// codes, the stored values, the high-score table and two stored texts, all little-endian, strings
+// as an int32 length and the bytes. The reader checks every value against the range the game can
+// produce, so what it hands back can be applied without further checks.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/SharedName.h"
+#include "game/mission/HighScoreEntry.h"
+
+class OutputStream;
+
+constexpr int32_t kSettingsVersion = 0x10000001;
+// Also the name the file holds of itself.
+constexpr const char* kSettingsFileName = "Textures\\crete07.ZVT";
+constexpr int kSettingsKeyCodes = 18;  // per control action in bit order, key 1 then key 2
+constexpr int kMaxHighScores = 20;
+// Longest text the file may hold; the game never writes one near it.
+constexpr int kMaxSettingsText = 256;
+
+struct SettingsRecord {
+    SharedName displayMode;             // "%d*%d@%d" of width, height, bits per pixel
+    int32_t storedOptions[4] = {};      // the options in the 1st, 2nd, 3rd and 5th places
+    int32_t viewDistance = 0;           // 0 to 100
+    int32_t brightness = 0;             // 0 to 100
+    int32_t sampleRate = 0;             // 0 to 2
+    int32_t voiceCount = 0;             // 0 to 4
+    float effectsVolume = 0.0f;         // 0 to 1
+    float musicVolume = 0.0f;           // 0 to 1
+    int32_t keyCodes[kSettingsKeyCodes];  // -1 none
+    int32_t mouseSensitivity = 0;       // 0 to 100
+    int32_t invertMouse = 0;            // 0 or 1
+    int32_t lastPilotChoice = 0;        // 0 or 1
+    int32_t storedValue5 = 0;
+    int32_t storedValue6 = 0;
+    std::vector<HighScoreEntry> highScores;  // at most 20
+    int32_t bestScore = 0;
+    SharedName storedText1;
+    SharedName storedText2;
+
+    SettingsRecord();
+};
+
+enum class SettingsFileState {
+    Ignored,  // too short, not a ZV2 file or another version: nothing is to be applied
+    Damaged,  // the header is right but something after it is not: the defaults are to be used
+    Valid,
+};
+
+struct SettingsParseResult {
+    SettingsFileState state = SettingsFileState::Ignored;
+    bool highScoresRead = false;  // the high-score table read whole (also in a damaged file)
+    std::string problem;          // what is wrong with a damaged file
+};
+
+// Reads a whole settings file. Fields after a damaged one are not trusted; the high-score table
+// is kept in out.highScores only when it was read whole.
+SettingsParseResult ParseSettings(const uint8_t* bytes, size_t size, SettingsRecord& out);
+
+// Writes every field in the file's order.
+void WriteSettings(OutputStream& stream, const SettingsRecord& record);
+
+// A key code a binding can hold: -1, a key or mouse button, a mouse-axis half or a joystick axis
+// half.
+bool IsStorableKeyCode(int32_t code);
