@@ -21,6 +21,8 @@
 #include "zvgen/DemoSky.h"
 #include "zvgen/DemoFonts.h"
 #include "zvgen/ZvlWriter.h"
+#include "zvgen/DemoMenuTextures.h"
+#include "zvgen/MaskWriter.h"
 
 namespace {
 
@@ -87,6 +89,8 @@ const GenStep kSteps[] = {
     {"textures", [](const GenContext& c, std::string* e) { return MakeDemoTextures(c.outDir, e); }},
     {"gui textures", [](const GenContext& c, std::string* e) { return MakeDemoGuiTextures(c.outDir, e); }},
     {"fonts", [](const GenContext& c, std::string* e) { return MakeDemoFonts(c.outDir, e); }},
+    {"menu textures", [](const GenContext& c, std::string* e) { return MakeDemoMenuTextures(c.outDir, e); }},
+    {"menu masks", [](const GenContext& c, std::string* e) { return MakeDemoMasks(c.outDir, e); }},
 };
 
 void PrintUsage() {
