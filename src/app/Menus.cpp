@@ -113,7 +113,12 @@ void LayoutScreen(Screen* screen) {
 
 void Build() {
     MenuObjects& objects = Objects();
-    if (objects.mainMenu != nullptr) return;
+    // A second call (a second run of the game in one process) builds nothing again but still
+    // reads the settings.
+    if (objects.mainMenu != nullptr) {
+        LoadSettingsIfPresent();
+        return;
+    }
     std::vector<SharedName> twoChoices{Text(520), Text(521)};
     std::vector<SharedName> percent = PercentItems();
 
