@@ -3,7 +3,6 @@
 #include <cstdio>
 
 #include "app/IntroMovie.h"
-#include "app/MainMenu.h"
 #include "app/Menus.h"
 #include "app/Settings.h"
 #include "audio/Audio.h"
@@ -64,12 +63,9 @@ int RunGame(const StartupOptions& options, const DeviceMakers& devices) {
             IntroMovie movie;
             movie.Open("Intro.AVI");
             movie.Play(window);
-            engine.SwitchMLP(GetMainMenu(), true);
             movie.Close();
             // The key that ended the movie does not reach what follows.
             input->Update(0.1f);
-        } else {
-            engine.SwitchMLP(GetMainMenu(), true);
         }
 
         while (engine.IsRunning()) {
