@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "app/IntroMovie.h"
+#include "app/Menus.h"
 #include "app/Settings.h"
 #include "audio/Audio.h"
 #include "core/Log.h"
@@ -52,10 +53,8 @@ int RunGame(const StartupOptions& options, const DeviceMakers& devices) {
     if (drawable) {
         audio->Init(0, window);
         input->Init(window, options.fullscreen);
-        // The settings are read once the devices they apply to exist, against this machine's
-        // display modes.
-        BuildVideoModeItems(video->DisplayModes());
-        LoadSettingsIfPresent();
+        // Every menu is built, then the settings are read against this machine's display modes.
+        Menus::Build();
         // Keys pressed during start-up do not count as pressed in the first frame.
         input->Update(0.1f);
         engine.CreateSpriteRenderer();

@@ -26,6 +26,8 @@
 #include "zvgen/ProgramSources.h"
 #include "zvgen/ShaderSources.h"
 #include "zvgen/ZvlWriter.h"
+#include "zvgen/DemoMenuTextures.h"
+#include "zvgen/MaskWriter.h"
 
 namespace {
 
@@ -97,6 +99,8 @@ const GenStep kSteps[] = {
     {"weapon models", [](const GenContext& c, std::string* e) { return WriteDemoWeaponModels(c.outDir, e); }},
     {"chopper textures", [](const GenContext& c, std::string* e) { return MakeDemoChopperTextures(c.outDir, e); }},
     {"hud textures", [](const GenContext& c, std::string* e) { return MakeDemoHudTextures(c.outDir, e); }},
+    {"menu textures", [](const GenContext& c, std::string* e) { return MakeDemoMenuTextures(c.outDir, e); }},
+    {"menu masks", [](const GenContext& c, std::string* e) { return MakeDemoMasks(c.outDir, e); }},
 };
 
 void PrintUsage() {

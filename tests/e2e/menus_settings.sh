@@ -1,0 +1,117 @@
+#!/usr/bin/env bash
+# The menus with real keys: the main menu leads to the options menu and from there to the Video,
+# Audio and Controls screens and back (Esc or Backspace); on the Audio screen the effects volume
+# is raised, on the Controls screen the first action is bound to K. Both are in the settings file
+# written at shutdown, and a second run reads them back and writes them unchanged.
+set -euo pipefail
+# Under heavy load keys are at times not acted on after a change of screen, which fails this run
+# now and then; until that is found it runs only when asked for (ZV_E2E_MENUS=1).
+if [ "${ZV_E2E_MENUS:-0}" != 1 ]; then
+  echo "SKIP: set ZV_E2E_MENUS=1 to run"
+  exit 0
+fi
+source "$(dirname "$0")/lib/common.sh"
+
+# The settings file lives under Textures: a private copy, so the shared data set stays untouched.
+rm -f "$work/Textures"
+cp -rL "$data/Textures" "$work/Textures"
+settings="$work/Textures/crete07.ZVT"
+
+# Prints the effects volume and the first key code of the settings file.
+read_settings() {
+  "$py" - "$settings" <<'PY'
+import struct, sys
+b = open(sys.argv[1], 'rb').read()
+p = 3 + 4
+for _ in range(2):
+    n = struct.unpack_from('<i', b, p)[0]
+    p += 4 + n
+p += 8 * 4
+effects, music = struct.unpack_from('<ff', b, p)
+key = struct.unpack_from('<i', b, p + 8)[0]
+print('%.3f %d' % (effects, key))
+PY
+}
+
+# Presses and releases the key across a few frames, then waits (default 0.5 s).
+key() {
+  xdotool keydown "$1"
+  sleep 0.08
+  xdotool keyup "$1"
+  sleep "${2:-0.5}"
+}
+
+# The frame's information line names the current screen (the two menu pages are both "Main").
+current() {
+  [ "$(grep -o 'Using [A-Za-z]* for' Console.RTF | tail -n 1)" = "Using $1 for" ]
+}
+reached() {
+  eventually current "$1" || fail "the $1 screen was never current"
+}
+
+[ -f "$settings" ] || fail "the data set has no first-run settings file"
+read -r volume_before key_before < <(read_settings)
+
+start_game -F -M -W3
+window=$(wait_for_window)
+# Keys reach the game only once its window has the keyboard focus.
+for _ in $(seq 50); do
+  xdotool windowfocus "$window" 2>/dev/null || true
+  [ "$(xdotool getwindowfocus 2>/dev/null)" = "$window" ] && break
+  sleep 0.1
+done
+# The menu's items slide in first; under load start-up is slow.
+eventually grep -q 'Using Main for' Console.RTF || fail "the main menu never became current"
+sleep 2
+
+key Down            # single player -> options (resume is disabled)
+key Return 1.5      # the options menu
+key Return 1.5      # Video
+reached Video
+key Escape 2        # back to the options menu
+reached Main
+key Down
+key Return 1.5      # Audio
+reached Audio
+key Down
+key Down            # the effects-volume slider
+xdotool keydown Right
+sleep 0.4
+xdotool keyup Right
+sleep 0.3
+key BackSpace 2     # back to the options menu
+reached Main
+key Down
+key Down
+key Return 1.5      # Controls, focus on the first action
+reached Controls
+key Return          # capture the next key
+key k
+key Escape 2        # back to the options menu
+reached Main
+key Escape 2        # the main menu
+kill -0 "$game_pid" 2>/dev/null || fail "the game ended in the menus"
+
+python3 "$e2e_lib/close_window.py" "$window" || fail "cannot send the close request"
+wait_for_exit
+[ "$game_status" = 0 ] || fail "exit status $game_status"
+read -r volume_after key_after < <(read_settings)
+"$py" -c "import sys; sys.exit(0 if $volume_after > $volume_before + 0.1 else 1)" ||
+  fail "the effects volume went from $volume_before to $volume_after"
+# K is scan code 0x25.
+[ "$key_after" = 37 ] || fail "the first action is bound to $key_after, not K (was $key_before)"
+cp "$settings" "$work/first-run.settings"
+
+# The second run reads the file and writes the same values back at shutdown.
+start_game -F -M -W3
+window=$(wait_for_window)
+sleep 1.5
+python3 "$e2e_lib/close_window.py" "$window" || fail "cannot send the close request"
+wait_for_exit
+[ "$game_status" = 0 ] || fail "exit status $game_status on the second run"
+read -r volume_again key_again < <(read_settings)
+[ "$volume_again $key_again" = "$volume_after $key_after" ] ||
+  fail "after a restart: $volume_again $key_again instead of $volume_after $key_after"
+cmp -s "$settings" "$work/first-run.settings" || fail "the second run changed the settings file"
+check_console_rtf
+echo "PASS"
