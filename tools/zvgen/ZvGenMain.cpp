@@ -14,6 +14,7 @@
 #include "zvgen/DemoGuiTextures.h"
 #include "zvgen/DemoHudTextures.h"
 #include "zvgen/DemoIntroMovie.h"
+#include "zvgen/DemoMenuTextures.h"
 #include "zvgen/DemoMeshes.h"
 #include "zvgen/DemoParticleTextures.h"
 #include "zvgen/DemoRocketModels.h"
@@ -23,11 +24,10 @@
 #include "zvgen/DemoTextures.h"
 #include "zvgen/DemoWeaponModels.h"
 #include "zvgen/DemoWorld.h"
+#include "zvgen/MaskWriter.h"
 #include "zvgen/ProgramSources.h"
 #include "zvgen/ShaderSources.h"
 #include "zvgen/ZvlWriter.h"
-#include "zvgen/DemoMenuTextures.h"
-#include "zvgen/MaskWriter.h"
 
 namespace {
 
