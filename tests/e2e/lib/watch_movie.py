@@ -33,7 +33,9 @@ def look(window):
     colours = collections.Counter()
     for value, count in collections.Counter(pixels).items():
         colours[value & 0xFFFFFF] += count
-    return hashlib.sha1(data).hexdigest(), 100 * colours.get(0xFFFFFF, 0) // (width * height), len(colours)
+    # White as the screen shows it: the gamma ramp at the default brightness maps 255 to 253.
+    white = sum(count for value, count in colours.items() if min(value & 0xFF, (value >> 8) & 0xFF, value >> 16) >= 0xFB)
+    return hashlib.sha1(data).hexdigest(), 100 * white // (width * height), len(colours)
 
 
 def is_movie(seen):

@@ -29,7 +29,8 @@ def main():
     colours = collections.Counter()
     for value, count in counts.items():
         colours[value & 0xFFFFFF] += count
-    white = colours.get(0xFFFFFF, 0)
+    # White as the screen shows it: the gamma ramp at the default brightness maps 255 to 253.
+    white = sum(count for value, count in colours.items() if min(value & 0xFF, (value >> 8) & 0xFF, value >> 16) >= 0xFB)
     digest = hashlib.sha1(data).hexdigest()
     print(f"{digest} {100 * white // (width * height)} {len(colours)}")
     return 0

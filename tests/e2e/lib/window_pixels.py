@@ -80,6 +80,12 @@ def read_window(window):
         x11.XCloseDisplay(display)
 
 
+def near(colour, expected):
+    """True when each channel is within 2 of the expected one: the screen's gamma ramp at the
+    default brightness maps 255 to 253."""
+    return all(abs(((colour >> s) & 0xFF) - ((expected >> s) & 0xFF)) <= 2 for s in (0, 8, 16))
+
+
 def main():
     if len(sys.argv) not in (3, 7):
         print(__doc__, file=sys.stderr)
@@ -102,7 +108,7 @@ def main():
         for x in range(left, left + width):
             b, g, r = row[4 * x], row[4 * x + 1], row[4 * x + 2]
             colour = (r << 16) | (g << 8) | b
-            if colour != expected:
+            if not near(colour, expected):
                 wrong += 1
                 if first is None:
                     first = (x, y, colour)
