@@ -34,13 +34,6 @@ SharedPageResources& Shared() {
 
 float Lerp(float from, float to, float t) { return from + (to - from) * std::clamp(t, 0.0f, 1.0f); }
 
-void WholeSource(Texture* texture, float source[4]) {
-    source[0] = 0.0f;
-    source[1] = 0.0f;
-    source[2] = texture->GetImageWidth();
-    source[3] = texture->GetImageHeight();
-}
-
 void DrawLabel(Font* font, const SharedName& text, GuiPoint at, const ColorRGBA& color, Shader* shader) {
     SpriteRenderer* sprites = Engine().GetSpriteRenderer();
     if (sprites == nullptr || font == nullptr) return;
@@ -261,15 +254,9 @@ void MenuPage::Animate(float dt, bool current) {
 
 void MenuPage::Update() {
     Animate(Engine().FrameTime(), Engine().CurrentMLP() == this);
-    Video* video = Engine().GetVideo();
-    if (video == nullptr || renderTarget_ == nullptr) return;
-    video->SetRenderTarget(renderTarget_);
-    video->SetDepthSurface(depthSurface_);
-    video->BeginScene();
+    if (!GuiBeginPrivateTarget(renderTarget_, depthSurface_)) return;
     DrawContents();
-    video->EndScene();
-    video->SetRenderTarget(nullptr);
-    video->SetDepthSurface(nullptr);
+    GuiEndPrivateTarget();
 }
 
 void MenuPage::DrawContents() {
@@ -281,17 +268,12 @@ void MenuPage::DrawContents() {
         if (entry.item < 0 || entry.item >= static_cast<int32_t>(items_.size())) continue;
         Texture* image = items_[static_cast<size_t>(entry.item)].image;
         if (image == nullptr) continue;
-        WholeSource(image, source);
+        GuiWholeSource(image, source);
         GuiDrawImage(image, source, GuiPoint{kImageX, kImageY}, ColorRGBA{1.0f, 1.0f, 1.0f, entry.alpha});
     }
-    if (background_ != nullptr) {
-        WholeSource(background_, source);
-        float whole[4] = {0.0f, 0.0f, static_cast<float>(video->BackBufferWidth()),
-                          static_cast<float>(video->BackBufferHeight())};
-        GuiDrawImageStretched(background_, source, whole, ColorRGBA{1.0f, 1.0f, 1.0f, 1.0f});
-    }
+    GuiDrawImageFullScreen(background_, ColorRGBA{1.0f, 1.0f, 1.0f, 1.0f});
     if (effect_ != nullptr) {
-        WholeSource(effect_, source);
+        GuiWholeSource(effect_, source);
         sprites->DrawImage(effect_, RectF{source[0], source[1], source[2], source[3]}, EffectPosition(), 0.0f,
                            ColorRGBA{1.0f, 1.0f, 1.0f, 1.0f}, SpriteRenderer::AddShader());
     }
@@ -308,19 +290,12 @@ void MenuPage::DrawContents() {
 }
 
 void MenuPage::Render() {
-    Video* video = Engine().GetVideo();
-    if (video != nullptr && renderTarget_ != nullptr) {
-        float source[4];
-        WholeSource(renderTarget_, source);
-        float whole[4] = {0.0f, 0.0f, static_cast<float>(video->BackBufferWidth()),
-                          static_cast<float>(video->BackBufferHeight())};
-        GuiDrawImageStretched(renderTarget_, source, whole, ColorRGBA{1.0f, 1.0f, 1.0f, progress});
-    }
+    GuiDrawImageFullScreen(renderTarget_, ColorRGBA{1.0f, 1.0f, 1.0f, progress});
     Texture* cursor = Shared().cursor;
     Input* input = GuiInput();
     if (cursor != nullptr && input != nullptr) {
         float source[4];
-        WholeSource(cursor, source);
+        GuiWholeSource(cursor, source);
         const int32_t* at = input->GetCursorPosition();
         GuiDrawImage(cursor, source, GuiPoint{at[0], at[1]}, ColorRGBA{1.0f, 1.0f, 1.0f, 1.0f});
     }

@@ -3,6 +3,8 @@
 #include "engine/zvEngine.h"
 #include "render/Font.h"
 #include "render/SpriteRenderer.h"
+#include "render/Texture.h"
+#include "render/Video.h"
 
 namespace {
 
@@ -57,4 +59,38 @@ int32_t GuiFontHeight(Font* font) {
     // Every glyph of a font is as high as its text line; the capital A stands for them all.
     const RectF& glyph = font->GlyphRect('A');
     return static_cast<int32_t>(glyph.y1 - glyph.y0);
+}
+
+void GuiWholeSource(const Texture* texture, float source[4]) {
+    source[0] = 0.0f;
+    source[1] = 0.0f;
+    source[2] = texture->GetImageWidth();
+    source[3] = texture->GetImageHeight();
+}
+
+void GuiDrawImageFullScreen(Texture* texture, const ColorRGBA& color) {
+    Video* video = Engine().GetVideo();
+    if (video == nullptr || texture == nullptr) return;
+    float source[4];
+    GuiWholeSource(texture, source);
+    const float destination[4] = {0.0f, 0.0f, static_cast<float>(video->BackBufferWidth()),
+                                  static_cast<float>(video->BackBufferHeight())};
+    GuiDrawImageStretched(texture, source, destination, color);
+}
+
+bool GuiBeginPrivateTarget(Texture* target, DepthSurface* depth) {
+    Video* video = Engine().GetVideo();
+    if (video == nullptr || target == nullptr) return false;
+    video->SetRenderTarget(target);
+    video->SetDepthSurface(depth);
+    video->BeginScene();
+    return true;
+}
+
+void GuiEndPrivateTarget() {
+    Video* video = Engine().GetVideo();
+    if (video == nullptr) return;
+    video->EndScene();
+    video->SetRenderTarget(nullptr);
+    video->SetDepthSurface(nullptr);
 }

@@ -9,6 +9,7 @@
 #include "engine/Widget.h"
 #include "render/ColorRGBA.h"
 
+class DepthSurface;
 class Font;
 class Texture;
 
@@ -22,6 +23,15 @@ void GuiDrawImage(Texture* texture, const float source[4], GuiPoint at, const Co
 // The source rectangle stretched over the destination rectangle {left, top, right, bottom}.
 void GuiDrawImageStretched(Texture* texture, const float source[4], const float destination[4],
                            const ColorRGBA& color);
+// The source rectangle that covers the texture's whole image.
+void GuiWholeSource(const Texture* texture, float source[4]);
+// The texture's whole image stretched over the back buffer.
+void GuiDrawImageFullScreen(Texture* texture, const ColorRGBA& color);
+// Points the device at a screen's private render target and its depth surface and begins a scene;
+// false (nothing changed) without a device or a target. GuiEndPrivateTarget ends the scene and
+// points the device back at the back buffer.
+bool GuiBeginPrivateTarget(Texture* target, DepthSurface* depth);
+void GuiEndPrivateTarget();
 // The index of the character at which the width runs out, or first + count when the range fits.
 int32_t GuiCharIndexAtWidth(Font* font, const SharedName& text, float width, int32_t first, int32_t count);
 // The font's point size (0 without a font).

@@ -16,13 +16,6 @@ Texture*& CursorTexture() {
     return cursor;
 }
 
-void WholeSource(Texture* texture, float source[4]) {
-    source[0] = 0.0f;
-    source[1] = 0.0f;
-    source[2] = texture->GetImageWidth();
-    source[3] = texture->GetImageHeight();
-}
-
 }  // namespace
 
 Screen::Screen(const SharedName& screenName, const SharedName& backgroundName) : backgroundName_(backgroundName) {
@@ -135,26 +128,13 @@ void Screen::Update() {
     progress = std::min(progress + dt, 1.0f);
     for (Widget* widget : widgets_) widget->Update(dt);
 
-    Video* video = Engine().GetVideo();
-    if (video == nullptr || renderTarget_ == nullptr) return;
-    video->SetRenderTarget(renderTarget_);
-    video->SetDepthSurface(depthSurface_);
-    video->BeginScene();
+    if (!GuiBeginPrivateTarget(renderTarget_, depthSurface_)) return;
     DrawContents();
-    video->EndScene();
-    video->SetRenderTarget(nullptr);
-    video->SetDepthSurface(nullptr);
+    GuiEndPrivateTarget();
 }
 
 void Screen::Render() {
-    Video* video = Engine().GetVideo();
-    if (video != nullptr && renderTarget_ != nullptr) {
-        float source[4];
-        WholeSource(renderTarget_, source);
-        float destination[4] = {0.0f, 0.0f, static_cast<float>(video->BackBufferWidth()),
-                                static_cast<float>(video->BackBufferHeight())};
-        GuiDrawImageStretched(renderTarget_, source, destination, ColorRGBA{1.0f, 1.0f, 1.0f, progress});
-    }
+    GuiDrawImageFullScreen(renderTarget_, ColorRGBA{1.0f, 1.0f, 1.0f, progress});
     DrawCursor();
 }
 
@@ -164,13 +144,7 @@ void Screen::DrawContents() {
 }
 
 void Screen::DrawBackground() {
-    Video* video = Engine().GetVideo();
-    if (video == nullptr || background_ == nullptr) return;
-    float source[4];
-    WholeSource(background_, source);
-    float destination[4] = {0.0f, 0.0f, static_cast<float>(video->BackBufferWidth()),
-                            static_cast<float>(video->BackBufferHeight())};
-    GuiDrawImageStretched(background_, source, destination, ColorRGBA{1.0f, 1.0f, 1.0f, 1.0f});
+    GuiDrawImageFullScreen(background_, ColorRGBA{1.0f, 1.0f, 1.0f, 1.0f});
 }
 
 void Screen::DrawWidgets() {
@@ -182,7 +156,7 @@ void Screen::DrawCursor() {
     Input* input = GuiInput();
     if (cursorVisible_ == 0 || cursor == nullptr || input == nullptr) return;
     float source[4];
-    WholeSource(cursor, source);
+    GuiWholeSource(cursor, source);
     const int32_t* at = input->GetCursorPosition();
     GuiDrawImage(cursor, source, GuiPoint{at[0], at[1]}, ColorRGBA{1.0f, 1.0f, 1.0f, 1.0f});
 }

@@ -8,6 +8,7 @@
 #include "core/messages/GameMessages.h"
 #include "game/effects/GameSound.h"
 #include "game/weapons/RocketKind.h"
+#include "game/weapons/TargetQuery.h"
 #include "game/weapons/zvBullet_C.h"
 
 const EntityClassInfo& zvChainGun_C::Info() {
@@ -61,14 +62,8 @@ uint32_t zvChainGun_C::OnUpdate(float* dt) {
     }
     if (!dispatcher) return 1;
     fireClock_ -= *dt;
-    TargetInfo info{};
-    const TargetInfo* target = nullptr;
-    if (target_ != 0) {
-        if (MessageReceiver* entity = dispatcher->FindByHandle(target_)) {
-            info.status = 0.0f;
-            if (entity->HandleMessage(zvTargetData, &info, sizeof(info), 0)) target = &info;
-        }
-    }
+    TargetInfo info;
+    const TargetInfo* target = QueryTarget(dispatcher, target_, info);
     const Vec3 d = LeadDirection(ForwardOf(fireOrientation_), position_, carrierSpeed_, bullet_.speed, target);
     const Matrix4 barrelRotation = Matrix4::FromQuaternion(barrelOrientation_);
     FireVolleys(fireClock_, fireRate_, [&] {

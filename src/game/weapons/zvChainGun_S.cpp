@@ -8,6 +8,7 @@
 #include "game/chopper/ChopperWeapons.h"
 #include "game/enemy/zvEnemyFighter_S.h"
 #include "game/weapons/RocketKind.h"
+#include "game/weapons/TargetQuery.h"
 #include "game/weapons/zvBullet_S.h"
 #include "net/ServerNetDispatcher.h"
 
@@ -61,14 +62,8 @@ uint32_t zvChainGun_S::OnUpdate(float* dt) {
     fireClock_ -= *dt;
     const float carrierSpeed =
         std::sqrt(velocity_.x * velocity_.x + velocity_.y * velocity_.y + velocity_.z * velocity_.z);
-    TargetInfo info{};
-    const TargetInfo* target = nullptr;
-    if (target_ != 0) {
-        if (MessageReceiver* entity = dispatcher->FindByHandle(target_)) {
-            info.status = 0.0f;
-            if (entity->HandleMessage(zvTargetData, &info, sizeof(info), 0)) target = &info;
-        }
-    }
+    TargetInfo info;
+    const TargetInfo* target = QueryTarget(dispatcher, target_, info);
     const Vec3 d = LeadDirection(ForwardOf(orientation_), position_, carrierSpeed, bullet_.speed, target);
     const Matrix4 barrelRotation = Matrix4::FromQuaternion(barrelOrientation_);
     FireVolleys(fireClock_, fireRate_, [&] {

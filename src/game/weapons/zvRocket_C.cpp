@@ -9,6 +9,7 @@
 #include "core/messages/CombatMessages.h"
 #include "core/messages/EntityTypes.h"
 #include "game/weapons/RocketKind.h"
+#include "game/weapons/TargetQuery.h"
 #include "render/Camera.h"
 #include "render/MeshObject.h"
 
@@ -109,13 +110,8 @@ uint32_t zvRocket_C::OnUpdate(float* dt) {
     fade_ = std::min(fade_ + *dt, 1.0f);
     loop_.SetVolume(fade_);
     loop_.SetPosition(position_);
-    TargetInfo info{};
-    const TargetInfo* target = nullptr;
-    if (target_ != 0 && Owner()) {
-        if (MessageReceiver* entity = Owner()->FindByHandle(target_)) {
-            if (entity->HandleMessage(zvTargetData, &info, sizeof(info), 0)) target = &info;
-        }
-    }
+    TargetInfo info;
+    const TargetInfo* target = QueryTarget(Owner(), target_, info);
     RocketFlightStep(*kind_, target, *dt, position_, orientation_, speed_);
     RefileVisObject(this);
     return 1;

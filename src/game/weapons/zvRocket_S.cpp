@@ -9,6 +9,7 @@
 #include "core/messages/GameMessages.h"
 #include "game/session/SessionHandles.h"
 #include "game/weapons/RocketKind.h"
+#include "game/weapons/TargetQuery.h"
 #include "game/world/SpawnExplosion.h"
 #include "net/ServerNetDispatcher.h"
 
@@ -131,14 +132,8 @@ uint32_t zvRocket_S::OnUpdate(float* dt) {
         dispatcher->Remove(this);
         return 1;
     }
-    TargetInfo info{};
-    const TargetInfo* target = nullptr;
-    if (target_ != 0) {
-        if (MessageReceiver* entity = dispatcher->FindByHandle(target_)) {
-            info.status = 0.0f;
-            if (entity->HandleMessage(zvTargetData, &info, sizeof(info), 0)) target = &info;
-        }
-    }
+    TargetInfo info;
+    const TargetInfo* target = QueryTarget(dispatcher, target_, info);
     Vec3 position = sphere_->GetPosition();
     RocketFlightStep(*kind_, target, *dt, position, orientation_, speed_);
     sphere_->SetPosition(position);
