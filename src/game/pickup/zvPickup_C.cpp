@@ -8,6 +8,7 @@
 #include "core/Log.h"
 #include "core/messages/CombatMessages.h"
 #include "core/messages/EntityTypes.h"
+#include "game/effects/FrameModel.h"
 #include "game/effects/GameSound.h"
 #include "game/pickup/PickupTable.h"
 #include "game/session/EntityFactory.h"
@@ -75,9 +76,7 @@ uint32_t zvPickup_C::OnCreateEntity(EntityCreateRecord* record, uint32_t, uint32
         ConsoleHub::Warning(EngineLog(), "A pickup of unknown kind %u has no model", pickup.kind);
         return 1;
     }
-    model_ = std::make_unique<MeshObject>(SharedName::Format("Models\\Bonus%d.ZVM", static_cast<int>(pickup.kind)));
-    model_->SetParent(&FrameParamBlock());
-    model_->UpdatePassMask();
+    model_ = NewFrameModel(SharedName::Format("Models\\Bonus%d.ZVM", static_cast<int>(pickup.kind)));
     return 1;
 }
 

@@ -2,19 +2,18 @@
 
 #include <cmath>
 #include <cstring>
-#include <mutex>
 
 #include "core/CoreMessages.h"
 #include "core/EntityDispatcher.h"
 #include "core/InstancePool.h"
 #include "core/messages/CombatMessages.h"
 #include "core/messages/EntityTypes.h"
+#include "game/effects/FrameModel.h"
 #include "game/effects/GameSound.h"
 #include "game/effects/ParticleMaker.h"
 #include "game/session/EntityFactory.h"
 #include "game/weapons/BombMotion.h"
 #include "render/Camera.h"
-#include "render/FrameParamBlock.h"
 #include "render/MeshObject.h"
 
 namespace {
@@ -27,19 +26,10 @@ InstancePool<zvBomb_C>& Pool() {
     return pool;
 }
 
-MeshObject*& SharedModel() {
-    static MeshObject* model = nullptr;
+// The one model every bomb draws: made on first use and kept for the process.
+MeshObject* SharedModel() {
+    static MeshObject* model = NewFrameModel(SharedName("Models\\Bomb.ZVM")).release();
     return model;
-}
-
-void LoadModelOnce() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        auto* model = new MeshObject(SharedName("Models\\Bomb.ZVM"));
-        model->SetParent(&FrameParamBlock());
-        model->UpdatePassMask();
-        SharedModel() = model;
-    });
 }
 
 Vec3 HalfExtents() {
@@ -83,7 +73,7 @@ zvBomb_C::zvBomb_C() {
     RegisterHandler<&zvBomb_C::OnVisData>(zvVisData);
     RegisterHandler<&zvBomb_C::OnVisTest>(zvVisTest);
     RegisterHandler<&zvBomb_C::OnRender>(zvRender);
-    LoadModelOnce();
+    SharedModel();
 }
 
 zvBomb_C::~zvBomb_C() = default;

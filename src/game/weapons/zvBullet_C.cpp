@@ -1,14 +1,13 @@
 #include "game/weapons/zvBullet_C.h"
 
 #include <cmath>
-#include <mutex>
 
 #include "core/CoreMessages.h"
 #include "core/EntityDispatcher.h"
 #include "core/InstancePool.h"
 #include "core/messages/EntityTypes.h"
+#include "game/effects/FrameModel.h"
 #include "render/Camera.h"
-#include "render/FrameParamBlock.h"
 #include "render/MeshObject.h"
 
 namespace {
@@ -17,19 +16,10 @@ InstancePool<zvBullet_C>& Pool() {
     return pool;
 }
 
-MeshObject*& SharedModel() {
-    static MeshObject* model = nullptr;
+// The one model every tracer draws: made on first use and kept for the process.
+MeshObject* SharedModel() {
+    static MeshObject* model = NewFrameModel(SharedName("Models\\Bullet.ZVM")).release();
     return model;
-}
-
-void LoadModelOnce() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        auto* model = new MeshObject(SharedName("Models\\Bullet.ZVM"));
-        model->SetParent(&FrameParamBlock());
-        model->UpdatePassMask();
-        SharedModel() = model;
-    });
 }
 }  // namespace
 
@@ -45,7 +35,7 @@ zvBullet_C::zvBullet_C() {
     RegisterHandler<&zvBullet_C::OnVisData>(zvVisData);
     RegisterHandler<&zvBullet_C::OnVisTest>(zvVisTest);
     RegisterHandler<&zvBullet_C::OnRender>(zvRender);
-    LoadModelOnce();
+    SharedModel();
 }
 
 zvBullet_C::~zvBullet_C() = default;
