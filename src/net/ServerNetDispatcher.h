@@ -31,6 +31,11 @@ public:
 
     void SetGameReceiver(MessageReceiver* receiver) { gameReceiver_ = receiver; }
     MessageReceiver* GameReceiver() const { return gameReceiver_; }
+    // The game session of the server dispatcher that owns an entity; null for any other owner.
+    static MessageReceiver* GameReceiverOf(EntityDispatcher* owner) {
+        auto* network = dynamic_cast<ServerNetDispatcher*>(owner);
+        return network != nullptr ? network->GameReceiver() : nullptr;
+    }
     void SetDeliveryCheck(DeliveryCheck check, void* context);
     NetServer* Server() const { return server_; }
 

@@ -100,8 +100,7 @@ void zvChopper_S::Respawn(const Vec3& position) {
 }
 
 MessageReceiver* zvChopper_S::Session() const {
-    auto* network = dynamic_cast<ServerNetDispatcher*>(Owner());
-    return network ? network->GameReceiver() : nullptr;
+    return ServerNetDispatcher::GameReceiverOf(Owner());
 }
 
 MessageReceiver* zvChopper_S::Mission() const {

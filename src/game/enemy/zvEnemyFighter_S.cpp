@@ -108,8 +108,7 @@ zvEnemyFighter_S::~zvEnemyFighter_S() {
 }
 
 MessageReceiver* zvEnemyFighter_S::Session() const {
-    auto* network = dynamic_cast<ServerNetDispatcher*>(Owner());
-    return network ? network->GameReceiver() : nullptr;
+    return ServerNetDispatcher::GameReceiverOf(Owner());
 }
 
 uint32_t zvEnemyFighter_S::OnDestroyEntity(void* data, uint32_t size, uint32_t extra) {

@@ -45,8 +45,7 @@ zvPickup_S::zvPickup_S(const Vec3* position, uint32_t kind)
 zvPickup_S::~zvPickup_S() = default;
 
 MessageReceiver* zvPickup_S::Session() const {
-    auto* network = dynamic_cast<ServerNetDispatcher*>(Owner());
-    return network ? network->GameReceiver() : nullptr;
+    return ServerNetDispatcher::GameReceiverOf(Owner());
 }
 
 uint32_t zvPickup_S::OnPickupPickedup(void* data, uint32_t size, uint32_t extra) {

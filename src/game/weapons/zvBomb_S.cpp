@@ -59,8 +59,7 @@ zvBomb_S* CreateBomb(const Vec3* position, const Quaternion* orientation, float 
 }
 
 MessageReceiver* zvBomb_S::Session() const {
-    auto* network = dynamic_cast<ServerNetDispatcher*>(Owner());
-    return network ? network->GameReceiver() : nullptr;
+    return ServerNetDispatcher::GameReceiverOf(Owner());
 }
 
 uint32_t zvBomb_S::OnDestroyEntity(void* data, uint32_t size, uint32_t extra) {

@@ -61,8 +61,7 @@ Vec3 zvBullet_S::Direction() const {
 }
 
 MessageReceiver* zvBullet_S::Session() const {
-    auto* network = dynamic_cast<ServerNetDispatcher*>(Owner());
-    return network ? network->GameReceiver() : nullptr;
+    return ServerNetDispatcher::GameReceiverOf(Owner());
 }
 
 uint32_t zvBullet_S::OnEndGameMessage(void*) {

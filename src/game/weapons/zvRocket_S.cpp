@@ -77,8 +77,7 @@ zvRocket_S* CreateRocket(const Vec3* position, const Quaternion* orientation, fl
 }
 
 MessageReceiver* zvRocket_S::Session() const {
-    auto* network = dynamic_cast<ServerNetDispatcher*>(Owner());
-    return network ? network->GameReceiver() : nullptr;
+    return ServerNetDispatcher::GameReceiverOf(Owner());
 }
 
 uint32_t zvRocket_S::OnDestroyEntity(void* data, uint32_t size, uint32_t extra) {
