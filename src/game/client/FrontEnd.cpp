@@ -1,0 +1,6 @@
+#include "game/client/FrontEnd.h"
+
+FrontEndHooks& FrontEnd() {
+    static FrontEndHooks hooks;
+    return hooks;
+}
