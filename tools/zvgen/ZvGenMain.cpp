@@ -19,6 +19,7 @@
 #include "zvgen/DemoParticleTextures.h"
 #include "zvgen/DemoRocketModels.h"
 #include "zvgen/DemoSettings.h"
+#include "zvgen/DemoSinglePlayerTextures.h"
 #include "zvgen/DemoSky.h"
 #include "zvgen/DemoSounds.h"
 #include "zvgen/DemoTextures.h"
@@ -101,6 +102,7 @@ const GenStep kSteps[] = {
     {"hud textures", [](const GenContext& c, std::string* e) { return MakeDemoHudTextures(c.outDir, e); }},
     {"menu textures", [](const GenContext& c, std::string* e) { return MakeDemoMenuTextures(c.outDir, e); }},
     {"menu masks", [](const GenContext& c, std::string* e) { return MakeDemoMasks(c.outDir, e); }},
+    {"single-player textures", [](const GenContext& c, std::string* e) { return MakeDemoSinglePlayerTextures(c.outDir, e); }},
 };
 
 void PrintUsage() {
