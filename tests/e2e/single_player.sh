@@ -1,0 +1,97 @@
+#!/usr/bin/env bash
+# A single-player game with real keys and mouse: without the intro the main menu comes up; Enter
+# on "Single Player" opens the pilot choice; a click on the left pilot starts the load screen and
+# the game's world appears; Esc brings the main menu back over the game; "Exit" ends the program
+# (through the exit screen when there is one: it takes Esc after five seconds) with exit code 0
+# and the settings file written.
+set -euo pipefail
+source "$(dirname "$0")/lib/common.sh"
+
+settings="$work/Textures/crete07.ZVT"
+rm -f "$settings"
+
+# Presses and releases the key across a few frames.
+key() {
+  xdotool keydown "$1"
+  sleep 0.15
+  xdotool keyup "$1"
+}
+# The frame's information line names the current main-loop process.
+current() {
+  [ "$(grep -o 'Using [A-Za-z]* for' Console.RTF | tail -n 1)" = "Using $1 for" ]
+}
+# waits SECONDS COMMAND...: runs the command until it succeeds, for the seconds at most.
+waits() {
+  local seconds=$1
+  shift
+  for _ in $(seq $((seconds * 5))); do
+    "$@" >/dev/null 2>&1 && return 0
+    kill -0 "$game_pid" 2>/dev/null || return 1
+    sleep 0.2
+  done
+  "$@"
+}
+focus() {
+  for _ in $(seq 50); do
+    xdotool windowfocus "$window" 2>/dev/null || true
+    [ "$(xdotool getwindowfocus 2>/dev/null)" = "$window" ] && return 0
+    sleep 0.1
+  done
+  fail "the window never got the keyboard focus"
+}
+
+start_game -F -M -W3
+window=$(wait_for_window)
+focus
+waits 30 "$py" "$e2e_lib/main_menu.py" "$window" || fail "the main menu did not appear"
+
+# "Single Player" is the selected item; a key lost on a loaded machine is pressed again.
+for _ in 1 2 3; do
+  key Return
+  waits 5 current SP && break
+done
+current SP || fail "Enter on Single Player did not open the pilot choice"
+waits 10 bash -c "! '$py' '$e2e_lib/main_menu.py' '$window'" || fail "the main menu is still shown"
+
+# The left pilot's panel of the screen mask; the click confirms the pilot under the cursor.
+xdotool mousemove --window "$window" 250 300
+sleep 0.3
+xdotool mousemove --window "$window" 252 302
+sleep 0.3
+for _ in 1 2 3; do
+  xdotool click 1
+  waits 5 grep -q 'Using LoadScreen for' Console.RTF && break
+done
+grep -q 'Using LoadScreen for' Console.RTF || fail "choosing a pilot did not start the load screen"
+waits 60 current ClientApp || fail "the game was never handed over to the client application"
+waits 60 "$py" "$e2e_lib/game_view.py" "$window" || fail "the world did not appear"
+[ -f "$settings" ] || fail "entering the game did not write the settings file"
+# Shutdown must write it again.
+rm -f "$settings"
+
+for _ in 1 2 3; do
+  key Escape
+  waits 5 current Main && break
+done
+waits 20 "$py" "$e2e_lib/main_menu.py" "$window" || fail "Esc did not bring the main menu back"
+
+# Up from the first item wraps round to "Exit", the last.
+sleep 1
+key Up
+sleep 0.5
+key Return
+# The exit screen, when this build has one, takes Esc only after five seconds.
+for _ in $(seq 40); do
+  kill -0 "$game_pid" 2>/dev/null || break
+  if grep -q 'Using Demo for' Console.RTF; then
+    sleep 6
+    key Escape
+    break
+  fi
+  sleep 0.2
+done
+wait_for_exit
+[ "$game_status" = 0 ] || fail "exit status $game_status"
+[ -f "$settings" ] || fail "the settings file was not written at shutdown"
+check_console_rtf
+echo "PASS"
