@@ -31,6 +31,7 @@ protected:
         ClearChopperTypesForTests();
         MenuPage::UseFonts(new FixedFont, new FixedFont);
         Menus::Build();
+        GetMainMenu()->SetResumeEnabled(false);
         gameModeCalls = 0;
         menuModeCalls = 0;
         FrontEndHooks& hooks = FrontEnd();
@@ -128,9 +129,11 @@ TEST_F(LoadScreenTest, EscInTheGameOpensTheMainMenuAndResumeReturns) {
     ASSERT_NO_FATAL_FAILURE(RunLoadScreen(false));
     ClientApp* client = TheClientApp();
     // Before the login answer Esc does nothing.
-    Tap(SDL_SCANCODE_ESCAPE);
-    Frame(0.02f);
-    if (!client->IsLoggedIn()) EXPECT_EQ(Engine().CurrentMLP(), client);
+    if (!client->IsLoggedIn()) {
+        Tap(SDL_SCANCODE_ESCAPE);
+        Frame(0.02f);
+        EXPECT_EQ(Engine().CurrentMLP(), client);
+    }
     ASSERT_TRUE(LogIn());
 
     Tap(SDL_SCANCODE_ESCAPE);

@@ -35,12 +35,21 @@ protected:
         // Menu sounds play at the effects volume.
         EffectsVolumeOption().SetFloat(1.0f);
     }
-    void ReleaseScreens() override { MenuPage::ReleaseShared(); }
+    void ReleaseScreens() override {
+        // The pages left current or stacked are covered while the video device they drew with
+        // still exists (a page that is covered later would release its target into a gone device).
+        floor.progress = 1.0f;
+        Engine().PushMLP(&floor, false);
+        Frame();
+        MenuPage::ReleaseShared();
+    }
 
     // Makes the page current and lets every item arrive.
     void Show(MLP* page) {
         Engine().SwitchMLP(page, true);
-        for (int i = 0; i < 150; ++i) Frame();
+        // Frames longer than 0.05 s advance by the millisecond clock whatever the counter
+        // frequency the engine's timer took when it was built (another test may have built it).
+        for (int i = 0; i < 30; ++i) Frame(0.1f);
         TakeSounds();
     }
     void PlaceCursor(int x, int y) {
@@ -48,6 +57,9 @@ protected:
         input.cursor[1] = y;
         zvtest::InjectMotion(1, 1);
     }
+    // Stays the current MLP after the test, until the next one parks the engine.
+    static inline MLP floor;
+
     int CountOf(const std::vector<std::string>& sounds, const char* name) {
         return static_cast<int>(std::count(sounds.begin(), sounds.end(), name));
     }

@@ -24,6 +24,9 @@ using zvtest::GuiTest;
 constexpr uint8_t kSdlLeft = 1;
 constexpr int16_t kMaskWidth = 10;
 constexpr int16_t kMaskHeight = 4;
+// Frames longer than 0.05 s advance by the millisecond clock whatever counter frequency the
+// engine's timer took when it was built (another test of the program may have built it).
+constexpr float kLongFrame = 0.1f;
 
 class SinglePlayerMenuTest : public GuiTest {
 protected:
@@ -105,11 +108,11 @@ TEST_F(SinglePlayerMenuTest, ACursorOutsideTheMaskLeavesTheChoiceAsItWas) {
 TEST_F(SinglePlayerMenuTest, HoveringEasesThePoseTowardsThePilot) {
     MoveTo(2, 0);
     ASSERT_EQ(menu->Choice(), SinglePlayerMenu::kChoiceA);
-    for (int i = 0; i < 100; ++i) Frame();
+    for (int i = 0; i < 20; ++i) Frame(kLongFrame);
     EXPECT_NEAR(menu->Pose(), -1.0f, 1e-3f);
     MoveTo(5, 3);
     ASSERT_EQ(menu->Choice(), SinglePlayerMenu::kChoiceB);
-    for (int i = 0; i < 100; ++i) Frame();
+    for (int i = 0; i < 20; ++i) Frame(kLongFrame);
     EXPECT_NEAR(menu->Pose(), 1.0f, 1e-3f);
     EXPECT_FALSE(menu->Confirmed());
 }
@@ -134,7 +137,7 @@ TEST_F(SinglePlayerMenuTest, EscWithdrawsAConfirmationThenLeavesForTheMainMenu) 
     MoveTo(2, 0, true);
     ASSERT_TRUE(menu->Confirmed());
     EXPECT_EQ(LastPilotChoice(), 0);
-    for (int i = 0; i < 10; ++i) Frame();
+    for (int i = 0; i < 3; ++i) Frame(kLongFrame);
     const float fade = menu->FadeOut();
     EXPECT_GT(fade, 0.1f);
 
@@ -142,7 +145,7 @@ TEST_F(SinglePlayerMenuTest, EscWithdrawsAConfirmationThenLeavesForTheMainMenu) 
     Frame();
     EXPECT_FALSE(menu->Confirmed());
     EXPECT_EQ(Engine().CurrentMLP(), menu);
-    Frame();
+    Frame(kLongFrame);
     EXPECT_LT(menu->FadeOut(), fade);  // the fade to black reverses
 
     Tap(SDL_SCANCODE_ESCAPE);
@@ -157,7 +160,7 @@ TEST_F(SinglePlayerMenuTest, MenuSoundsWithinATenthOfASecondAreDropped) {
     MoveTo(5, 3);
     MoveTo(2, 0);
     EXPECT_EQ(TakeSounds(), std::vector<std::string>{"MenuMove.WAV"});
-    for (int i = 0; i < 5; ++i) Frame();
+    Frame(kLongFrame);
     MoveTo(5, 3);
     EXPECT_EQ(TakeSounds(), std::vector<std::string>{"MenuMove.WAV"});
 }
@@ -195,10 +198,10 @@ TEST_F(SinglePlayerMenuTest, AtFullBlackTheChosenTypeIsNotedAndALoadScreenTakesO
         ChosenChopperTypeId() = 0;
         MoveTo(c.pilotX, c.pilotY, true);
         ASSERT_TRUE(menu->Confirmed());
-        // One second of fade to black, at 0.02 s a frame.
-        for (int i = 0; i < 45; ++i) Frame();
+        // One second of fade to black.
+        for (int i = 0; i < 8; ++i) Frame(kLongFrame);
         EXPECT_EQ(Engine().CurrentMLP(), menu);
-        for (int i = 0; i < 10 && Engine().CurrentMLP() == menu; ++i) Frame();
+        for (int i = 0; i < 4 && Engine().CurrentMLP() == menu; ++i) Frame(kLongFrame);
         auto* load = dynamic_cast<LoadScreen*>(Engine().CurrentMLP());
         ASSERT_NE(load, nullptr);
         EXPECT_EQ(load, menu->LastLoadScreen());

@@ -76,6 +76,9 @@ const EntityClassInfo& zvChopper_C::Info() {
 
 zvChopper_C::zvChopper_C(ChopperType* type) : type_(type) {
     RegisterHandler<&zvChopper_C::OnDestroyEntity>(zvDestroyEntity);
+    // A new game on the same client: the server's destroy message for this chopper went out on
+    // the connection the client has just replaced, so the end of the game removes it here.
+    RegisterHandler<&zvChopper_C::OnDestroyEntity>(zvEndGameMessage);
     RegisterHandler<&zvChopper_C::OnChopperData>(zvChopperData);
     RegisterHandler<&zvChopper_C::OnStickyChopperData>(zvStickyChopperData);
     RegisterHandler<&zvChopper_C::OnChopperWeapon>(zvChopperWeapon);
