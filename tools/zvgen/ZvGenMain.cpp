@@ -18,6 +18,7 @@
 #include "zvgen/DemoMeshes.h"
 #include "zvgen/DemoParticleTextures.h"
 #include "zvgen/DemoRocketModels.h"
+#include "zvgen/DemoScreenTextures.h"
 #include "zvgen/DemoSettings.h"
 #include "zvgen/DemoSky.h"
 #include "zvgen/DemoSounds.h"
@@ -101,6 +102,7 @@ const GenStep kSteps[] = {
     {"hud textures", [](const GenContext& c, std::string* e) { return MakeDemoHudTextures(c.outDir, e); }},
     {"menu textures", [](const GenContext& c, std::string* e) { return MakeDemoMenuTextures(c.outDir, e); }},
     {"menu masks", [](const GenContext& c, std::string* e) { return MakeDemoMasks(c.outDir, e); }},
+    {"screen textures", [](const GenContext& c, std::string* e) { return MakeDemoScreenTextures(c.outDir, e); }},
 };
 
 void PrintUsage() {
