@@ -4,16 +4,10 @@
 # is raised, on the Controls screen the first action is bound to K. Both are in the settings file
 # written at shutdown, and a second run reads them back and writes them unchanged.
 set -euo pipefail
-# Under heavy load keys are at times not acted on after a change of screen, which fails this run
-# now and then; until that is found it runs only when asked for (ZV_E2E_MENUS=1).
-if [ "${ZV_E2E_MENUS:-0}" != 1 ]; then
-  echo "SKIP: set ZV_E2E_MENUS=1 to run"
-  exit 0
-fi
 source "$(dirname "$0")/lib/common.sh"
 
 # The settings file lives under Textures: a private copy, so the shared data set stays untouched.
-rm -f "$work/Textures"
+rm -rf "$work/Textures"
 cp -rL "$data/Textures" "$work/Textures"
 settings="$work/Textures/crete07.ZVT"
 
@@ -33,11 +27,11 @@ print('%.3f %d' % (effects, key))
 PY
 }
 
-# Presses and releases the key across a few frames, then waits (default 0.5 s).
+# Taps the key, then waits (default 0.5 s). Press and release go out together from one xdotool:
+# a key held past a quarter of a second repeats in the menus (Up and Down move again), and on a
+# loaded machine a release sent by a second xdotool can come that late.
 key() {
-  xdotool keydown "$1"
-  sleep 0.08
-  xdotool keyup "$1"
+  xdotool key "$1"
   sleep "${2:-0.5}"
 }
 
