@@ -3,17 +3,43 @@
 #include <cstdio>
 
 #include "app/IntroMovie.h"
+#include "app/MainMenu.h"
 #include "app/Menus.h"
 #include "app/Settings.h"
 #include "audio/Audio.h"
+#include "audio/SoundGroup.h"
+#include "audio/SoundInstance.h"
 #include "core/Log.h"
 #include "core/Stream.h"
 #include "engine/zvEngine.h"
 #include "engine/zvWindow.h"
+#include "game/client/FrontEnd.h"
 #include "input/Input.h"
 #include "platform/os/CommandLine.h"
 #include "render/Font.h"
 #include "render/Video.h"
+
+namespace {
+
+MLP* MainMenuAsMLP() { return GetMainMenu(); }
+
+// The menu music: "Intro.OGG" streamed and looping in the music group for the whole run (the
+// audio device stops it when it goes).
+void StartMenuMusic(Audio* audio) {
+    SoundInstance* music = audio->CreateSound(SharedName("Intro.OGG"), false, true, false);
+    if (music == nullptr) return;
+    MusicSoundGroup().AddChild(music);
+    music->Play(true);
+}
+
+}  // namespace
+
+void InstallFrontEnd() {
+    FrontEndHooks& hooks = FrontEnd();
+    hooks.mainMenu = &MainMenuAsMLP;
+    hooks.enterGameMode = &ApplyGameSettings;
+    hooks.enterMenuMode = &ApplyMenuSettings;
+}
 
 DeviceMakers BuildDevices() { return DeviceMakers{&CreateInputDevice, &CreateAudioDevice, &CreateVideo}; }
 
@@ -53,20 +79,25 @@ int RunGame(const StartupOptions& options, const DeviceMakers& devices) {
     if (drawable) {
         audio->Init(0, window);
         input->Init(window, options.fullscreen);
+        InstallFrontEnd();
         // Every menu is built, then the settings are read against this machine's display modes.
         Menus::Build();
-        // Keys pressed during start-up do not count as pressed in the first frame.
-        input->Update(0.1f);
-        engine.CreateSpriteRenderer();
 
         if (options.intro && FileExists(SharedName("Intro.AVI"))) {
             IntroMovie movie;
             movie.Open("Intro.AVI");
             movie.Play(window);
+            engine.SwitchMLP(GetMainMenu(), true);
             movie.Close();
-            // The key that ended the movie does not reach what follows.
-            input->Update(0.1f);
+        } else {
+            engine.SwitchMLP(GetMainMenu(), true);
         }
+        // Keys pressed during start-up (the one that ended the movie too) do not count as pressed
+        // in the first frame.
+        input->Update(0.1f);
+        StartMenuMusic(audio);
+        // The frame timer starts last, so the first frame does not count the time start-up took.
+        engine.CreateSpriteRenderer();
 
         while (engine.IsRunning()) {
             engine.Frame();

@@ -17,6 +17,10 @@ struct DeviceMakers {
     Video* (*makeVideo)();
 };
 
+// Connects the game to the program's front end: Esc in a game opens the main menu, and the client
+// application switches between the game's and the menus' settings.
+void InstallFrontEnd();
+
 // The devices of this build.
 DeviceMakers BuildDevices();
 

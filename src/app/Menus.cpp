@@ -8,6 +8,7 @@
 #include "app/MainMenu.h"
 #include "app/OptionsMenu.h"
 #include "app/Settings.h"
+#include "app/SinglePlayerMenu.h"
 #include "engine/BackButton.h"
 #include "engine/KeyBindingButton.h"
 #include "engine/Options.h"
@@ -15,6 +16,7 @@
 #include "engine/Selector.h"
 #include "engine/Slider.h"
 #include "engine/zvEngine.h"
+#include "game/server/ServerApp.h"
 #include "input/ControlOption.h"
 #include "render/Video.h"
 
@@ -126,7 +128,7 @@ void Build() {
     std::vector<SharedName> percent = PercentItems();
 
     objects.mainMenu = new MainMenu();
-    // The single-player menu is built by its own module, which registers it in its slot.
+    if (objects.singlePlayer == nullptr) objects.singlePlayer = new SinglePlayerMenu(kGamePort);
     objects.optionsMenu = new OptionsMenu();
 
     Video* video = Engine().GetVideo();

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The default start is fullscreen: the window covers the whole screen and shows the 800x600
-# picture (white, with nothing on the stack yet) scaled to fit with its aspect kept and centred,
+# picture (the main menu) scaled to fit with its aspect kept and centred,
 # with black bars where the screen's shape differs.
 set -euo pipefail
 source "$(dirname "$0")/lib/common.sh"
@@ -24,7 +24,7 @@ else
 fi
 pic_x=$(((screen_w - pic_w) / 2))
 pic_y=$(((screen_h - pic_h) / 2))
-eventually "$py" "$e2e_lib/window_pixels.py" "$window" ffffff "$pic_x" "$pic_y" "$pic_w" "$pic_h" ||
+eventually "$py" "$e2e_lib/main_menu.py" "$window" "$pic_x" "$pic_y" "$pic_w" "$pic_h" ||
   fail "the picture does not fill its centred rectangle"
 if [ "$pic_y" -gt 0 ]; then
   "$py" "$e2e_lib/window_pixels.py" "$window" 000000 0 0 "$screen_w" "$pic_y" || fail "no black bar at the top"

@@ -1,7 +1,6 @@
 #!/usr/bin/env bash
 # With the intro on, the movie plays in the window before anything else: its pictures change over
-# time; Enter stops it at once and the frames that follow (white, with nothing on the stack) come
-# up. A close request during the movie lets the movie play on; then the program ends in order.
+# time; Enter stops it at once and the main menu comes up. A close request during the movie lets the movie play on; then the program ends in order.
 set -euo pipefail
 source "$(dirname "$0")/lib/common.sh"
 [ -f "$data/Intro.AVI" ] || fail "the data set has no Intro.AVI"

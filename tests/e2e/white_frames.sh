@@ -1,15 +1,15 @@
 #!/usr/bin/env bash
-# In a window, without the intro: the game opens the video device at 800x600 and, with no
-# main-loop process on the stack yet, clears every frame to white and presents it. The window
-# shows white while frames run, and the game still ends in order.
+# In a window, without the intro: the game opens the video device at 800x600 and the main menu is
+# current from the first frame; it fades in and stays up while frames run, and the game still
+# ends in order.
 set -euo pipefail
 source "$(dirname "$0")/lib/common.sh"
 
 start_game -F -M -W3
 window=$(wait_for_window)
-eventually "$py" "$e2e_lib/window_pixels.py" "$window" ffffff || fail "the window does not show the white clear"
+eventually "$py" "$e2e_lib/main_menu.py" "$window" || fail "the window does not show the main menu"
 for _ in 1 2; do
-  "$py" "$e2e_lib/window_pixels.py" "$window" ffffff || fail "the window does not show the white clear"
+  "$py" "$e2e_lib/main_menu.py" "$window" || fail "the window does not show the main menu"
   kill -0 "$game_pid" 2>/dev/null || fail "the game ended by itself"
   sleep 0.5
 done

@@ -39,18 +39,20 @@ bool WriteMenuMask(const std::filesystem::path& path, int16_t width, int16_t hei
 }
 
 bool MakeDemoMasks(const std::filesystem::path& outDir, std::string* error) {
-    // The single-player menu's screen: two pilot portraits, each an upright rounded panel.
+    // The single-player menu's screen: two pilot portraits, each an upright rounded panel; the
+    // left one is pilot A (255), the right one pilot B (128).
     const int16_t width = 800;
     const int16_t height = 600;
     std::vector<uint8_t> values(static_cast<size_t>(width) * height, 0);
-    const float centres[2] = {250.0f, 550.0f};
+    const float centres[2] = {kPilotCentreX[0], kPilotCentreX[1]};
+    const uint8_t areas[2] = {255, 128};
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
             for (int pilot = 0; pilot < 2; ++pilot) {
-                float dx = std::fabs(static_cast<float>(x) - centres[pilot]) - 110.0f;
-                float dy = std::fabs(static_cast<float>(y) - 300.0f) - 170.0f;
+                float dx = std::fabs(static_cast<float>(x) - centres[pilot]) - kPilotHalfWidth;
+                float dy = std::fabs(static_cast<float>(y) - kPilotCentreY) - kPilotHalfHeight;
                 float outside = std::hypot(std::max(dx, 0.0f), std::max(dy, 0.0f));
-                if (outside <= 20.0f) values[static_cast<size_t>(y) * width + x] = static_cast<uint8_t>(pilot + 1);
+                if (outside <= kPilotCornerRadius) values[static_cast<size_t>(y) * width + x] = areas[pilot];
             }
         }
     }

@@ -20,6 +20,7 @@
 #include "zvgen/DemoRocketModels.h"
 #include "zvgen/DemoScreenTextures.h"
 #include "zvgen/DemoSettings.h"
+#include "zvgen/DemoSinglePlayerTextures.h"
 #include "zvgen/DemoSky.h"
 #include "zvgen/DemoSounds.h"
 #include "zvgen/DemoTextures.h"
@@ -103,6 +104,7 @@ const GenStep kSteps[] = {
     {"menu textures", [](const GenContext& c, std::string* e) { return MakeDemoMenuTextures(c.outDir, e); }},
     {"menu masks", [](const GenContext& c, std::string* e) { return MakeDemoMasks(c.outDir, e); }},
     {"screen textures", [](const GenContext& c, std::string* e) { return MakeDemoScreenTextures(c.outDir, e); }},
+    {"single-player textures", [](const GenContext& c, std::string* e) { return MakeDemoSinglePlayerTextures(c.outDir, e); }},
 };
 
 void PrintUsage() {

@@ -14,6 +14,7 @@
 #include "game/explosion/ClientExplosionAssets.h"
 #include "game/explosion/ExplosionType.h"
 #include "game/explosion/zvExplosion_C.h"
+#include "game/client/FrontEnd.h"
 #include "game/client/GameCommands.h"
 #include "game/chopper/zvChopper_C.h"
 #include "game/mission/zvBaseMission_C.h"
@@ -47,6 +48,7 @@ constexpr float kDefaultViewDistance = 4000.0f;
 constexpr uint8_t kClearAll = 7;
 constexpr int kKeyQ = 0x10;
 constexpr int kKeyScrollLock = 0x46;
+constexpr int kKeyEscape = 0x01;
 constexpr int kKeyW = 0x11;
 constexpr int kKeyA = 0x1E;
 constexpr int kKeyS = 0x1F;
@@ -295,9 +297,21 @@ void ClientApp::HandleInput() {
     if (!loggedIn_) return;
     Input* input = Engine().GetInput();
     if (input != nullptr && input->WasPressed(kKeyScrollLock)) hud_ = hud_ ? 0 : 1;
+    // Esc opens the main menu at once, fully shown; its resume item brings the game back.
+    if (input != nullptr && input->WasPressed(kKeyEscape) && FrontEnd().mainMenu != nullptr) {
+        if (MLP* menu = FrontEnd().mainMenu()) Engine().PushMLP(menu, false);
+    }
     float t = Engine().FrameTime();
     if (camera_.Mode() == kCameraModeFree) MoveFreeCamera(t);
     inputList_.Broadcast(zvUserInput, &t, sizeof(t), 0);
+}
+
+void ClientApp::OnActivate() {
+    if (FrontEnd().enterGameMode != nullptr) FrontEnd().enterGameMode();
+}
+
+void ClientApp::OnDeactivate() {
+    if (FrontEnd().enterMenuMode != nullptr) FrontEnd().enterMenuMode();
 }
 
 void ClientApp::MoveFreeCamera(float t) {

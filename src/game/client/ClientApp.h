@@ -38,6 +38,10 @@ public:
     void HandleInput() override;
     void Update() override;
     void Render() override;
+    // Game mode while current (game sounds, the chosen display mode, the settings saved); menu
+    // mode again when it stops being current.
+    void OnActivate() override;
+    void OnDeactivate() override;
 
     // One update with the given frame time (Update uses the engine's).
     void Step(float frameTime);

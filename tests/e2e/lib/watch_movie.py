@@ -4,8 +4,8 @@ pay a program start per look.
 
 Usage: watch_movie.py WINDOW_ID enter|close
   Waits for a movie picture (many colours, mostly not white), then for a different movie picture.
-  enter: presses Enter in the window and waits until the window is white (the frames after the
-         movie); exit 0 when that happens within 15 seconds (a loaded machine is slow).
+  enter: presses Enter in the window and waits until the window shows the main menu (which
+         follows the movie); exit 0 when that happens within 15 seconds (a loaded machine is slow).
   close: asks the window to close and checks that the movie still plays afterwards.
 Exit status: 0 as above, 1 on a failure (message on stderr), 3 when the movie ended by itself
 before the action could be taken (the caller may try again).
@@ -18,11 +18,12 @@ import sys
 import time
 
 from close_window import close_window
+from main_menu import shows_main_menu
 from window_pixels import read_window
 
 
 def look(window):
-    """(digest, white percent, colour count) of the window's picture, or None."""
+    """(digest, white percent, colour count, main menu shown) of the window's picture, or None."""
     picture = read_window(window)
     if picture is None:
         return None
@@ -35,11 +36,12 @@ def look(window):
         colours[value & 0xFFFFFF] += count
     # White as the screen shows it: the gamma ramp at the default brightness maps 255 to 253.
     white = sum(count for value, count in colours.items() if min(value & 0xFF, (value >> 8) & 0xFF, value >> 16) >= 0xFB)
-    return hashlib.sha1(data).hexdigest(), 100 * white // (width * height), len(colours)
+    menu = shows_main_menu(picture)[0]
+    return hashlib.sha1(data).hexdigest(), 100 * white // (width * height), len(colours), menu
 
 
 def is_movie(seen):
-    return seen is not None and seen[1] < 50 and seen[2] > 50
+    return seen is not None and seen[1] < 50 and seen[2] > 50 and not seen[3]
 
 
 def wait_for(window, test, seconds):
@@ -69,7 +71,7 @@ def main():
         return 3
     if sys.argv[2] == "enter":
         subprocess.run(["xdotool", "windowfocus", "--sync", str(window), "key", "Return"], check=True)
-        if wait_for(window, lambda seen: seen is not None and seen[1] >= 99, 15) is None:
+        if wait_for(window, lambda seen: seen is not None and seen[3], 15) is None:
             print("Enter did not stop the movie", file=sys.stderr)
             return 1
         return 0
