@@ -11,9 +11,11 @@ namespace {
 
 constexpr KeyCode kKeyEscape = 0x01;
 
+// Never destroyed at exit: the screens hold textures of the video device, which is gone by then
+// (the other menu objects live to the end of the process the same way).
 std::vector<std::unique_ptr<ExitScreen>>& MadeScreens() {
-    static std::vector<std::unique_ptr<ExitScreen>> screens;
-    return screens;
+    static auto* screens = new std::vector<std::unique_ptr<ExitScreen>>;
+    return *screens;
 }
 
 bool InUse(const MLP* screen) {
