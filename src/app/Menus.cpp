@@ -2,6 +2,9 @@
 
 #include <cstdio>
 
+#include "app/CreditsScreen.h"
+#include "app/ExitScreen.h"
+#include "app/HighScoreScreen.h"
 #include "app/MainMenu.h"
 #include "app/OptionsMenu.h"
 #include "app/Settings.h"
@@ -133,7 +136,9 @@ void Build() {
     objects.video = BuildVideoScreen(percent);
     objects.audio = BuildAudioScreen();
     objects.controls = BuildControlsScreen(twoChoices);
-    // The high-score and credits screens register themselves in their slots when built.
+    BuildHighScoresScreen();
+    objects.credits = new CreditsScreen();
+    objects.exitScreen = &MakeExitScreen;
 
     LoadSettingsIfPresent();
 }

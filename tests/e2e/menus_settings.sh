@@ -2,18 +2,13 @@
 # The menus with real keys: the main menu leads to the options menu and from there to the Video,
 # Audio and Controls screens and back (Esc or Backspace); on the Audio screen the effects volume
 # is raised, on the Controls screen the first action is bound to K. Both are in the settings file
-# written at shutdown, and a second run reads them back and writes them unchanged.
+# written at shutdown, and a second run reads them back and writes them unchanged; it ends through
+# the exit screen.
 set -euo pipefail
-# Under heavy load keys are at times not acted on after a change of screen, which fails this run
-# now and then; until that is found it runs only when asked for (ZV_E2E_MENUS=1).
-if [ "${ZV_E2E_MENUS:-0}" != 1 ]; then
-  echo "SKIP: set ZV_E2E_MENUS=1 to run"
-  exit 0
-fi
 source "$(dirname "$0")/lib/common.sh"
 
 # The settings file lives under Textures: a private copy, so the shared data set stays untouched.
-rm -f "$work/Textures"
+rm -rf "$work/Textures"
 cp -rL "$data/Textures" "$work/Textures"
 settings="$work/Textures/crete07.ZVT"
 
@@ -33,11 +28,11 @@ print('%.3f %d' % (effects, key))
 PY
 }
 
-# Presses and releases the key across a few frames, then waits (default 0.5 s).
+# Taps the key, then waits (default 0.5 s). Press and release go out together from one xdotool:
+# a key held past a quarter of a second repeats in the menus (Up and Down move again), and on a
+# loaded machine a release sent by a second xdotool can come that late.
 key() {
-  xdotool keydown "$1"
-  sleep 0.08
-  xdotool keyup "$1"
+  xdotool key "$1"
   sleep "${2:-0.5}"
 }
 
@@ -49,20 +44,24 @@ reached() {
   eventually current "$1" || fail "the $1 screen was never current"
 }
 
+# Keys reach the game only once its window has the keyboard focus; the menu's items slide in
+# first, and under load start-up is slow.
+focus_main_menu() {
+  for _ in $(seq 50); do
+    xdotool windowfocus "$window" 2>/dev/null || true
+    [ "$(xdotool getwindowfocus 2>/dev/null)" = "$window" ] && break
+    sleep 0.1
+  done
+  eventually grep -q 'Using Main for' Console.RTF || fail "the main menu never became current"
+  sleep 2
+}
+
 [ -f "$settings" ] || fail "the data set has no first-run settings file"
 read -r volume_before key_before < <(read_settings)
 
 start_game -F -M -W3
 window=$(wait_for_window)
-# Keys reach the game only once its window has the keyboard focus.
-for _ in $(seq 50); do
-  xdotool windowfocus "$window" 2>/dev/null || true
-  [ "$(xdotool getwindowfocus 2>/dev/null)" = "$window" ] && break
-  sleep 0.1
-done
-# The menu's items slide in first; under load start-up is slow.
-eventually grep -q 'Using Main for' Console.RTF || fail "the main menu never became current"
-sleep 2
+focus_main_menu
 
 key Down            # single player -> options (resume is disabled)
 key Return 1.5      # the options menu
@@ -75,9 +74,9 @@ key Return 1.5      # Audio
 reached Audio
 key Down
 key Down            # the effects-volume slider
-xdotool keydown Right
-sleep 0.4
-xdotool keyup Right
+# The slider rises while the key is seen down; a frame that stalls under load swallows part of
+# the hold, so it is long.
+xdotool keydown Right sleep 1.5 keyup Right
 sleep 0.3
 key BackSpace 2     # back to the options menu
 reached Main
@@ -102,11 +101,18 @@ read -r volume_after key_after < <(read_settings)
 [ "$key_after" = 37 ] || fail "the first action is bound to $key_after, not K (was $key_before)"
 cp "$settings" "$work/first-run.settings"
 
-# The second run reads the file and writes the same values back at shutdown.
+# The second run reads the file and writes the same values back at shutdown. It is left through
+# the main menu's last item and the exit screen, which takes keys only after five seconds.
 start_game -F -M -W3
 window=$(wait_for_window)
-sleep 1.5
-python3 "$e2e_lib/close_window.py" "$window" || fail "cannot send the close request"
+focus_main_menu
+key Up              # single player -> exit (the list wraps)
+key Return 1.5
+reached Demo
+key Return 1
+kill -0 "$game_pid" 2>/dev/null || fail "the exit screen took a key within its first five seconds"
+sleep 4.5
+key Return
 wait_for_exit
 [ "$game_status" = 0 ] || fail "exit status $game_status on the second run"
 read -r volume_again key_again < <(read_settings)

@@ -18,6 +18,7 @@
 #include "zvgen/DemoMeshes.h"
 #include "zvgen/DemoParticleTextures.h"
 #include "zvgen/DemoRocketModels.h"
+#include "zvgen/DemoScreenTextures.h"
 #include "zvgen/DemoSettings.h"
 #include "zvgen/DemoSinglePlayerTextures.h"
 #include "zvgen/DemoSky.h"
@@ -102,6 +103,7 @@ const GenStep kSteps[] = {
     {"hud textures", [](const GenContext& c, std::string* e) { return MakeDemoHudTextures(c.outDir, e); }},
     {"menu textures", [](const GenContext& c, std::string* e) { return MakeDemoMenuTextures(c.outDir, e); }},
     {"menu masks", [](const GenContext& c, std::string* e) { return MakeDemoMasks(c.outDir, e); }},
+    {"screen textures", [](const GenContext& c, std::string* e) { return MakeDemoScreenTextures(c.outDir, e); }},
     {"single-player textures", [](const GenContext& c, std::string* e) { return MakeDemoSinglePlayerTextures(c.outDir, e); }},
 };
 
