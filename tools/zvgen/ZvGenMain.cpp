@@ -8,6 +8,7 @@
 #include <string>
 #include <system_error>
 
+#include "zvgen/DemoArrowModel.h"
 #include "zvgen/DemoCameraPresets.h"
 #include "zvgen/DemoChopperTextures.h"
 #include "zvgen/DemoFonts.h"
@@ -101,6 +102,7 @@ const GenStep kSteps[] = {
     {"hud textures", [](const GenContext& c, std::string* e) { return MakeDemoHudTextures(c.outDir, e); }},
     {"menu textures", [](const GenContext& c, std::string* e) { return MakeDemoMenuTextures(c.outDir, e); }},
     {"menu masks", [](const GenContext& c, std::string* e) { return MakeDemoMasks(c.outDir, e); }},
+    {"arrow model", [](const GenContext& c, std::string* e) { return WriteDemoArrowModel(c.outDir, e); }},
 };
 
 void PrintUsage() {
