@@ -8,6 +8,7 @@
 #include <string>
 #include <system_error>
 
+#include "zvgen/DemoArrowModel.h"
 #include "zvgen/DemoCameraPresets.h"
 #include "zvgen/DemoChopperTextures.h"
 #include "zvgen/DemoFonts.h"
@@ -105,6 +106,7 @@ const GenStep kSteps[] = {
     {"menu masks", [](const GenContext& c, std::string* e) { return MakeDemoMasks(c.outDir, e); }},
     {"screen textures", [](const GenContext& c, std::string* e) { return MakeDemoScreenTextures(c.outDir, e); }},
     {"single-player textures", [](const GenContext& c, std::string* e) { return MakeDemoSinglePlayerTextures(c.outDir, e); }},
+    {"arrow model", [](const GenContext& c, std::string* e) { return WriteDemoArrowModel(c.outDir, e); }},
 };
 
 void PrintUsage() {

@@ -15,8 +15,10 @@
 #include "game/effects/zvDecalRenderer.h"
 #include "render/VisScene.h"
 
+class Camera;
 class MeshObject;
 class SoundInstance;
+class SpriteRenderer;
 class Texture;
 struct ChopperType;
 
@@ -82,6 +84,10 @@ public:
     MeshObject* Body() const { return body_; }
     // The shadow quad handed to the decal list in the last drawing of layer 0.
     const DecalRequest& Shadow() const { return shadow_; }
+    // The local chopper's screen overlays for the layer: in layer 30 the red damage flash over the
+    // whole viewport (alpha the square root of the flash), in layer 31, while the HUD is shown,
+    // the crosshair centred on the target marker as the camera sees it. Others draw none.
+    void DrawScreenOverlays(SpriteRenderer& sprites, const Camera& camera, uint32_t layer, bool hudShown);
     // Where the crosshair was last centred, in viewport pixels.
     void CrosshairPoint(float& x, float& y) const {
         x = crosshair_[0];

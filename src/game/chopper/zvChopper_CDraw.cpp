@@ -1,5 +1,6 @@
 // The chopper client half's per-frame work: the target marker, the gun's aim, the moving parts of
 // the body mesh, the wreck's smoke, and its drawing (shadow decal, body, damage flash, crosshair).
+// The flash and the crosshair go through the sprite renderer, in the two overlay layers.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -16,6 +17,8 @@
 #include "render/Camera.h"
 #include "render/MeshObject.h"
 #include "render/Shader.h"
+#include "render/SpriteRenderer.h"
+#include "render/Texture.h"
 #include "render/Video.h"
 
 namespace {
@@ -31,6 +34,10 @@ constexpr float kSmokeSpread = 2.5f;
 constexpr uint8_t kSmokeFade = 25;
 constexpr float kShadowHalf = 20.0f;
 constexpr uint32_t kShadowLayer = 0;
+constexpr uint32_t kFlashLayer = 30;
+constexpr uint32_t kCrosshairLayer = 31;
+constexpr uint8_t kTopLeft = kAlignTop | kAlignLeft;
+constexpr uint8_t kCentred = kAlignVCenter | kAlignHCenter;
 
 // The one shadow decal definition of all choppers, registered with the decal renderer of the
 // client game's effects. A new renderer (a new client application) gets the definition too.
@@ -164,9 +171,28 @@ uint32_t zvChopper_C::OnRender(RenderInfo* info) {
 }
 
 void zvChopper_C::DrawOverlays(const RenderInfo& info) {
-    if (!local_) return;
+    if (!local_ || info.camera == nullptr) return;
+    SpriteRenderer* sprites = Engine().GetSpriteRenderer();
     ClientApp* app = TheClientApp();
-    if (info.layer == 31 && (app == nullptr || app->HudShown()) && info.camera != nullptr) {
-        info.camera->ProjectPoint(crosshair_[0], crosshair_[1], marker1_);
+    if (sprites != nullptr) DrawScreenOverlays(*sprites, *info.camera, info.layer, app == nullptr || app->HudShown());
+}
+
+void zvChopper_C::DrawScreenOverlays(SpriteRenderer& sprites, const Camera& camera, uint32_t layer, bool hudShown) {
+    if (!local_) return;
+    Shader* alpha = SpriteRenderer::AlphaShader();
+    if (layer == kFlashLayer && damageFlash_ != 0.0f) {
+        const Video* video = sprites.GetVideo();
+        const RectF whole{0.0f, 0.0f, static_cast<float>(video->ViewportWidth()), static_cast<float>(video->ViewportHeight())};
+        sprites.FillRectAligned(whole, kTopLeft, ColorRGBA{1.0f, 0.0f, 0.0f, std::sqrt(damageFlash_)}, alpha);
+    }
+    if (layer == kCrosshairLayer && hudShown) {
+        camera.ProjectPoint(crosshair_[0], crosshair_[1], marker1_);
+        // Made with the device that draws it when none was there at construction.
+        if (crosshairTexture_ == nullptr) crosshairTexture_ = sprites.GetVideo()->GetTexture("Cross.ZVT");
+        if (crosshairTexture_ != nullptr) {
+            const RectF whole{0.0f, 0.0f, crosshairTexture_->GetImageWidth(), crosshairTexture_->GetImageHeight()};
+            sprites.DrawImageAligned(crosshairTexture_, whole, kCentred, crosshair_[0], crosshair_[1], kTopLeft,
+                                     ColorRGBA{1.0f, 1.0f, 1.0f, 1.0f}, alpha);
+        }
     }
 }

@@ -18,6 +18,7 @@
 #include "game/client/GameCommands.h"
 #include "game/chopper/zvChopper_C.h"
 #include "game/mission/zvBaseMission_C.h"
+#include "game/mission/zvScoreMission_C.h"
 #include "game/rules/DamageRules.h"
 #include "game/session/zvServerGame_C.h"
 #include "game/sky/zvSky.h"
@@ -255,7 +256,7 @@ void ClientApp::ReleaseSharedParams() {
     reflection_ = nullptr;
 }
 
-void ClientApp::EnterGame(uint32_t, const SharedName& worldFile, uint32_t, uint32_t firstBuildingHandle) {
+void ClientApp::EnterGame(uint32_t, const SharedName& worldFile, uint32_t missionKind, uint32_t firstBuildingHandle) {
     ClientNetDispatcher& dispatcher = game_.Dispatcher();
     if (!worldLoaded_) {
         world_ = new zvWorld_C();
@@ -269,8 +270,13 @@ void ClientApp::EnterGame(uint32_t, const SharedName& worldFile, uint32_t, uint3
         dispatcher.AddWithNewHandle(&camera_);
         worldLoaded_ = 1;
     }
-    // Every kind starts with the base mission; the deathmatch and score missions build on it.
-    mission_ = new zvBaseMission_C();
+    // The score mission (kind 2) has a client half of its own; the deathmatch kind has none on
+    // this side yet and plays with the base mission, as kind 0 does.
+    if (missionKind == zvScoreMission_C::kKind) {
+        mission_ = new zvScoreMission_C(&dispatcher);
+    } else {
+        mission_ = new zvBaseMission_C();
+    }
     mission_->SetOwnerApp(this);
     dispatcher.Add(mission_, kClientMissionHandle);
     mission_->SetCamera(&camera_);

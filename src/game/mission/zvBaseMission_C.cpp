@@ -175,12 +175,17 @@ void zvBaseMission_C::DrawHud(const RenderInfo&) {
 
 void zvBaseMission_C::DrawMissionOverlay(SpriteRenderer&) {}
 
-int32_t zvBaseMission_C::LocalPoints() const {
+const ClientPlayerEntry* zvBaseMission_C::LocalEntry() const {
     zvChopper_C* local = LocalChopper();
     for (const ClientPlayerEntry& entry : players_) {
-        if (local != nullptr && entry.chopper == local && entry.handle == localHandle_) return entry.points;
+        if (local != nullptr && entry.chopper == local && entry.handle == localHandle_) return &entry;
     }
-    return 0;
+    return nullptr;
+}
+
+int32_t zvBaseMission_C::LocalPoints() const {
+    const ClientPlayerEntry* entry = LocalEntry();
+    return entry != nullptr ? entry->points : 0;
 }
 
 bool zvBaseMission_C::HandOffHighScore(int32_t level) {

@@ -72,6 +72,12 @@ protected:
     // Draws the mission's own radar markers between the radar frame and its sweep; none here.
     virtual void DrawMissionOverlay(SpriteRenderer& sprites);
 
+    ClientApp* OwnerApp() const { return app_; }
+    zvEntityCamera* EntityCamera() const { return camera_; }
+    std::vector<ClientPlayerEntry>& PlayerList() { return players_; }
+    // This player's entry (the one of the local chopper while it exists), else null.
+    const ClientPlayerEntry* LocalEntry() const;
+
 private:
     // The HUD in layer 31, while the application's HUD switch is on and the local chopper exists.
     void DrawHud(const RenderInfo& info);
