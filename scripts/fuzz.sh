@@ -93,7 +93,7 @@ RunTarget() {
   local status=0
   # The corpus folder is the only folder given, so new inputs go there and never into the seeds.
   (cd "$dir" && nice -n 19 "$bin/$target" -max_total_time="$seconds" -timeout=60 -print_final_stats=1 \
-      -artifact_prefix="$dir/artifacts/" $(ExtraOptions "$target") corpus >"$dir/log.txt" 2>&1) || status=$?
+      -artifact_prefix="$dir/artifacts/" $(ExtraOptions "$target") "$dir/corpus" >"$dir/log.txt" 2>&1) || status=$?
   echo "$status" >"$dir/status"
 }
 

@@ -1,5 +1,6 @@
 // A scratch file for fuzz targets whose reader opens files by name: each input is written to
-// "in.<ext>" in a private working folder, which is removed when the run ends.
+// "in.<ext>" in a private folder, which is removed when the run ends. The working folder stays as
+// it is, so libFuzzer's relative corpus and artifact paths keep working.
 #pragma once
 
 #include <unistd.h>
@@ -12,15 +13,16 @@
 
 class FuzzFile {
 public:
-    explicit FuzzFile(const char* extension) : path_(std::string("in.") + extension) {
+    explicit FuzzFile(const char* extension) {
         // A memory file system where there is one: writing a file per input to disk is slow.
         for (const char* base : {"/dev/shm", "/tmp"}) {
             std::string pattern = std::string(base) + "/zv-fuzz.XXXXXX";
-            if (mkdtemp(pattern.data()) != nullptr && chdir(pattern.c_str()) == 0) {
+            if (mkdtemp(pattern.data()) != nullptr) {
                 folder_ = pattern;
-                return;
+                break;
             }
         }
+        path_ = (folder_.empty() ? std::string(".") : folder_) + "/in." + extension;
     }
     ~FuzzFile() {
         std::remove(path_.c_str());
