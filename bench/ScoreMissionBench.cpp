@@ -15,7 +15,8 @@
 // (the goal is at least 60 on 2 cores). Runs in the generated data folder (found beside the
 // build's bench folder when the working folder is not one); needs a display. For software
 // OpenGL on 2 cores:
-//   LIBGL_ALWAYS_SOFTWARE=1 DISPLAY=:N taskset -c 0,1 build-bench/bench/ScoreMissionBench
+//   LIBGL_ALWAYS_SOFTWARE=1 LP_NUM_THREADS=2 DISPLAY=:N taskset -c 0,1 build-bench/bench/ScoreMissionBench
+// (LP_NUM_THREADS gives llvmpipe as many drawing threads as there are cores.)
 #include <SDL2/SDL.h>
 #include <benchmark/benchmark.h>
 #include <unistd.h>
