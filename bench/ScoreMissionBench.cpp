@@ -1,0 +1,301 @@
+// The frame rate of the score mission as a player meets it, against plain OpenGL drawing as many
+// triangles:
+//   BM_ScoreMissionFlight           the program's whole frame (engine.Frame: the server and the
+//                                   client over TCP on 127.0.0.1, input, mission, scene, HUD,
+//                                   sound, present) on the OpenGL device at 800 x 600 with the
+//                                   first-run settings, during a scripted flight: key presses and
+//                                   mouse moves injected as the window system delivers them
+//                                   (climb, fly ahead and turn, fire the chain gun and rockets).
+//   BM_ScoreMissionFlight_Baseline  a plain OpenGL program (PlainGlTriangles.h) drawing, per frame,
+//                                   the mean triangle and draw-call counts the video device's
+//                                   statistics counted over the measured flight, with one texture
+//                                   and one small shader.
+// Counters: fps, the mean triangles and draw calls per frame, and on the baseline "ratio" (the
+// flight's frame time over the plain program's; the goal is at most 1.5) next to the flight's fps
+// (the goal is at least 60 on 2 cores). Runs in the generated data folder (found beside the
+// build's bench folder when the working folder is not one); needs a display. For software
+// OpenGL on 2 cores:
+//   LIBGL_ALWAYS_SOFTWARE=1 LP_NUM_THREADS=2 DISPLAY=:N taskset -c 0,1 build-bench/bench/ScoreMissionBench
+// (LP_NUM_THREADS gives llvmpipe as many drawing threads as there are cores.)
+#include <SDL2/SDL.h>
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "PlainGlTriangles.h"
+#include "app/AppMain.h"
+#include "app/Settings.h"
+#include "audio/Audio.h"
+#include "engine/zvEngine.h"
+#include "engine/zvWindow.h"
+#include "game/client/ClientApp.h"
+#include "game/mission/zvBaseMission_C.h"
+#include "game/server/ServerApp.h"
+#include "input/Input.h"
+#include "platform/os/CommandLine.h"
+#include "platform/window/EventHub.h"
+#include "platform/window/SdlWindowAccess.h"
+#include "platform/window/Windowing.h"
+#include "render/Video.h"
+#include "zvgen/DemoSettings.h"
+
+namespace {
+
+constexpr int kWidth = 800;
+constexpr int kHeight = 600;
+
+// Moves into the data folder when the working folder is not one: the build's "data" beside the
+// folder of this program.
+bool EnterDataFolder() {
+    if (access("Maps", F_OK) == 0) return true;
+    char self[4096] = {};
+    ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n <= 0) return false;
+    std::string folder(self, static_cast<size_t>(n));
+    folder = folder.substr(0, folder.rfind('/'));
+    folder = folder.substr(0, folder.rfind('/')) + "/data";
+    return chdir(folder.c_str()) == 0 && access("Maps", F_OK) == 0;
+}
+
+// The running game: made once, on the first run of the flight, and shut down by main.
+struct Game {
+    bool Start() {
+        zvEngine& engine = Engine();
+        engine.Setup(1);
+        plat::Rect desktop{0, 0, 0, 0};
+        plat::GetWindowRect(plat::GetDesktopWindow(), &desktop);
+        window = CreateAppWindow(AppTitle(), AppWindowRect(false, desktop), false);
+        engine.SetWindow(window);
+        window->Show();
+        const DeviceMakers devices = BuildDevices();
+        input = devices.makeInput();
+        Audio* audio = devices.makeAudio();
+        video = devices.makeVideo();
+        engine.Init(video, audio, input, "English");
+        if (window->Handle() == nullptr) return false;
+        const int size[2] = {kWidth, kHeight};
+        video->Init(window, size);
+        if (!video->IsDeviceCreated()) return false;
+        audio->Init(0, window);
+        input->Init(window, false);
+        input->Update(0.1f);
+        engine.CreateSpriteRenderer();
+        ApplySettings(BuildDemoSettings());
+        sdlWindow = plat::SdlWindowOf(window->Handle());
+        glWindow = SDL_GL_GetCurrentWindow();
+        glContext = SDL_GL_GetCurrentContext();
+        Focus();
+
+        server = new ServerApp(0);
+        client = new ClientApp(video, server->ListenPort());
+        engine.SwitchMLP(server, true);
+        engine.FadeToMLP(client, true);
+        // Loading, login and the chopper's arrival, then a few seconds for the programs and
+        // textures of the first views.
+        for (int i = 0; i < 20000 && engine.IsRunning() && !HasChopper(); ++i) Frame();
+        for (int i = 0; i < 120 && engine.IsRunning(); ++i) Frame();
+        return HasChopper();
+    }
+
+    // Without the keyboard focus the game would give the processor away every frame.
+    void Focus() {
+        SDL_RaiseWindow(sdlWindow);
+        SDL_SetWindowInputFocus(sdlWindow);
+        for (int i = 0; i < 100 && SDL_GetKeyboardFocus() != sdlWindow; ++i) {
+            SDL_Delay(10);
+            plat::PumpEvents();
+        }
+    }
+
+    bool HasChopper() const {
+        zvBaseMission_C* mission = client->Mission();
+        return mission != nullptr && mission->LocalChopper() != nullptr;
+    }
+
+    void Frame() {
+        SDL_GL_MakeCurrent(glWindow, glContext);
+        Engine().Frame();
+        window->PumpMessages();
+        glFinish();
+        flightTime += Engine().FrameTime();
+    }
+
+    zvWindow* window = nullptr;
+    Input* input = nullptr;
+    Video* video = nullptr;
+    SDL_Window* sdlWindow = nullptr;
+    SDL_Window* glWindow = nullptr;
+    SDL_GLContext glContext = nullptr;
+    ServerApp* server = nullptr;
+    ClientApp* client = nullptr;
+    float flightTime = 0.0f;
+    bool ok = false;
+};
+
+Game* runningGame = nullptr;
+
+Game& TheGame() {
+    if (runningGame == nullptr) {
+        runningGame = new Game;
+        runningGame->ok = EnterDataFolder() && runningGame->Start();
+    }
+    return *runningGame;
+}
+
+// The flight's controls as the window system would deliver them.
+void Key(SDL_Scancode code, bool down) {
+    SDL_Event event{};
+    event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    event.key.keysym.scancode = code;
+    event.key.keysym.sym = SDL_GetKeyFromScancode(code);
+    event.key.timestamp = SDL_GetTicks();
+    plat::InjectEvent(event);
+}
+
+void MouseButton(uint8_t button, bool down) {
+    SDL_Event event{};
+    event.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+    event.button.button = button;
+    event.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+    event.button.timestamp = SDL_GetTicks();
+    plat::InjectEvent(event);
+}
+
+void MouseMove(int dx, int dy) {
+    SDL_Event event{};
+    event.type = SDL_MOUSEMOTION;
+    event.motion.xrel = dx;
+    event.motion.yrel = dy;
+    event.motion.timestamp = SDL_GetTicks();
+    plat::InjectEvent(event);
+}
+
+// One step of the scripted flight, repeating every 24 seconds of game time with the first-run
+// bindings: climb (Space) while flying ahead (W), turn right with the mouse while the chain gun
+// (left button) fires, a rocket (right button) now and then, strafe left (A) while turning back,
+// then descend (left Ctrl) to the starting height.
+struct Flight {
+    void Step(float t) {
+        const float phase = std::fmod(t, 24.0f);
+        Hold(SDL_SCANCODE_W, phase < 20.0f);
+        Hold(SDL_SCANCODE_SPACE, phase < 4.0f);
+        Hold(SDL_SCANCODE_A, phase >= 12.0f && phase < 18.0f);
+        Hold(SDL_SCANCODE_LCTRL, phase >= 20.0f);
+        const bool gun = phase >= 5.0f && phase < 11.0f;
+        if (gun != gunDown) MouseButton(SDL_BUTTON_LEFT, gun);
+        gunDown = gun;
+        const int rocketSlot = static_cast<int>(phase);
+        if ((rocketSlot == 6 || rocketSlot == 9 || rocketSlot == 14) && rocketSlot != lastRocket) {
+            MouseButton(SDL_BUTTON_RIGHT, true);
+            MouseButton(SDL_BUTTON_RIGHT, false);
+            lastRocket = rocketSlot;
+        }
+        if (phase >= 4.0f && phase < 11.0f) MouseMove(3, 0);
+        if (phase >= 12.0f && phase < 19.0f) MouseMove(-3, 0);
+    }
+    void Hold(SDL_Scancode code, bool down) {
+        if (held[code] != down) Key(code, down);
+        held[code] = down;
+    }
+    void Release() {
+        for (int code = 0; code < SDL_NUM_SCANCODES; ++code) Hold(static_cast<SDL_Scancode>(code), false);
+        if (gunDown) MouseButton(SDL_BUTTON_LEFT, false);
+        gunDown = false;
+    }
+    bool held[SDL_NUM_SCANCODES] = {};
+    bool gunDown = false;
+    int lastRocket = -1;
+};
+
+// What the last measured flight drew per frame, for the baseline.
+struct FlightFigures {
+    double trianglesPerFrame = 0.0;
+    double callsPerFrame = 0.0;
+    double secondsPerFrame = 0.0;
+};
+FlightFigures lastFlight;
+
+void BM_ScoreMissionFlight(benchmark::State& state) {
+    Game& game = TheGame();
+    if (!game.ok) {
+        state.SkipWithError("no display, no data folder or the mission did not start");
+        return;
+    }
+    game.Focus();
+    Flight flight;
+    double triangles = 0.0;
+    double calls = 0.0;
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        flight.Step(game.flightTime);
+        game.Frame();
+        const VideoStats& stats = game.video->Stats();
+        triangles += stats.primitives;
+        calls += stats.renderCalls;
+    }
+    const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;
+    flight.Release();
+    const double frames = static_cast<double>(state.iterations());
+    lastFlight.secondsPerFrame = spent.count() / frames;
+    lastFlight.trianglesPerFrame = triangles / frames;
+    lastFlight.callsPerFrame = calls / frames;
+    state.counters["fps"] = benchmark::Counter(frames, benchmark::Counter::kIsRate);
+    state.counters["triangles"] = lastFlight.trianglesPerFrame;
+    state.counters["draws"] = lastFlight.callsPerFrame;
+    state.counters["focused"] = SDL_GetKeyboardFocus() == game.sdlWindow ? 1.0 : 0.0;
+}
+BENCHMARK(BM_ScoreMissionFlight)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(20.0);
+
+void BM_ScoreMissionFlight_Baseline(benchmark::State& state) {
+    if (lastFlight.trianglesPerFrame <= 0.0) {
+        state.SkipWithError("the flight did not run first");
+        return;
+    }
+    static PlainGlTriangles* plain = nullptr;
+    static bool opened = false;
+    const uint32_t triangles = static_cast<uint32_t>(std::lround(lastFlight.trianglesPerFrame));
+    const uint32_t calls = static_cast<uint32_t>(std::lround(lastFlight.callsPerFrame));
+    if (!opened) {
+        opened = true;
+        plain = new PlainGlTriangles;
+        if (!plain->Open(kWidth, kHeight, triangles)) {
+            delete plain;
+            plain = nullptr;
+        }
+    }
+    if (plain == nullptr) {
+        state.SkipWithError("no plain OpenGL context");
+        return;
+    }
+    float t = 0.0f;
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        plain->Frame(triangles, calls, t);
+        t += 1.0f / 60.0f;
+    }
+    const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;
+    const double secondsPerFrame = spent.count() / static_cast<double>(state.iterations());
+    state.counters["ratio"] = lastFlight.secondsPerFrame / secondsPerFrame;
+    state.counters["flight_fps"] = 1.0 / lastFlight.secondsPerFrame;
+    state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["triangles"] = triangles;
+    state.counters["draws"] = calls;
+}
+BENCHMARK(BM_ScoreMissionFlight_Baseline)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(10.0);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    plat::SetCommandLine(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    if (runningGame != nullptr && runningGame->ok) Engine().Shutdown();
+    return 0;
+}

@@ -1,0 +1,130 @@
+#!/usr/bin/env bash
+# Longer libFuzzer runs of every file reader and the network frame parser.
+#
+#   scripts/fuzz.sh [-j jobs] [-d scratch] [seconds] [Target...]
+#
+# Builds the clang fuzz tree (build-fuzz, as ./test.sh does), then runs each target (default:
+# every *Fuzz program of tests/fuzz) for the given number of seconds (default 600), up to -j at
+# once (default 1), each under nice 19. Every target keeps its corpus and any crash inputs in
+# <scratch>/<Target>/ (default scratch folder: build-fuzz/fuzz-runs), so a second run goes on
+# from where the first stopped. A new corpus is seeded with the demo data files of the target's
+# kind (from $ZV_FUZZ_SEEDS, build/data or build-test/data, the first that exists).
+# Prints one line per target: runs, execs/s, coverage, crash inputs. Exits non-zero when any
+# target found a crash, a leak, a time-out or ran out of memory.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+
+jobs=1
+scratch=$root/build-fuzz/fuzz-runs
+while getopts "j:d:h" option; do
+  case $option in
+    j) jobs=$OPTARG ;;
+    d) scratch=$(realpath -m "$OPTARG") ;;
+    *) sed -n '2,13p' "$0" | sed 's/^# \{0,1\}//'; exit 2 ;;
+  esac
+done
+shift $((OPTIND - 1))
+seconds=${1:-600}
+[ $# -gt 0 ] && shift
+case $seconds in ''|*[!0-9]*) echo "fuzz.sh: seconds must be a whole number, not '$seconds'" >&2; exit 2 ;; esac
+case $jobs in ''|*[!0-9]*|0) echo "fuzz.sh: -j needs a positive number, not '$jobs'" >&2; exit 2 ;; esac
+
+if command -v ccache >/dev/null && [ -z "${CMAKE_CXX_COMPILER_LAUNCHER:-}" ]; then
+  export CMAKE_CXX_COMPILER_LAUNCHER=ccache CMAKE_C_COMPILER_LAUNCHER=ccache
+fi
+build=$root/build-fuzz
+CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZV_TESTS=ON >/dev/null
+nice -n 19 cmake --build "$build" -j "$(nproc)" --target fuzzers >/dev/null
+bin=$build/tests/fuzz
+
+if [ $# -gt 0 ]; then
+  targets=("$@")
+else
+  mapfile -t targets < <(find "$bin" -maxdepth 1 -type f -executable -name '*Fuzz' -printf '%f\n' | sort)
+fi
+for target in "${targets[@]}"; do
+  [ -x "$bin/$target" ] || { echo "fuzz.sh: no fuzz target $target in $bin" >&2; exit 2; }
+done
+
+seeds=${ZV_FUZZ_SEEDS:-}
+for candidate in "$root/build/data" "$root/build-test/data"; do
+  [ -z "$seeds" ] && [ -d "$candidate" ] && seeds=$candidate
+done
+
+# The demo files each target starts from (case-insensitive name patterns under the data folder).
+SeedPatterns() {
+  case $1 in
+    ZvtFuzz) echo '*.zvt' ;;
+    ZvmFuzz) echo '*.zvm' ;;
+    ZvsFuzz) echo '*.zvs *.zvls' ;;
+    ZvwFuzz) echo '*.zvw' ;;
+    LanguageFuzz) echo '*.zvl' ;;
+    CamFuzz) echo '*.cam' ;;
+    McsFuzz) echo '*.mcs' ;;
+    MenuMaskFuzz) echo '*.tga' ;;
+    SettingsFuzz) echo 'crete07.zvt' ;;
+    WavFuzz) echo '*.wav' ;;
+    OggFuzz) echo '*.ogg' ;;
+    MovieFuzz) echo '*.avi' ;;
+    ShaderFuzz) echo '*.vsh *.psh' ;;
+  esac
+}
+
+# Inputs larger than libFuzzer's default length limit, where the format needs them.
+ExtraOptions() {
+  case $1 in
+    NetFrameFuzz) echo '-max_len=140000' ;;
+    MovieFuzz) echo '-max_len=3000000' ;;
+    ShaderFuzz) echo '-max_len=4096' ;;
+  esac
+}
+
+RunTarget() {
+  local target=$1 dir=$scratch/$1
+  mkdir -p "$dir/corpus" "$dir/artifacts"
+  if [ -n "$seeds" ] && [ -z "$(ls -A "$dir/corpus")" ]; then
+    for pattern in $(SeedPatterns "$target"); do
+      find "$seeds" -type f -iname "$pattern" -size -4M -exec cp --backup=numbered -t "$dir/corpus" {} +
+    done
+    # The shader compiler's seeds are the program sources in the repository.
+    [ "$target" = ShaderFuzz ] && cp -t "$dir/corpus" "$root"/data/shaders/*.vsh "$root"/data/shaders/*.psh 2>/dev/null
+  fi
+  local status=0
+  # The corpus folder is the only folder given, so new inputs go there and never into the seeds.
+  (cd "$dir" && nice -n 19 "$bin/$target" -max_total_time="$seconds" -timeout=60 -print_final_stats=1 \
+      -artifact_prefix="$dir/artifacts/" $(ExtraOptions "$target") "$dir/corpus" >"$dir/log.txt" 2>&1) || status=$?
+  echo "$status" >"$dir/status"
+}
+
+Summary() {
+  local target=$1 dir=$scratch/$1
+  local log=$dir/log.txt status runs speed coverage crashes
+  status=$(cat "$dir/status" 2>/dev/null || echo '?')
+  runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
+  speed=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log" | tail -1)
+  coverage=$(grep -o 'cov: [0-9]* ft: [0-9]*' "$log" | tail -1 | awk '{print $2 " edges, " $4 " features"}')
+  crashes=$(find "$dir/artifacts" -type f \( -name 'crash-*' -o -name 'leak-*' -o -name 'timeout-*' -o -name 'oom-*' \) \
+      -newer "$dir/status.start" | wc -l)
+  local verdict=ok
+  if [ "$status" != 0 ] || [ "$crashes" -gt 0 ]; then verdict="FAILED (exit $status, see $dir)"; fi
+  printf '%-14s runs %-10s execs/s %-7s coverage %-28s crash inputs %-3s %s\n' \
+      "$target" "${runs:-?}" "${speed:-?}" "${coverage:-?}" "$crashes" "$verdict"
+  [ "$verdict" = ok ]
+}
+
+echo "fuzz.sh: ${#targets[@]} targets, $seconds s each, $jobs at once; seeds from ${seeds:-nowhere (empty corpora)}; results in $scratch"
+mkdir -p "$scratch"
+for target in "${targets[@]}"; do
+  while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do wait -n || true; done
+  mkdir -p "$scratch/$target"
+  touch "$scratch/$target/status.start"
+  RunTarget "$target" &
+done
+wait
+
+failed=0
+for target in "${targets[@]}"; do
+  Summary "$target" || failed=1
+done
+exit $failed
