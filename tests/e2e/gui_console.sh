@@ -10,8 +10,7 @@ window=$(wait_for_window)
 xdotool windowfocus --sync "$window" 2>/dev/null || xdotool windowfocus "$window" || true
 sleep 1
 
-xdotool key grave
-sleep 0.5
+console_ready
 xdotool type --delay 40 'xyzzy now'
 xdotool key Return
 sleep 0.3

@@ -22,6 +22,27 @@ constexpr uint32_t kHudLayer = 31;
 // The missile view draws the scene layers, none of the overlays.
 constexpr uint32_t kMissileViewLayers = 30;
 
+// "GOD": hands the cheat to the mission of the running game, which asks the server to make this
+// client's chopper invulnerable (or mortal again).
+class GodCommand : public ConsoleCommand {
+public:
+    GodCommand() : ConsoleCommand(SharedName("GOD")) {}
+    void Execute(const SharedName&) override {
+        ClientApp* app = TheClientApp();
+        zvBaseMission_C* mission = app != nullptr ? app->Mission() : nullptr;
+        if (mission == nullptr) return;
+        DummyPayload cheat{0};
+        mission->HandleMessage(zvGodCheat, &cheat, sizeof(cheat), 0);
+    }
+};
+
+// One command for the whole run: the client application's map may keep pointing at it after any
+// one mission has gone.
+GodCommand& TheGodCommand() {
+    static GodCommand* command = new GodCommand;
+    return *command;
+}
+
 }  // namespace
 
 uint32_t& ChosenChopperTypeId() {
@@ -43,6 +64,7 @@ zvBaseMission_C::zvBaseMission_C() {
     RegisterHandler<&zvBaseMission_C::OnUserInput>(zvUserInput);
     RegisterHandler<&zvBaseMission_C::OnUpdate>(zvUpdate);
     RegisterHandler<&zvBaseMission_C::OnRender>(zvRender);
+    if (ClientApp* app = TheClientApp()) app->RegisterCommand(&TheGodCommand());
     Video* video = Engine().GetVideo();
     if (video != nullptr && video->IsDeviceCreated()) hud_ = std::make_unique<Hud>(video);
 }

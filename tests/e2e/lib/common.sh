@@ -110,3 +110,41 @@ eventually() {
   done
   "$@"
 }
+
+# One typed line: the console upper-cases it.
+console_line() {
+  xdotool type --delay 60 "$1"
+  sleep 0.3
+  xdotool key --delay 50 Return
+  sleep 0.5
+}
+
+# wait_for_line TEXT: waits until Console.RTF holds the line (10 seconds at most).
+wait_for_line() {
+  for _ in $(seq 50); do
+    grep -qF "$1\\par" Console.RTF 2>/dev/null && return 0
+    sleep 0.2
+  done
+  fail "no line '$1' in Console.RTF"
+}
+
+# Opens the console and types MEMREPORT, which does nothing but is echoed; repeated until the
+# echo reaches Console.RTF, so the lines after it go to a console that is open. (The first text
+# xdotool types also remaps the X keyboard, and what arrives with that change can be lost.) In the
+# menus each round starts with Esc, so that a console left open closes and opens again and a
+# Return that reached the menu instead is taken back; in a game (argument "game") Esc would open
+# the main menu, so a round without its echo is followed by one grave more.
+console_ready() {
+  local in_game=${1:-}
+  for _ in $(seq 10); do
+    if [ -z "$in_game" ]; then
+      xdotool key Escape
+      sleep 0.3
+    fi
+    xdotool key grave
+    sleep 0.5
+    console_line "memreport"
+    grep -q 'MEMREPORT\\par' Console.RTF 2>/dev/null && return 0
+  done
+  fail "the console never ran a typed line"
+}

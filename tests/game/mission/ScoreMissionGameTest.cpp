@@ -11,6 +11,7 @@
 #include "TestSupport.h"
 #include "game/chopper/ChopperType.h"
 #include "game/chopper/zvChopper_C.h"
+#include "game/chopper/zvChopper_S.h"
 #include "game/client/ClientApp.h"
 #include "game/hud/HighScoreEntry.h"
 #include "game/mission/zvScoreMission_C.h"
@@ -98,6 +99,20 @@ TEST_F(ScoreMissionGameTest, NextMissionTwiceReachesLevelTwoThenEndsTheRunWithOn
     EXPECT_EQ(handedOn[0].level, 2);
     EXPECT_EQ(handedOn[0].score, 700);
     EXPECT_STREQ(handedOn[0].name.CStr(), "");
+}
+
+// "GOD" typed on the client makes this client's chopper invulnerable on the server; typed again,
+// mortal as before.
+TEST_F(ScoreMissionGameTest, GodCommandTogglesTheServerChopper) {
+    ASSERT_TRUE(FramesUntil([&] { return Local() != nullptr; }));
+    ASSERT_EQ(ServerMission()->Players().size(), 1u);
+    const zvChopper_S* chopper = ServerMission()->Players()[0].chopper;
+    ASSERT_NE(chopper, nullptr);
+    ASSERT_FALSE(chopper->God());
+    ASSERT_TRUE(client->ExecuteCommand("GOD", ""));
+    ASSERT_TRUE(FramesUntil([&] { return chopper->God(); }));
+    ASSERT_TRUE(client->ExecuteCommand("GOD", ""));
+    ASSERT_TRUE(FramesUntil([&] { return !chopper->God(); }));
 }
 
 }  // namespace
