@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The engine's console commands typed into the graphical console with real key presses: the
-# listing of the MLP stack, an overlay switch, a refused time scale, an unknown command, a
-# PrintScreen screenshot while the console is open, and "EXIT", which ends the game in order.
+# listing of the MLP stack (the main menu, current from start-up), an overlay switch, a refused
+# time scale, an unknown command, a PrintScreen screenshot while the console is open, and "EXIT",
+# which ends the game in order.
 set -euo pipefail
 source "$(dirname "$0")/lib/common.sh"
 
@@ -57,7 +58,7 @@ wait_for_exit
 check_console_rtf
 
 rtf=$(tr -d '\r' <Console.RTF)
-for line in 'PRINTMLPSTACK' 'MLPStack has 1 entries' '0. null' 'FPS 1' 'T -5' \
+for line in 'PRINTMLPSTACK' 'MLPStack has 1 entries' '0. Main' 'FPS 1' 'T -5' \
             'T: the time scale must lie between 0 and 100' 'NOSUCHCOMMAND' 'Command not recognized' 'EXIT'; do
   grep -qF "$line\\par" <<<"$rtf" || fail "no line '$line' in Console.RTF"
 done

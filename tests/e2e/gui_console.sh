@@ -10,11 +10,23 @@ window=$(wait_for_window)
 xdotool windowfocus --sync "$window" 2>/dev/null || xdotool windowfocus "$window" || true
 sleep 1
 
-xdotool key grave
-sleep 0.5
-xdotool type --delay 40 'xyzzy now'
-xdotool key Return
-sleep 0.3
+# The main menu is current behind the console and a slow frame can miss a short key press, so the
+# console is opened (Esc first closes one already open) and the line typed again until the echo
+# shows the console took it.
+typed=""
+for _ in $(seq 5); do
+  xdotool key Escape
+  sleep 0.3
+  xdotool key grave
+  sleep 0.5
+  xdotool type --delay 40 'xyzzy now'
+  xdotool key Return
+  for _ in $(seq 15); do
+    grep -q 'XYZZY NOW' Console.RTF 2>/dev/null && typed=yes && break
+    sleep 0.2
+  done
+  [ -n "$typed" ] && break
+done
 xdotool type --delay 40 '%s%n'
 xdotool key Return
 eventually grep -q 'XYZZY NOW' Console.RTF || fail "the typed line was not echoed"
