@@ -407,6 +407,7 @@ bool GlDevice::CreateBackBuffer() {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     hasFrontPicture_ = false;
+    frontInBack_ = false;
 
     if (params_.enableAutoDepthStencil) {
         SurfaceDesc depth{
@@ -523,6 +524,17 @@ void GlDevice::ApplyFramebuffer() {
     glReadBuffer(GL_COLOR_ATTACHMENT0);
     slotComplete_[slot] = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
     framebufferComplete_ = slotComplete_[slot];
+}
+
+void GlDevice::KeepFrontPicture() {
+    if (!frontInBack_ || renderTarget_ != backBuffer_.get()) return;
+    frontInBack_ = false;
+    hasFrontPicture_ = capturesAsked_;
+    if (!capturesAsked_) return;
+    // The presented picture becomes the front buffer and the old front texture the back buffer:
+    // no copy.
+    std::swap(backBuffer_->TextureObject()->id, frontTexture_);
+    framebufferDirty_ = true;
 }
 
 bool GlDevice::FramebufferComplete() {
@@ -655,10 +667,8 @@ Result GlDevice::Present() {
     if (keepWindowPictures_) KeepWindowPicture(drawableWidth, drawableHeight);
     SDL_GL_SwapWindow(window_);
 
-    // The presented picture becomes the front buffer and the old front texture the next back
-    // buffer: no copy per frame, and the front picture stays readable for screen captures.
-    std::swap(back->id, frontTexture_);
-    hasFrontPicture_ = true;
+    // The back buffer holds the presented picture until the next clear or draw there.
+    frontInBack_ = true;
     framebufferDirty_ = true;
     dirty_ |= kDirtyRaster;
     if (!gammaIsIdentity_) InvalidateGlState();
@@ -735,6 +745,7 @@ Result GlDevice::Clear(uint32_t rectCount, const Rect* rects, uint32_t flags, ui
     if (!context_) return Result::InvalidCall;
     if ((flags & (kClearZBuffer | kClearStencil)) && !depthStencil_) return Result::InvalidCall;
     if ((flags & kClearStencil) && !depthStencil_->HasStencil()) return Result::InvalidCall;
+    KeepFrontPicture();
     ApplyFramebuffer();
     if (!FramebufferComplete()) return Result::InvalidCall;
     GLbitfield mask = 0;

@@ -198,6 +198,9 @@ private:
     // Releases the back buffers and the device's own objects, then the context (current on entry).
     void DestroyContext();
     void ApplyFramebuffer();
+    // Called before a clear or a draw: keeps the presented picture when it is still only in the
+    // back buffer and the back buffer is about to change.
+    void KeepFrontPicture();
     bool FramebufferComplete();
     void FinishRenderTarget(GlSurface* target);
     void InvalidateGlState();
@@ -269,7 +272,14 @@ private:
     std::unique_ptr<GlShaderStage> vertexMain_;
     std::unique_ptr<GlShaderStage> pixelMain_;
     std::map<std::pair<const GlShaderStage*, const GlShaderStage*>, Program> programs_;
+    // The last presented picture: in the back buffer until something draws there again
+    // (frontInBack_), or in frontTexture_ (hasFrontPicture_). The back buffer's texture is swapped
+    // with frontTexture_ before that first drawing only once a capture has been asked for
+    // (capturesAsked_): swapping every frame makes OpenGL alternate between two pictures, which
+    // costs more than the clear and the present together take otherwise.
     bool hasFrontPicture_ = false;
+    bool frontInBack_ = false;
+    bool capturesAsked_ = false;
     bool keepWindowPictures_ = false;
     std::vector<uint32_t> windowPicture_;
     uint32_t windowPictureWidth_ = 0;

@@ -454,6 +454,7 @@ Result GlDevice::PrepareDraw(uint64_t firstVertex, uint64_t vertexCount, const v
     }
     if (!hasPosition && !vertexShader_) return Result::InvalidCall;
     if (!upData && !StreamsHoldVertices(firstVertex, vertexCount)) return Result::InvalidCall;
+    KeepFrontPicture();
     ApplyFramebuffer();
     if (!FramebufferComplete()) return Result::InvalidCall;
 

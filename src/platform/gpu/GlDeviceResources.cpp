@@ -166,12 +166,14 @@ Result GlDevice::GetFrontBufferData(Surface* destination) {
     }
     std::vector<uint8_t>& memory = dest->Memory();
     std::fill(memory.begin(), memory.end(), 0);
-    if (!hasFrontPicture_) return Result::Ok;
+    // From now on the presented picture is kept apart whenever the back buffer changes.
+    capturesAsked_ = true;
+    if (!frontInBack_ && !hasFrontPicture_) return Result::Ok;
     uint32_t width = params_.backBufferWidth;
     uint32_t height = params_.backBufferHeight;
     std::vector<uint32_t> picture(static_cast<size_t>(width) * height);
     glActiveTexture(kEditUnit);
-    glBindTexture(GL_TEXTURE_2D, frontTexture_);
+    glBindTexture(GL_TEXTURE_2D, frontInBack_ ? backBuffer_->TextureObject()->id : frontTexture_);
     glGetTexImage(GL_TEXTURE_2D, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, picture.data());
     dirty_ |= kDirtyTextures;
 

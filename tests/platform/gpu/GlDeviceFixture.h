@@ -122,8 +122,13 @@ protected:
     // Presents and reads the window's picture back through the front-buffer capture: rows from
     // the top, packed A, R, G, B.
     std::vector<uint32_t> PresentAndCapture(uint32_t width = kWidth, uint32_t height = kHeight) {
-        std::vector<uint32_t> pixels;
         EXPECT_EQ(device_->Present(), plat::gpu::Result::Ok);
+        return Capture(width, height);
+    }
+
+    // Reads the front buffer (the picture last presented) without presenting.
+    std::vector<uint32_t> Capture(uint32_t width = kWidth, uint32_t height = kHeight) {
+        std::vector<uint32_t> pixels;
         plat::gpu::DisplayMode mode{};
         EXPECT_EQ(device_->GetAdapterDisplayMode(&mode), plat::gpu::Result::Ok);
         auto screen = device_->CreateOffscreenPlainSurface(mode.width, mode.height, plat::gpu::kFmtA8R8G8B8,

@@ -184,6 +184,27 @@ TEST_F(GlDeviceTest, RowZeroOfTheCaptureAndOfTheWindowIsTheTop) {
     EXPECT_EQ(At(window, 5, kHeight - 1) & 0xFFFFFF, 0u);
 }
 
+// The front buffer is the picture last presented, whatever the back buffer holds meanwhile:
+// right after a present (when both are the same picture), and while the next frame is being
+// cleared and drawn, over several frames.
+TEST_F(GlDeviceTest, CaptureShowsThePresentedPictureWhileTheNextFrameIsDrawn) {
+    const uint32_t colors[] = {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu};
+    ASSERT_EQ(device_->SetRenderState(kRsLighting, 0), Result::Ok);
+    ASSERT_EQ(device_->SetTextureStageState(0, kTssColorOp, kTopSelectArg1), Result::Ok);
+    ASSERT_EQ(device_->SetTextureStageState(0, kTssColorArg1, kTaDiffuse), Result::Ok);
+    ClearTo(colors[0]);
+    for (int frame = 0; frame < 3; ++frame) {
+        std::vector<uint32_t> presented = PresentAndCapture();
+        ASSERT_EQ(At(presented, 20, 20), colors[frame]) << "frame " << frame;
+        if (frame == 2) break;
+        ClearTo(colors[frame + 1]);
+        ASSERT_EQ(device_->BeginScene(), Result::Ok);
+        ASSERT_NO_FATAL_FAILURE(DrawRect(0.0f, 0.0f, 8.0f, 8.0f, 0xFFFFFFFF));
+        ASSERT_EQ(device_->EndScene(), Result::Ok);
+        EXPECT_TRUE(Capture() == presented) << "frame " << frame;
+    }
+}
+
 TEST_F(GlDeviceTest, GammaRampReachesTheWindowButNotTheCapture) {
     GammaRamp ramp{};
     for (int i = 0; i < 256; ++i) {
