@@ -14,8 +14,9 @@ class Screen;
 
 namespace Menus {
 
-// Builds the main menu, the options menu and the Video, Audio and Controls screens, then reads
-// the settings file when there is one. Called once, after the devices and the engine font exist.
+// Builds the main menu, the options menu, the Video, Audio and Controls screens, the
+// single-player menu and the high-score and credits screens, then reads the settings file when
+// there is one. Called once, after the devices and the engine font exist.
 void Build();
 
 // The position of widget i of an options screen: (135, 162 + 27 i); Esc and Backspace then
@@ -35,11 +36,11 @@ OptionsMenu* GetOptionsMenu();
 Screen* GetVideoScreen();
 Screen* GetAudioScreen();
 Screen* GetControlsScreen();
-// The screens built elsewhere register themselves here; null until they do.
+// The front end's other screens, registered here by Build; null before it.
 MLP*& SinglePlayerMenuSlot();
 MLP*& HighScoreScreenSlot();
 MLP*& CreditsScreenSlot();
-// Makes a new exit screen over the background; null in a build without one.
+// Makes a new exit screen over the background.
 using ExitScreenMaker = MLP* (*)(const SharedName& background);
 ExitScreenMaker& ExitScreenMakerSlot();
 // Switches the main menu's resume item.

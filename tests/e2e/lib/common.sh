@@ -12,8 +12,11 @@ py=/usr/bin/python3
 work=$(mktemp -d /tmp/zv-e2e.XXXXXX)
 game_pid=""
 
+xvfb_pid=""
+
 cleanup() {
   if [ -n "$game_pid" ] && kill -0 "$game_pid" 2>/dev/null; then kill -KILL "$game_pid" 2>/dev/null || true; fi
+  if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; fi
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -31,6 +34,21 @@ fail() {
   exit 1
 }
 
+# Each script gets a virtual display of its own, so several can run side by side without sharing
+# the keyboard focus, the pointer or what lies over their windows. Xvfb picks a free display
+# number and writes it once it accepts connections. Without Xvfb the given display is used.
+if command -v Xvfb >/dev/null; then
+  Xvfb -displayfd 5 -screen 0 1280x1024x24 -nolisten tcp 5>"$work/display" >/dev/null 2>&1 &
+  xvfb_pid=$!
+  for _ in $(seq 100); do
+    [ -s "$work/display" ] && break
+    kill -0 "$xvfb_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  [ -s "$work/display" ] || { echo "FAIL: Xvfb did not start" >&2; exit 1; }
+  export DISPLAY=":$(head -n 1 "$work/display")"
+  rm -f "$work/display"
+fi
 [ -n "${DISPLAY:-}" ] || { echo "SKIP: no display"; exit 0; }
 if [ -d "$data" ]; then
   for entry in "$data"/*; do [ -e "$entry" ] && ln -s "$entry" "$work/"; done
