@@ -32,7 +32,9 @@ SharedPageResources& Shared() {
     return shared;
 }
 
-float Lerp(float from, float to, float t) { return from + (to - from) * std::clamp(t, 0.0f, 1.0f); }
+float Lerp(float from, float to, float t) {
+    return from + (to - from) * std::clamp(t, 0.0f, 1.0f);
+}
 
 void DrawLabel(Font* font, const SharedName& text, GuiPoint at, const ColorRGBA& color, Shader* shader) {
     SpriteRenderer* sprites = Engine().GetSpriteRenderer();
@@ -42,19 +44,27 @@ void DrawLabel(Font* font, const SharedName& text, GuiPoint at, const ColorRGBA&
 }
 
 // A glow above 1.0 counts as falling back from the peak: 2 - glow.
-float FoldedGlow(float glow) { return glow > 1.0f ? 2.0f - glow : glow; }
+float FoldedGlow(float glow) {
+    return glow > 1.0f ? 2.0f - glow : glow;
+}
 
 }  // namespace
 
-float RandomEffectStart() { return -800.0f - static_cast<float>(EngineRand() % 1000); }
+float RandomEffectStart() {
+    return -800.0f - static_cast<float>(EngineRand() % 1000);
+}
 
 float& MenuPage::EffectPosition() {
     static float position = -800.0f;
     return position;
 }
 
-Font* MenuPage::ItemFont() { return Shared().itemFont; }
-Font* MenuPage::GlowFont() { return Shared().glowFont; }
+Font* MenuPage::ItemFont() {
+    return Shared().itemFont;
+}
+Font* MenuPage::GlowFont() {
+    return Shared().glowFont;
+}
 
 void MenuPage::UseFonts(Font* itemFont, Font* glowFont) {
     delete Shared().itemFont;
@@ -77,8 +87,10 @@ MenuPage::MenuPage(const SharedName& pageName, int32_t menuId) : menuId_(menuId)
     SharedPageResources& shared = Shared();
     if (video != nullptr && video->IsDeviceCreated()) {
         if (shared.cursor == nullptr) shared.cursor = video->GetTexture("Mouse.ZVT");
-        if (shared.itemFont == nullptr) shared.itemFont = Font::Create(video, kFontAllSets, "Impact", 32, true, 0.5f);
-        if (shared.glowFont == nullptr) shared.glowFont = Font::Create(video, kFontAllSets, "Impact", 32, true, 5.0f);
+        if (shared.itemFont == nullptr)
+            shared.itemFont = Font::Create(video, kFontAllSets, "Impact", 32, true, 0.5f);
+        if (shared.glowFont == nullptr)
+            shared.glowFont = Font::Create(video, kFontAllSets, "Impact", 32, true, 5.0f);
     }
     EffectPosition() = RandomEffectStart();
 }
@@ -100,7 +112,8 @@ void MenuPage::AddItem() {
 
 GuiPoint MenuPage::ItemPosition(int32_t index) const {
     const MenuItem& item = items_[static_cast<size_t>(index)];
-    return GuiPoint{kItemStepX * index + static_cast<int32_t>(item.slide) + kItemX, kItemY + kItemStepY * index};
+    return GuiPoint{kItemStepX * index + static_cast<int32_t>(item.slide) + kItemX,
+                    kItemY + kItemStepY * index};
 }
 
 void MenuPage::SelectItem(int32_t index, bool silent) {
@@ -131,8 +144,8 @@ int32_t MenuPage::ItemAt(GuiPoint point) const {
         if (item.enabled == 0) continue;
         GuiPoint at = ItemPosition(i);
         float width = GuiTextWidth(font, item.label);
-        if (point.x >= at.x && static_cast<float>(point.x) < static_cast<float>(at.x) + width && point.y >= at.y &&
-            point.y < at.y + height) {
+        if (point.x >= at.x && static_cast<float>(point.x) < static_cast<float>(at.x) + width &&
+            point.y >= at.y && point.y < at.y + height) {
             return i;
         }
     }
@@ -144,21 +157,8 @@ void MenuPage::OnActivate() {
     if (video != nullptr) {
         delete effect_;
         effect_ = video->GetTexture("MenuEffect.ZVT");
-        if (users_ == 0) {
-            TextureDesc desc{};
-            desc.format = kPixelR8G8B8;
-            desc.kind = kTexture2D;
-            desc.imageWidth = static_cast<uint32_t>(std::max(video->BackBufferWidth(), 0));
-            desc.imageHeight = static_cast<uint32_t>(std::max(video->BackBufferHeight(), 0));
-            desc.textureWidth = 1024;
-            desc.textureHeight = 1024;
-            desc.levels = 1;
-            desc.renderTarget = 1;
-            renderTarget_ = video->CreateTexture(desc);
-            const int size[2] = {1024, 1024};
-            depthSurface_ = video->CreateDepthSurface(size, kPixelD24S8, true, renderTarget_);
-        }
     }
+    if (users_ == 0) GuiCreatePrivateTarget(&renderTarget_, &depthSurface_);
     users_ += 1;
     for (int32_t i = 0; i < static_cast<int32_t>(items_.size()); ++i) {
         MenuItem& item = items_[static_cast<size_t>(i)];
@@ -195,10 +195,7 @@ void MenuPage::OnCovered() {
     users_ -= 1;
     if (users_ > 0) return;
     users_ = 0;
-    delete depthSurface_;
-    depthSurface_ = nullptr;
-    delete renderTarget_;
-    renderTarget_ = nullptr;
+    GuiReleasePrivateTarget(&renderTarget_, &depthSurface_);
 }
 
 void MenuPage::Animate(float dt, bool current) {
@@ -214,7 +211,8 @@ void MenuPage::Animate(float dt, bool current) {
     newest.alpha = Lerp(newest.alpha, 1.0f, 3.0f * dt);
 
     // Typing of the newest picture's item once every item has arrived.
-    if (newest.item >= 0 && newest.item < static_cast<int32_t>(items_.size()) && items_.back().slide > kArrivedSlide) {
+    if (newest.item >= 0 && newest.item < static_cast<int32_t>(items_.size()) &&
+        items_.back().slide > kArrivedSlide) {
         MenuItem& item = items_[static_cast<size_t>(newest.item)];
         float length = static_cast<float>(item.description.Length());
         if (item.typed < length) {
@@ -281,8 +279,10 @@ void MenuPage::DrawContents() {
         const MenuItem& item = items_[static_cast<size_t>(i)];
         GuiPoint at = ItemPosition(i);
         float shade = item.enabled != 0 ? 0.75f : 0.375f;
-        DrawLabel(ItemFont(), item.label, at, ColorRGBA{shade, shade, shade, 1.0f}, SpriteRenderer::AlphaShader());
-        DrawLabel(GlowFont(), item.label, at, ColorRGBA{0.25f, 0.25f, 0.25f, (item.scale - 1.0f) * 2.0f + 0.5f},
+        DrawLabel(ItemFont(), item.label, at, ColorRGBA{shade, shade, shade, 1.0f},
+                  SpriteRenderer::AlphaShader());
+        DrawLabel(GlowFont(), item.label, at,
+                  ColorRGBA{0.25f, 0.25f, 0.25f, (item.scale - 1.0f) * 2.0f + 0.5f},
                   SpriteRenderer::AddShader());
         DrawLabel(GlowFont(), item.label, at, ColorRGBA{1.0f, 1.0f, 1.0f, 0.5f * FoldedGlow(item.glow)},
                   SpriteRenderer::AddShader());

@@ -7,8 +7,8 @@
 #include "app/MainMenu.h"
 #include "app/MenuMask.h"
 #include "app/Menus.h"
-#include "engine/Options.h"
 #include "engine/GuiDraw.h"
+#include "engine/Options.h"
 #include "engine/zvEngine.h"
 #include "game/chopper/ChopperType.h"
 #include "game/mission/zvBaseMission_C.h"
@@ -23,7 +23,9 @@ namespace {
 
 constexpr KeyCode kKeyEscape = 0x01;
 
-float LerpClamped(float from, float to, float t) { return from + (to - from) * std::clamp(t, 0.0f, 1.0f); }
+float LerpClamped(float from, float to, float t) {
+    return from + (to - from) * std::clamp(t, 0.0f, 1.0f);
+}
 
 // A black veil with the alpha over the whole screen (or the whole used image of a target).
 void FillBlack(float alpha) {
@@ -60,9 +62,13 @@ bool EngineHolds(const MLP* mlp) {
 
 }  // namespace
 
-int32_t& LastPilotChoice() { return SettingsStoredValues().lastPilotChoice; }
+int32_t& LastPilotChoice() {
+    return SettingsStoredValues().lastPilotChoice;
+}
 
-SinglePlayerMenu::SinglePlayerMenu(uint16_t gamePort) : gamePort_(gamePort) { name = "SP"; }
+SinglePlayerMenu::SinglePlayerMenu(uint16_t gamePort) : gamePort_(gamePort) {
+    name = "SP";
+}
 
 SinglePlayerMenu::~SinglePlayerMenu() {
     mask_.clear();
@@ -90,20 +96,7 @@ void SinglePlayerMenu::OnActivate() {
         pictureB_ = video->GetTexture("sidechick2b.zvt");
     }
     if (users_ == 0) {
-        if (video != nullptr) {
-            TextureDesc desc{};
-            desc.format = kPixelR8G8B8;
-            desc.kind = kTexture2D;
-            desc.imageWidth = static_cast<uint32_t>(std::max(video->BackBufferWidth(), 0));
-            desc.imageHeight = static_cast<uint32_t>(std::max(video->BackBufferHeight(), 0));
-            desc.textureWidth = 1024;
-            desc.textureHeight = 1024;
-            desc.levels = 1;
-            desc.renderTarget = 1;
-            renderTarget_ = video->CreateTexture(desc);
-            const int size[2] = {1024, 1024};
-            depthSurface_ = video->CreateDepthSurface(size, kPixelD24S8, true, renderTarget_);
-        }
+        GuiCreatePrivateTarget(&renderTarget_, &depthSurface_);
         LoadMenuMask(&mask_, &maskWidth_, SharedName("Menu\\SPMask.TGA"));
     }
     users_ += 1;
@@ -115,16 +108,15 @@ void SinglePlayerMenu::OnActivate() {
     fadeOut_ = 0.0f;
 }
 
-void SinglePlayerMenu::OnDeactivate() { ReleaseTextures(); }
+void SinglePlayerMenu::OnDeactivate() {
+    ReleaseTextures();
+}
 
 void SinglePlayerMenu::OnCovered() {
     users_ -= 1;
     if (users_ > 0) return;
     users_ = 0;
-    delete depthSurface_;
-    depthSurface_ = nullptr;
-    delete renderTarget_;
-    renderTarget_ = nullptr;
+    GuiReleasePrivateTarget(&renderTarget_, &depthSurface_);
     mask_.clear();
     maskWidth_ = 0;
 }

@@ -1,6 +1,9 @@
 #include "engine/GuiDraw.h"
 
+#include <algorithm>
+
 #include "engine/zvEngine.h"
+#include "render/DepthSurface.h"
 #include "render/Font.h"
 #include "render/SpriteRenderer.h"
 #include "render/Texture.h"
@@ -8,9 +11,13 @@
 
 namespace {
 
-SpriteRenderer* Sprites() { return Engine().GetSpriteRenderer(); }
+SpriteRenderer* Sprites() {
+    return Engine().GetSpriteRenderer();
+}
 
-RectF ToRect(const float r[4]) { return RectF{r[0], r[1], r[2], r[3]}; }
+RectF ToRect(const float r[4]) {
+    return RectF{r[0], r[1], r[2], r[3]};
+}
 
 }  // namespace
 
@@ -41,7 +48,8 @@ void GuiDrawImageStretched(Texture* texture, const float source[4], const float 
                            const ColorRGBA& color) {
     SpriteRenderer* sprites = Sprites();
     if (sprites == nullptr || texture == nullptr) return;
-    sprites->DrawImageStretched(texture, ToRect(source), ToRect(destination), color, SpriteRenderer::AlphaShader());
+    sprites->DrawImageStretched(texture, ToRect(source), ToRect(destination), color,
+                                SpriteRenderer::AlphaShader());
 }
 
 int32_t GuiCharIndexAtWidth(Font* font, const SharedName& text, float width, int32_t first, int32_t count) {
@@ -50,9 +58,13 @@ int32_t GuiCharIndexAtWidth(Font* font, const SharedName& text, float width, int
     return static_cast<int32_t>(font->CharIndexAtWidth(text.CStr(), width, range));
 }
 
-int32_t GuiFontPointSize(Font* font) { return font != nullptr ? font->PointSize() : 0; }
+int32_t GuiFontPointSize(Font* font) {
+    return font != nullptr ? font->PointSize() : 0;
+}
 
-float GuiTextWidth(Font* font, const SharedName& text) { return font != nullptr ? font->TextWidth(text.CStr()) : 0.0f; }
+float GuiTextWidth(Font* font, const SharedName& text) {
+    return font != nullptr ? font->TextWidth(text.CStr()) : 0.0f;
+}
 
 int32_t GuiFontHeight(Font* font) {
     if (font == nullptr) return 0;
@@ -76,6 +88,33 @@ void GuiDrawImageFullScreen(Texture* texture, const ColorRGBA& color) {
     const float destination[4] = {0.0f, 0.0f, static_cast<float>(video->BackBufferWidth()),
                                   static_cast<float>(video->BackBufferHeight())};
     GuiDrawImageStretched(texture, source, destination, color);
+}
+
+void GuiCreatePrivateTarget(Texture** target, DepthSurface** depth) {
+    Video* video = Engine().GetVideo();
+    if (video == nullptr) return;
+    constexpr int kTargetSize = 1024;
+    TextureDesc desc{};
+    desc.format = kPixelR8G8B8;
+    desc.kind = kTexture2D;
+    desc.imageWidth = static_cast<uint32_t>(std::max(video->BackBufferWidth(), 0));
+    desc.imageHeight = static_cast<uint32_t>(std::max(video->BackBufferHeight(), 0));
+    desc.textureWidth = kTargetSize;
+    desc.textureHeight = kTargetSize;
+    desc.levels = 1;
+    desc.dynamic = 0;
+    desc.renderTarget = 1;
+    desc.autoMipmaps = 0;
+    *target = video->CreateTexture(desc);
+    const int size[2] = {kTargetSize, kTargetSize};
+    *depth = video->CreateDepthSurface(size, kPixelD24S8, true, *target);
+}
+
+void GuiReleasePrivateTarget(Texture** target, DepthSurface** depth) {
+    delete *depth;
+    *depth = nullptr;
+    delete *target;
+    *target = nullptr;
 }
 
 bool GuiBeginPrivateTarget(Texture* target, DepthSurface* depth) {

@@ -27,6 +27,11 @@ void GuiDrawImageStretched(Texture* texture, const float source[4], const float 
 void GuiWholeSource(const Texture* texture, float source[4]);
 // The texture's whole image stretched over the back buffer.
 void GuiDrawImageFullScreen(Texture* texture, const ColorRGBA& color);
+// Makes a screen's private render target: a 1024 x 1024 texture whose used image is the back
+// buffer's size, with its depth surface; both stay null without a device.
+void GuiCreatePrivateTarget(Texture** target, DepthSurface** depth);
+// Deletes both and sets them to null.
+void GuiReleasePrivateTarget(Texture** target, DepthSurface** depth);
 // Points the device at a screen's private render target and its depth surface and begins a scene;
 // false (nothing changed) without a device or a target. GuiEndPrivateTarget ends the scene and
 // points the device back at the back buffer.

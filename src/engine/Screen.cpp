@@ -18,7 +18,8 @@ Texture*& CursorTexture() {
 
 }  // namespace
 
-Screen::Screen(const SharedName& screenName, const SharedName& backgroundName) : backgroundName_(backgroundName) {
+Screen::Screen(const SharedName& screenName, const SharedName& backgroundName)
+    : backgroundName_(backgroundName) {
     name = screenName;
     if (CursorTexture() == nullptr && Engine().GetVideo() != nullptr) {
         CursorTexture() = Engine().GetVideo()->GetTexture("Mouse.ZVT");
@@ -32,7 +33,9 @@ Screen::~Screen() {
     delete renderTarget_;
 }
 
-void Screen::AddWidget(Widget* widget) { widgets_.push_back(widget); }
+void Screen::AddWidget(Widget* widget) {
+    widgets_.push_back(widget);
+}
 
 void Screen::AddHotkey(KeyCode key, int widgetIndex) {
     Widget* widget = widgetIndex >= 0 && widgetIndex < static_cast<int>(widgets_.size())
@@ -81,7 +84,8 @@ void Screen::HandleInput() {
 
     if (mouseEnabled_ != 0) {
         const float* movement = input->GetMouseMovement();
-        bool clicked = input->MouseButtonPressed(0) || input->MouseButtonPressed(1) || input->MouseButtonPressed(2);
+        bool clicked =
+            input->MouseButtonPressed(0) || input->MouseButtonPressed(1) || input->MouseButtonPressed(2);
         if (movement[0] != 0.0f || movement[1] != 0.0f || clicked) {
             for (size_t i = 0; i < widgets_.size(); ++i) {
                 if (widgets_[i]->Contains(cursor)) {
@@ -173,22 +177,7 @@ void Screen::OnActivate() {
             widgets_[static_cast<size_t>(focus_)]->SetFocus(true);
         }
     }
-    if (users_ == 0 && video != nullptr) {
-        TextureDesc desc{};
-        desc.format = kPixelR8G8B8;
-        desc.kind = kTexture2D;
-        desc.imageWidth = static_cast<uint32_t>(std::max(video->BackBufferWidth(), 0));
-        desc.imageHeight = static_cast<uint32_t>(std::max(video->BackBufferHeight(), 0));
-        desc.textureWidth = kTargetSize;
-        desc.textureHeight = kTargetSize;
-        desc.levels = 1;
-        desc.dynamic = 0;
-        desc.renderTarget = 1;
-        desc.autoMipmaps = 0;
-        renderTarget_ = video->CreateTexture(desc);
-        const int size[2] = {kTargetSize, kTargetSize};
-        depthSurface_ = video->CreateDepthSurface(size, kPixelD24S8, true, renderTarget_);
-    }
+    if (users_ == 0) GuiCreatePrivateTarget(&renderTarget_, &depthSurface_);
     users_ += 1;
 }
 
@@ -205,8 +194,5 @@ void Screen::OnCovered() {
     users_ -= 1;
     if (users_ > 0) return;
     users_ = 0;
-    delete depthSurface_;
-    depthSurface_ = nullptr;
-    delete renderTarget_;
-    renderTarget_ = nullptr;
+    GuiReleasePrivateTarget(&renderTarget_, &depthSurface_);
 }

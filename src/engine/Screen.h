@@ -17,9 +17,6 @@ class Texture;
 
 class Screen : public MLP {
 public:
-    // Side of the square render target and its depth surface.
-    static constexpr int32_t kTargetSize = 1024;
-
     struct Hotkey {
         KeyCode key;
         Widget* widget;

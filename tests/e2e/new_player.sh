@@ -16,29 +16,6 @@ settings="$work/Textures/crete07.ZVT"
 cp "$first_run" "$settings"
 
 screens() { "$py" "$e2e_lib/game_screens.py" "$window" "$@"; }
-# The frame's information line names the current main-loop process.
-current() {
-  [ "$(grep -ao 'Using [A-Za-z]* for' Console.RTF | tail -n 1)" = "Using $1 for" ]
-}
-# waits SECONDS COMMAND...: runs the command until it succeeds, for the seconds at most.
-waits() {
-  local seconds=$1
-  shift
-  for _ in $(seq $((seconds * 5))); do
-    "$@" >/dev/null 2>&1 && return 0
-    kill -0 "$game_pid" 2>/dev/null || return 1
-    sleep 0.2
-  done
-  "$@"
-}
-focus() {
-  for _ in $(seq 50); do
-    xdotool windowfocus "$window" 2>/dev/null || true
-    [ "$(xdotool getwindowfocus 2>/dev/null)" = "$window" ] && return 0
-    sleep 0.1
-  done
-  fail "the window never got the keyboard focus"
-}
 # The high-score rows of the settings file: "name|chopper|level|time|score" each.
 high_scores() {
   "$py" - "$settings" <<'PY'

@@ -9,7 +9,9 @@ namespace {
 constexpr float kPi = 3.14159265f;
 
 uint32_t Pack(float r, float g, float b, float a) {
-    auto byte = [](float c) { return static_cast<uint32_t>(std::lround(std::clamp(c, 0.0f, 1.0f) * 255.0f)); };
+    auto byte = [](float c) {
+        return static_cast<uint32_t>(std::lround(std::clamp(c, 0.0f, 1.0f) * 255.0f));
+    };
     return (byte(a) << 24) | (byte(r) << 16) | (byte(g) << 8) | byte(b);
 }
 
@@ -28,13 +30,14 @@ void Hue(float h, float rgb[3]) {
 
 // A smooth value noise in [0, 1] from a few sines (no state, the same picture on every run).
 float Waves(float x, float y) {
-    return 0.5f + 0.18f * std::sin(x * 0.021f + 1.3f) * std::cos(y * 0.017f) + 0.12f * std::sin((x + y) * 0.043f) +
-           0.06f * std::sin(x * 0.11f - y * 0.07f);
+    return 0.5f + 0.18f * std::sin(x * 0.021f + 1.3f) * std::cos(y * 0.017f) +
+           0.12f * std::sin((x + y) * 0.043f) + 0.06f * std::sin(x * 0.11f - y * 0.07f);
 }
 
 // Hills along the bottom: the height above the picture's bottom at x, in pixels of a 512 picture.
 float Ridge(float x) {
-    return 70.0f + 28.0f * std::sin(x * 0.013f) + 16.0f * std::sin(x * 0.031f + 2.0f) + 7.0f * std::sin(x * 0.09f);
+    return 70.0f + 28.0f * std::sin(x * 0.013f) + 16.0f * std::sin(x * 0.031f + 2.0f) +
+           7.0f * std::sin(x * 0.09f);
 }
 
 }  // namespace
@@ -119,7 +122,8 @@ ArgbImage PaintMenuItemImage(int menu, int item) {
     const uint32_t size = 256;
     ArgbImage image(size, size);
     float rgb[3];
-    Hue(std::fmod(0.55f + 0.13f * static_cast<float>(item) + 0.31f * static_cast<float>(menu - 1), 1.0f), rgb);
+    Hue(std::fmod(0.55f + 0.13f * static_cast<float>(item) + 0.31f * static_cast<float>(menu - 1), 1.0f),
+        rgb);
     int blades = 2 + (item + menu) % 4;
     for (uint32_t y = 0; y < size; ++y) {
         for (uint32_t x = 0; x < size; ++x) {
@@ -168,18 +172,11 @@ ArgbImage PaintScreenBackground(float hue) {
 
 bool MakeDemoMenuTextures(const std::filesystem::path& outDir, std::string* error) {
     const std::filesystem::path menu = outDir / "Menu";
-    std::error_code ignored;
-    std::filesystem::create_directories(menu, ignored);
     auto write = [&](const std::string& name, const ArgbImage& image) {
-        std::filesystem::path path = menu / name;
-        if (!WriteZvtImage(SharedName(path.string().c_str()), image, 0, false)) {
-            *error = "cannot write " + path.string();
-            return false;
-        }
-        std::printf("zvgen: wrote %s\n", path.string().c_str());
-        return true;
+        return WriteDemoPicture(menu / name, image, 0, error);
     };
-    if (!write("Menu.ZVT", PaintMenuBackground()) || !write("MenuEffect.ZVT", PaintMenuEffect())) return false;
+    if (!write("Menu.ZVT", PaintMenuBackground()) || !write("MenuEffect.ZVT", PaintMenuEffect()))
+        return false;
     const int itemCounts[2] = {6, 4};
     for (int menuIndex = 1; menuIndex <= 2; ++menuIndex) {
         for (int item = 1; item <= itemCounts[menuIndex - 1]; ++item) {
@@ -188,6 +185,7 @@ bool MakeDemoMenuTextures(const std::filesystem::path& outDir, std::string* erro
             if (!write(name, PaintMenuItemImage(menuIndex, item))) return false;
         }
     }
-    return write("Video.ZVT", PaintScreenBackground(0.58f)) && write("Audio.ZVT", PaintScreenBackground(0.08f)) &&
+    return write("Video.ZVT", PaintScreenBackground(0.58f)) &&
+           write("Audio.ZVT", PaintScreenBackground(0.08f)) &&
            write("Controls.ZVT", PaintScreenBackground(0.35f));
 }

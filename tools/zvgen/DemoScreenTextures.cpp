@@ -20,7 +20,9 @@ struct Rgb {
     float r, g, b;
 };
 
-Rgb Mix(Rgb a, Rgb b, float t) { return Rgb{a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t}; }
+Rgb Mix(Rgb a, Rgb b, float t) {
+    return Rgb{a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t};
+}
 
 float Smooth(float edge0, float edge1, float x) {
     float t = std::clamp((x - edge0) / (edge1 - edge0), 0.0f, 1.0f);
@@ -71,10 +73,14 @@ public:
                 int x0 = std::clamp(static_cast<int>(std::floor(fx)), 0, kWidth - 1);
                 int x1 = std::min(x0 + 1, kWidth - 1);
                 float tx = std::clamp(fx - static_cast<float>(x0), 0.0f, 1.0f);
-                Rgb top = Mix(pixels_[static_cast<size_t>(y0) * kWidth + x0], pixels_[static_cast<size_t>(y0) * kWidth + x1], tx);
-                Rgb bottom = Mix(pixels_[static_cast<size_t>(y1) * kWidth + x0], pixels_[static_cast<size_t>(y1) * kWidth + x1], tx);
+                Rgb top = Mix(pixels_[static_cast<size_t>(y0) * kWidth + x0],
+                              pixels_[static_cast<size_t>(y0) * kWidth + x1], tx);
+                Rgb bottom = Mix(pixels_[static_cast<size_t>(y1) * kWidth + x0],
+                                 pixels_[static_cast<size_t>(y1) * kWidth + x1], tx);
                 Rgb c = Mix(top, bottom, ty);
-                auto byte = [](float v) { return static_cast<uint32_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); };
+                auto byte = [](float v) {
+                    return static_cast<uint32_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
+                };
                 image.At(x, y) = 0xFF000000u | (byte(c.r) << 16) | (byte(c.g) << 8) | byte(c.b);
             }
         }
@@ -100,13 +106,17 @@ void PaintDusk(Canvas& canvas, float horizonY, float glowX, float sunRadius = 0.
             float warm = Smooth(0.45f, 1.0f, v) * std::exp(-std::pow((fx - glowX) / 420.0f, 2.0f));
             sky = Mix(sky, glow, 0.85f * warm);
             // Stars: sparse, brighter high up.
-            if (Hash(x, y) > 0.9975f && v < 0.7f) sky = Mix(sky, Rgb{1.0f, 1.0f, 0.95f}, 0.5f + 0.5f * Hash(y, x));
+            if (Hash(x, y) > 0.9975f && v < 0.7f)
+                sky = Mix(sky, Rgb{1.0f, 1.0f, 0.95f}, 0.5f + 0.5f * Hash(y, x));
             if (sunRadius > 0.0f) {
                 float d = std::hypot(fx - glowX, fy - (horizonY - 15.0f));
-                sky = Mix(sky, Rgb{1.0f, 0.74f, 0.32f}, 0.92f * (1.0f - Smooth(sunRadius - 3.0f, sunRadius + 1.0f, d)));
+                sky = Mix(sky, Rgb{1.0f, 0.74f, 0.32f},
+                          0.92f * (1.0f - Smooth(sunRadius - 3.0f, sunRadius + 1.0f, d)));
             }
-            float far = horizonY - 40.0f - 22.0f * std::sin(fx * 0.011f + 0.7f) - 12.0f * std::sin(fx * 0.029f);
-            float near = horizonY + 10.0f - 30.0f * std::sin(fx * 0.007f + 2.0f) - 9.0f * std::sin(fx * 0.041f + 1.0f);
+            float far =
+                horizonY - 40.0f - 22.0f * std::sin(fx * 0.011f + 0.7f) - 12.0f * std::sin(fx * 0.029f);
+            float near =
+                horizonY + 10.0f - 30.0f * std::sin(fx * 0.007f + 2.0f) - 9.0f * std::sin(fx * 0.041f + 1.0f);
             if (fy > far) sky = Mix(sky, Rgb{0.10f, 0.08f, 0.16f}, Smooth(far, far + 1.5f, fy) * 0.9f);
             if (fy > near) sky = Mix(sky, Rgb{0.03f, 0.03f, 0.06f}, Smooth(near, near + 1.5f, fy));
             canvas.At(x, y) = sky;
@@ -127,8 +137,9 @@ void PaintChopper(Canvas& canvas, float cx, float cy, float scale, float tilt) {
             bool fin = lx < -72.0f && lx > -84.0f && ly < -2.0f && ly > -20.0f + (lx + 84.0f) * 0.4f;
             bool mast = std::fabs(lx) < 3.0f && ly < -12.0f && ly > -20.0f;
             bool rotor = ly > -22.0f && ly < -19.5f && std::fabs(lx) < 78.0f;
-            bool skid = (ly > 21.0f && ly < 23.5f && lx > -28.0f && lx < 30.0f) ||
-                        ((std::fabs(lx - 15.0f) < 1.5f || std::fabs(lx + 15.0f) < 1.5f) && ly > 12.0f && ly < 22.0f);
+            bool skid =
+                (ly > 21.0f && ly < 23.5f && lx > -28.0f && lx < 30.0f) ||
+                ((std::fabs(lx - 15.0f) < 1.5f || std::fabs(lx + 15.0f) < 1.5f) && ly > 12.0f && ly < 22.0f);
             float a = (body || boom || fin || mast || skid) ? 1.0f : rotor ? 0.55f : 0.0f;
             canvas.Blend(x, y, dark, a);
         }
@@ -139,7 +150,8 @@ void PaintChopper(Canvas& canvas, float cx, float cy, float scale, float tilt) {
 class Lettering {
 public:
     Lettering(int32_t pixels, bool bold, const char* face)
-        : font_(plat::font::CreateFont(-pixels, bold ? plat::font::kWeightBold : plat::font::kWeightNormal, face)) {}
+        : font_(plat::font::CreateFont(-pixels, bold ? plat::font::kWeightBold : plat::font::kWeightNormal,
+                                       face)) {}
     bool Ok() const { return font_ != nullptr; }
 
     int32_t Width(const std::string& text) const {
@@ -165,9 +177,11 @@ public:
             int32_t shift = pass == 0 ? 2 : 0;
             for (int32_t y = 0; y < height; ++y) {
                 for (int32_t px = 0; px < width; ++px) {
-                    float coverage = static_cast<float>(pixels[static_cast<size_t>(y) * width + px] & 0xFF) / 255.0f;
+                    float coverage =
+                        static_cast<float>(pixels[static_cast<size_t>(y) * width + px] & 0xFF) / 255.0f;
                     if (pass == 0) {
-                        canvas.Blend(left + px + shift, top + y + shift, Rgb{0.0f, 0.0f, 0.0f}, 0.7f * coverage);
+                        canvas.Blend(left + px + shift, top + y + shift, Rgb{0.0f, 0.0f, 0.0f},
+                                     0.7f * coverage);
                     } else {
                         canvas.Blend(left + px, top + y, color, coverage);
                     }
@@ -204,11 +218,13 @@ ArgbImage PaintCredits(const Fonts& fonts) {
         std::vector<const char*> lines;
     };
     const Section sections[] = {
-        {"Founding engineers", {"The Rotorwatch team: engine, flight, weapons,", "world, sound, menus and tools"}},
+        {"Founding engineers",
+         {"The Rotorwatch team: engine, flight, weapons,", "world, sound, menus and tools"}},
         {"Engine", {"zvEngine"}},
-        {"Built with", {"Expat  -  XML parsing", "ODE, the Open Dynamics Engine  -  collision",
-                        "libvorbis and libogg  -  music and sound", "SDL2  -  window, input and audio",
-                        "FreeType  -  lettering"}},
+        {"Built with",
+         {"Expat  -  XML parsing", "ODE, the Open Dynamics Engine  -  collision",
+          "libvorbis and libogg  -  music and sound", "SDL2  -  window, input and audio",
+          "FreeType  -  lettering"}},
         {"Thanks for playing", {}},
     };
     int32_t y = 170;
@@ -259,17 +275,8 @@ bool MakeDemoScreenTextures(const std::filesystem::path& outDir, std::string* er
         return false;
     }
     const std::filesystem::path menu = outDir / "Menu";
-    std::error_code ignored;
-    std::filesystem::create_directories(menu, ignored);
     auto write = [&](const char* name, const ArgbImage& image) {
-        std::filesystem::path path = menu / name;
-        // R8G8B8: the pictures are opaque.
-        if (!WriteZvtImage(SharedName(path.string().c_str()), image, 5, false)) {
-            *error = "cannot write " + path.string();
-            return false;
-        }
-        std::printf("zvgen: wrote %s\n", path.string().c_str());
-        return true;
+        return WriteDemoPicture(menu / name, image, 5, error);
     };
     return write("Credits.ZVT", PaintCredits(fonts)) && write("HighScores.ZVT", PaintHighScores(fonts)) &&
            write("Demo.ZVT", PaintClosing(fonts));

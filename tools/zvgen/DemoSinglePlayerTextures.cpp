@@ -15,10 +15,14 @@ struct Rgb {
 Rgb Mix(const Rgb& a, const Rgb& b, float t) {
     return Rgb{a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t};
 }
-Rgb Scale(const Rgb& c, float s) { return Rgb{c.r * s, c.g * s, c.b * s}; }
+Rgb Scale(const Rgb& c, float s) {
+    return Rgb{c.r * s, c.g * s, c.b * s};
+}
 
 uint32_t Pack(const Rgb& c, float a) {
-    auto byte = [](float v) { return static_cast<uint32_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); };
+    auto byte = [](float v) {
+        return static_cast<uint32_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
+    };
     return (byte(a) << 24) | (byte(c.r) << 16) | (byte(c.g) << 8) | byte(c.b);
 }
 
@@ -66,7 +70,8 @@ const PilotLook kLooks[2] = {
 // One pixel of the portrait at (px, py) relative to the panel's centre; alpha 0 where empty.
 Rgb PaintPilot(float px, float py, const PilotLook& look, float* alpha) {
     // The panel's own light: a glow behind the head falling off towards the edges.
-    float halo = std::exp(-((px * px) / (140.0f * 140.0f) + ((py + 70.0f) * (py + 70.0f)) / (170.0f * 170.0f)));
+    float halo =
+        std::exp(-((px * px) / (140.0f * 140.0f) + ((py + 70.0f) * (py + 70.0f)) / (170.0f * 170.0f)));
     Rgb colour = Scale(look.glow, 0.08f + 0.32f * halo);
     // Scan lines, faint.
     colour = Scale(colour, 0.85f + 0.15f * std::sin(py * 1.3f));
@@ -81,7 +86,8 @@ Rgb PaintPilot(float px, float py, const PilotLook& look, float* alpha) {
         float badge = Ellipse(px, py, 58.0f, 128.0f, 14.0f, 14.0f);
         if (badge < 1.0f) suit = Mix(look.helmet, Rgb{1.0f, 1.0f, 1.0f}, 0.3f * (1.0f - badge));
         // The collar: a V opening at the neck.
-        if (py < 110.0f && std::fabs(px) < (110.0f - py) * 0.5f + 6.0f && py > 58.0f) suit = Scale(look.suit, 0.45f);
+        if (py < 110.0f && std::fabs(px) < (110.0f - py) * 0.5f + 6.0f && py > 58.0f)
+            suit = Scale(look.suit, 0.45f);
         colour = Mix(colour, suit, Smooth(1.0f, 0.97f, torso));
     }
     // The neck.
@@ -95,7 +101,8 @@ Rgb PaintPilot(float px, float py, const PilotLook& look, float* alpha) {
     if (helmet < 1.0f) {
         float shade = DomeShade(px, py, hx, hy, hrx, hry);
         Rgb shell = Scale(look.helmet, shade);
-        if (std::fabs(px + 8.0f * (py - hy) / hry) < 9.0f && py < hy - 10.0f) shell = Mix(shell, Rgb{1, 1, 1}, 0.55f);
+        if (std::fabs(px + 8.0f * (py - hy) / hry) < 9.0f && py < hy - 10.0f)
+            shell = Mix(shell, Rgb{1, 1, 1}, 0.55f);
         // Specular spot.
         float spot = Ellipse(px, py, hx - 30.0f, hy - 45.0f, 22.0f, 14.0f);
         if (spot < 1.0f) shell = Mix(shell, Rgb{1, 1, 1}, 0.7f * (1.0f - spot));
@@ -107,7 +114,8 @@ Rgb PaintPilot(float px, float py, const PilotLook& look, float* alpha) {
         float visor = Ellipse(px, py, 0.0f, hy + 18.0f, 66.0f, 30.0f);
         if (visor < 1.0f && py > hy - 8.0f) {
             float streak = std::exp(-std::pow((px * 0.6f + (py - hy - 18.0f) * 1.4f + 10.0f) / 9.0f, 2.0f));
-            Rgb glass = Mix(Scale(look.visor, 0.12f + 0.25f * (py - hy + 8.0f) / 60.0f), look.visor, streak * 0.9f);
+            Rgb glass =
+                Mix(Scale(look.visor, 0.12f + 0.25f * (py - hy + 8.0f) / 60.0f), look.visor, streak * 0.9f);
             colour = Mix(colour, glass, Smooth(1.0f, 0.95f, visor));
         }
         // The ear cup.
@@ -160,10 +168,12 @@ ArgbImage PaintSinglePlayerBackground() {
             float v = fy / 600.0f;
             Rgb colour = Mix(Rgb{0.02f, 0.03f, 0.08f}, Rgb{0.10f, 0.12f, 0.22f}, Smooth(0.0f, 0.8f, v));
             // Horizon glow and the sea below it.
-            colour = Mix(colour, Rgb{0.35f, 0.18f, 0.12f}, std::exp(-std::pow((v - 0.78f) / 0.05f, 2.0f)) * 0.6f);
+            colour =
+                Mix(colour, Rgb{0.35f, 0.18f, 0.12f}, std::exp(-std::pow((v - 0.78f) / 0.05f, 2.0f)) * 0.6f);
             if (v > 0.8f) {
                 float ripple = 0.5f + 0.5f * std::sin(fx * 0.05f + std::sin(fy * 0.3f) * 2.0f);
-                colour = Mix(Rgb{0.03f, 0.05f, 0.09f}, Rgb{0.10f, 0.10f, 0.14f}, ripple * (1.0f - (v - 0.8f) * 3.0f));
+                colour = Mix(Rgb{0.03f, 0.05f, 0.09f}, Rgb{0.10f, 0.10f, 0.14f},
+                             ripple * (1.0f - (v - 0.8f) * 3.0f));
             }
             // A few stars.
             uint32_t hash = (x * 73856093u) ^ (y * 19349663u);
@@ -203,7 +213,8 @@ ArgbImage PaintLoadingScreen() {
             float disc = Smooth(150.0f, 140.0f, r) * Smooth(12.0f, 20.0f, r);
             colour = Mix(colour, Rgb{0.55f, 0.62f, 0.70f}, blades * disc * 0.45f);
             // Tip ring and hub.
-            colour = Mix(colour, Rgb{0.9f, 0.6f, 0.25f}, std::exp(-std::pow((r - 146.0f) / 2.0f, 2.0f)) * 0.8f);
+            colour =
+                Mix(colour, Rgb{0.9f, 0.6f, 0.25f}, std::exp(-std::pow((r - 146.0f) / 2.0f, 2.0f)) * 0.8f);
             if (r < 12.0f) colour = Rgb{0.75f, 0.75f, 0.8f};
             // The bar of lights.
             float by = static_cast<float>(y) + 0.5f - 420.0f;
@@ -211,7 +222,8 @@ ArgbImage PaintLoadingScreen() {
             if (std::fabs(by) < 6.0f && bx > 96.0f && bx < 416.0f) {
                 float cell = std::fmod(bx - 96.0f, 20.0f);
                 float lit = 1.0f - (bx - 96.0f) / 320.0f;
-                if (cell > 3.0f && cell < 17.0f) colour = Mix(Rgb{0.1f, 0.1f, 0.1f}, Rgb{1.0f, 0.65f, 0.2f}, lit);
+                if (cell > 3.0f && cell < 17.0f)
+                    colour = Mix(Rgb{0.1f, 0.1f, 0.1f}, Rgb{1.0f, 0.65f, 0.2f}, lit);
             }
             image.At(x, y) = Pack(colour, 1.0f);
         }
@@ -221,17 +233,10 @@ ArgbImage PaintLoadingScreen() {
 
 bool MakeDemoSinglePlayerTextures(const std::filesystem::path& outDir, std::string* error) {
     const std::filesystem::path menu = outDir / "Menu";
-    std::error_code ignored;
-    std::filesystem::create_directories(menu, ignored);
     auto write = [&](const std::string& name, const ArgbImage& image) {
-        std::filesystem::path path = menu / name;
-        if (!WriteZvtImage(SharedName(path.string().c_str()), image, 0, false)) {
-            *error = "cannot write " + path.string();
-            return false;
-        }
-        std::printf("zvgen: wrote %s\n", path.string().c_str());
-        return true;
+        return WriteDemoPicture(menu / name, image, 0, error);
     };
-    return write("SP.ZVT", PaintSinglePlayerBackground()) && write("sidechick1b.zvt", PaintPilotPortrait(0)) &&
+    return write("SP.ZVT", PaintSinglePlayerBackground()) &&
+           write("sidechick1b.zvt", PaintPilotPortrait(0)) &&
            write("sidechick2b.zvt", PaintPilotPortrait(1)) && write("Loading.ZVT", PaintLoadingScreen());
 }

@@ -130,3 +130,15 @@ bool WriteZvtImage(const SharedName& path, const ArgbImage& image, uint8_t forma
     }
     return WriteZvt(path, contents);
 }
+
+bool WriteDemoPicture(const std::filesystem::path& path, const ArgbImage& image, uint8_t formatCode,
+                      std::string* error) {
+    std::error_code ignored;
+    std::filesystem::create_directories(path.parent_path(), ignored);
+    if (!WriteZvtImage(SharedName(path.string().c_str()), image, formatCode, false)) {
+        *error = "cannot write " + path.string();
+        return false;
+    }
+    std::printf("zvgen: wrote %s\n", path.string().c_str());
+    return true;
+}

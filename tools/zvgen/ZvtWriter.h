@@ -5,6 +5,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
+#include <string>
 #include <vector>
 
 #include "core/SharedName.h"
@@ -49,3 +51,7 @@ std::vector<uint8_t> EncodeZvt(const ZvtContents& contents);
 bool WriteZvt(const SharedName& path, const ZvtContents& contents);
 // MakeZvtContents and WriteZvt in one.
 bool WriteZvtImage(const SharedName& path, const ArgbImage& image, uint8_t formatCode, bool mipmaps = true);
+// A picture of the demo data without mip levels: its folder made when missing, the file written
+// and named on stdout; false with the reason in error when it cannot be written.
+bool WriteDemoPicture(const std::filesystem::path& path, const ArgbImage& image, uint8_t formatCode,
+                      std::string* error);

@@ -166,3 +166,32 @@ console_ready() {
   done
   fail "the console never ran a typed line"
 }
+
+# current NAME: the newest frame information line (warning level 3) names NAME as the current
+# main-loop process.
+current() {
+  [ "$(grep -ao 'Using [A-Za-z]* for' Console.RTF 2>/dev/null | tail -n 1)" = "Using $1 for" ]
+}
+
+# waits SECONDS COMMAND...: runs the command until it succeeds, for the seconds at most; fails at
+# once when the game has ended.
+waits() {
+  local seconds=$1
+  shift
+  for _ in $(seq $((seconds * 5))); do
+    "$@" >/dev/null 2>&1 && return 0
+    kill -0 "$game_pid" 2>/dev/null || return 1
+    sleep 0.2
+  done
+  "$@"
+}
+
+# focus: gives the game's window ($window) the keyboard focus.
+focus() {
+  for _ in $(seq 50); do
+    xdotool windowfocus "$window" 2>/dev/null || true
+    [ "$(xdotool getwindowfocus 2>/dev/null)" = "$window" ] && return 0
+    sleep 0.1
+  done
+  fail "the window never got the keyboard focus"
+}
