@@ -51,7 +51,14 @@ if command -v Xvfb >/dev/null; then
 fi
 [ -n "${DISPLAY:-}" ] || { echo "SKIP: no display"; exit 0; }
 if [ -d "$data" ]; then
-  for entry in "$data"/*; do [ -e "$entry" ] && ln -s "$entry" "$work/"; done
+  # What the game writes in its folder (the log, screenshots) stays out: a game played in the data
+  # folder leaves them there, and runs side by side must not write into one shared file.
+  for entry in "$data"/*; do
+    case "$(basename "$entry" | tr '[:upper:]' '[:lower:]')" in
+      console.rtf | shot*.tga) ;;
+      *) [ -e "$entry" ] && ln -s "$entry" "$work/" ;;
+    esac
+  done
 fi
 # The game reads and writes its settings file in "Textures": each run gets a Textures folder of
 # its own, with links to the textures but without the data set's settings file, so runs start
