@@ -15,7 +15,7 @@
 #include "game/mission/zvBaseMission_C.h"
 #include "game/server/ServerApp.h"
 #include "net/NetTestSupport.h"
-#include "render/VideoFixture.h"
+#include "game/DemoGameFixture.h"
 #include "zvgen/DemoCameraPresets.h"
 #include "zvgen/DemoMeshes.h"
 #include "zvgen/DemoWorld.h"
@@ -24,23 +24,13 @@ namespace {
 
 constexpr float kFrameTime = 0.02f;
 
-class GameRestartTest : public zvtest::RecordingVideoTest {
+class GameRestartTest : public zvtest::DemoGameTest {
 protected:
     void SetUp() override {
-        InitVideo();
-        ClearChopperTypesForTests();
-        std::string error;
-        ASSERT_TRUE(MakeDemoWorld(dir.Path(), &error)) << error;
-        ASSERT_TRUE(WriteDemoMeshes(dir.Path(), &error)) << error;
-        ASSERT_TRUE(MakeDemoCameraPresets(dir.Path(), &error)) << error;
-        server = std::make_unique<ServerApp>(0);
-        ASSERT_NE(server->ListenPort(), 0);
-        client = std::make_unique<ClientApp>(video.get(), server->ListenPort());
+        StartDemoGame();
     }
     void TearDown() override {
-        client.reset();
-        server.reset();
-        ClearChopperTypesForTests();
+        StopDemoGame();
     }
     void Frame() {
         server->Step(kFrameTime);
@@ -52,10 +42,6 @@ protected:
         for (MessageReceiver* r : receivers) n += r->GetName() == name ? 1 : 0;
         return n;
     }
-
-    zvtest::TempDir dir;
-    std::unique_ptr<ServerApp> server;
-    std::unique_ptr<ClientApp> client;
 };
 
 TEST_F(GameRestartTest, NoEntityOfTheOldGameSurvivesARestartOnEitherSide) {

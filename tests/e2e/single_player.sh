@@ -30,18 +30,7 @@ done
 current SP || fail "Enter on Single Player did not open the pilot choice"
 waits 10 bash -c "! '$py' '$e2e_lib/main_menu.py' '$window'" || fail "the main menu is still shown"
 
-# The left pilot's panel of the screen mask; the click confirms the pilot under the cursor.
-xdotool mousemove --window "$window" 250 300
-sleep 0.3
-xdotool mousemove --window "$window" 252 302
-sleep 0.3
-for _ in 1 2 3; do
-  xdotool click 1
-  waits 5 grep -q 'Using LoadScreen for' Console.RTF && break
-done
-grep -q 'Using LoadScreen for' Console.RTF || fail "choosing a pilot did not start the load screen"
-waits 60 current ClientApp || fail "the game was never handed over to the client application"
-waits 60 "$py" "$e2e_lib/game_view.py" "$window" || fail "the world did not appear"
+fly_left_pilot
 [ -f "$settings" ] || fail "entering the game did not write the settings file"
 # Shutdown must write it again.
 rm -f "$settings"

@@ -202,3 +202,20 @@ focus() {
   done
   fail "the window never got the keyboard focus"
 }
+
+# fly_left_pilot: on the pilot choice, the cursor over the left pilot's panel of the screen mask
+# and a click, which confirms the pilot under the cursor; then the load screen, the hand-over to
+# the client application and the world on the screen.
+fly_left_pilot() {
+  xdotool mousemove --window "$window" 250 300
+  sleep 0.3
+  xdotool mousemove --window "$window" 252 302
+  sleep 0.3
+  for _ in 1 2 3; do
+    xdotool click 1
+    waits 5 grep -q 'Using LoadScreen for' Console.RTF && break
+  done
+  grep -q 'Using LoadScreen for' Console.RTF || fail "choosing a pilot did not start the load screen"
+  waits 90 current ClientApp || fail "the game was never handed over to the client application"
+  waits 60 "$py" "$e2e_lib/game_view.py" "$window" || fail "the world did not appear"
+}

@@ -19,7 +19,7 @@
 #include "game/weapons/zvRocket_S.h"
 #include "input/ControlOption.h"
 #include "net/NetTestSupport.h"
-#include "render/VideoFixture.h"
+#include "game/DemoGameFixture.h"
 #include "zvgen/DemoCameraPresets.h"
 #include "zvgen/DemoMeshes.h"
 #include "zvgen/DemoWorld.h"
@@ -47,15 +47,9 @@ float Distance(const Vec3& a, const Vec3& b) {
     return std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) + (a.z - b.z) * (a.z - b.z));
 }
 
-class ChopperClientGameTest : public zvtest::RecordingVideoTest {
+class ChopperClientGameTest : public zvtest::DemoGameTest {
 protected:
     void SetUp() override {
-        InitVideo();
-        ClearChopperTypesForTests();
-        std::string error;
-        ASSERT_TRUE(MakeDemoWorld(dir.Path(), &error)) << error;
-        ASSERT_TRUE(WriteDemoMeshes(dir.Path(), &error)) << error;
-        ASSERT_TRUE(MakeDemoCameraPresets(dir.Path(), &error)) << error;
         ControlOption* options = ControlOptions();
         for (int bit = 0; bit < kControlActions; ++bit) {
             saved.push_back(options[bit].binding);
@@ -65,16 +59,12 @@ protected:
         options[7].binding.key1 = kKeyR;  // rockets
         MouseSensitivityOption().SetInt(50);  // one mouse step is one unit of steering
         SetActiveInput(&input);
-        server = std::make_unique<ServerApp>(0);
-        ASSERT_NE(server->ListenPort(), 0);
-        client = std::make_unique<ClientApp>(video.get(), server->ListenPort());
+        StartDemoGame();
     }
     void TearDown() override {
-        client.reset();
-        server.reset();
+        StopDemoGame();
         SetActiveInput(nullptr);
         for (int bit = 0; bit < kControlActions; ++bit) ControlOptions()[bit].binding = saved[bit];
-        ClearChopperTypesForTests();
     }
     // One frame of both applications, the client's input step included.
     void Frame() {
@@ -98,11 +88,8 @@ protected:
         return count;
     }
 
-    zvtest::TempDir dir;
     std::vector<KeyBinding> saved;
     GameInput input;
-    std::unique_ptr<ServerApp> server;
-    std::unique_ptr<ClientApp> client;
 };
 
 TEST_F(ChopperClientGameTest, PlayerChopperClimbsTurnsAndFiresWithTheCameraFollowing) {

@@ -18,7 +18,7 @@
 #include "game/mission/zvScoreMission_S.h"
 #include "game/server/ServerApp.h"
 #include "net/NetTestSupport.h"
-#include "render/VideoFixture.h"
+#include "game/DemoGameFixture.h"
 #include "zvgen/DemoCameraPresets.h"
 #include "zvgen/DemoMeshes.h"
 #include "zvgen/DemoWorld.h"
@@ -32,26 +32,16 @@ void Receive(const HighScoreEntry& entry) {
     handedOn.push_back(entry);
 }
 
-class ScoreMissionGameTest : public zvtest::RecordingVideoTest {
+class ScoreMissionGameTest : public zvtest::DemoGameTest {
 protected:
     void SetUp() override {
-        InitVideo();
-        ClearChopperTypesForTests();
-        std::string error;
-        ASSERT_TRUE(MakeDemoWorld(dir.Path(), &error)) << error;
-        ASSERT_TRUE(WriteDemoMeshes(dir.Path(), &error)) << error;
-        ASSERT_TRUE(MakeDemoCameraPresets(dir.Path(), &error)) << error;
         handedOn.clear();
         SetHighScoreReceiver(&Receive);
-        server = std::make_unique<ServerApp>(0);
-        ASSERT_NE(server->ListenPort(), 0);
-        client = std::make_unique<ClientApp>(video.get(), server->ListenPort());
+        StartDemoGame();
     }
     void TearDown() override {
-        client.reset();
-        server.reset();
+        StopDemoGame();
         SetHighScoreReceiver(nullptr);
-        ClearChopperTypesForTests();
     }
     void Frame() {
         server->Step(kFrameTime);
@@ -62,10 +52,6 @@ protected:
     zvScoreMission_C* ClientMission() const { return dynamic_cast<zvScoreMission_C*>(client->Mission()); }
     zvScoreMission_S* ServerMission() const { return dynamic_cast<zvScoreMission_S*>(server->Mission()); }
     zvChopper_C* Local() const { return client->Mission() != nullptr ? client->Mission()->LocalChopper() : nullptr; }
-
-    zvtest::TempDir dir;
-    std::unique_ptr<ServerApp> server;
-    std::unique_ptr<ClientApp> client;
 };
 
 TEST_F(ScoreMissionGameTest, NextMissionTwiceReachesLevelTwoThenEndsTheRunWithOneEntry) {
