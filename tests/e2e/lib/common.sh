@@ -48,6 +48,11 @@ if command -v Xvfb >/dev/null; then
   [ -s "$work/display" ] || { echo "FAIL: Xvfb did not start" >&2; exit 1; }
   export DISPLAY=":$(head -n 1 "$work/display")"
   rm -f "$work/display"
+  for _ in $(seq 50); do
+    xdotool getdisplaygeometry >/dev/null 2>&1 && break
+    sleep 0.1
+  done
+  xdotool getdisplaygeometry >/dev/null 2>&1 || { echo "FAIL: the display $DISPLAY does not answer" >&2; exit 1; }
 fi
 [ -n "${DISPLAY:-}" ] || { echo "SKIP: no display"; exit 0; }
 if [ -d "$data" ]; then
