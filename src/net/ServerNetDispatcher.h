@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "core/EntityDispatcher.h"
+#include "core/messages/CollisionMessages.h"
 #include "net/DeliveryCheck.h"
 
 class NetServer;
@@ -35,6 +36,20 @@ public:
     static MessageReceiver* GameReceiverOf(EntityDispatcher* owner) {
         auto* network = dynamic_cast<ServerNetDispatcher*>(owner);
         return network != nullptr ? network->GameReceiver() : nullptr;
+    }
+    // Sends the message under the entity's handle to the clients, when a server dispatcher owns it.
+    static void SendFrom(const MessageReceiver& entity, MessageId id, const void* data, uint32_t size,
+                         uint32_t clientId) {
+        if (auto* network = dynamic_cast<ServerNetDispatcher*>(entity.Owner()))
+            network->Send(entity.Handle(), id, data, size, clientId);
+    }
+    // Hands a geometry to the game session of the owning server dispatcher (zvGeometryAdd) or takes
+    // it back (zvGeometryDel); nothing for any other owner.
+    static void TellGameOfGeometry(EntityDispatcher* owner, MessageId id, PhysicsGeometry* geometry) {
+        if (MessageReceiver* game = GameReceiverOf(owner)) {
+            GeometryData data{geometry};
+            game->HandleMessage(id, &data, sizeof(data), 0);
+        }
     }
     void SetDeliveryCheck(DeliveryCheck check, void* context);
     NetServer* Server() const { return server_; }

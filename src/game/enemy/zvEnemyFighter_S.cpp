@@ -107,19 +107,13 @@ zvEnemyFighter_S::~zvEnemyFighter_S() {
     if (gun_ && !gun_->Owner()) delete gun_;
 }
 
-MessageReceiver* zvEnemyFighter_S::Session() const {
-    return ServerNetDispatcher::GameReceiverOf(Owner());
-}
-
 uint32_t zvEnemyFighter_S::OnDestroyEntity(void* data, uint32_t size, uint32_t extra) {
-    if (auto* network = dynamic_cast<ServerNetDispatcher*>(Owner()))
-        network->Send(Handle(), zvDestroyEntity, data, size, extra);
+    ServerNetDispatcher::SendFrom(*this, zvDestroyEntity, data, size, extra);
     return 1;
 }
 
 uint32_t zvEnemyFighter_S::OnEnemyFighterData(void* data, uint32_t size, uint32_t extra) {
-    if (auto* network = dynamic_cast<ServerNetDispatcher*>(Owner()))
-        network->Send(Handle(), zvEnemyFighterData, data, size, extra);
+    ServerNetDispatcher::SendFrom(*this, zvEnemyFighterData, data, size, extra);
     return 1;
 }
 
@@ -144,20 +138,14 @@ uint32_t zvEnemyFighter_S::OnSceneAdd(void*) {
             }
         }
     }
-    if (MessageReceiver* session = Session()) {
-        GeometryData add{body_.get()};
-        session->HandleMessage(zvGeometryAdd, &add, sizeof(add), 0);
-    }
+    ServerNetDispatcher::TellGameOfGeometry(Owner(), zvGeometryAdd, body_.get());
     uint32_t everyClient = 0;
     OnExportEntity(&everyClient);
     return 1;
 }
 
 uint32_t zvEnemyFighter_S::OnSceneDel(void*) {
-    if (MessageReceiver* session = Session()) {
-        GeometryData del{body_.get()};
-        session->HandleMessage(zvGeometryDel, &del, sizeof(del), 0);
-    }
+    ServerNetDispatcher::TellGameOfGeometry(Owner(), zvGeometryDel, body_.get());
     if (gun_) {
         if (gun_->Owner()) {
             gun_->Destroy();

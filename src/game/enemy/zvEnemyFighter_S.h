@@ -67,7 +67,6 @@ public:
     MessageReceiver* Gun() const { return gun_; }
 
 private:
-    MessageReceiver* Session() const;
 
     std::unique_ptr<PhysicsBox> body_;
     Quaternion orientation_{0.0f, 0.0f, 0.0f, 1.0f};

@@ -50,8 +50,7 @@ int zvExplosion_S::PooledCount() {
 }
 
 uint32_t zvExplosion_S::OnDestroyEntity(void* data, uint32_t size, uint32_t extra) {
-    if (auto* network = dynamic_cast<ServerNetDispatcher*>(Owner()))
-        network->Send(Handle(), zvDestroyEntity, data, size, extra);
+    ServerNetDispatcher::SendFrom(*this, zvDestroyEntity, data, size, extra);
     return 1;
 }
 

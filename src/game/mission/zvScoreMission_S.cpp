@@ -87,8 +87,7 @@ uint32_t zvScoreMission_S::OnScoreScore(void* data, uint32_t size, uint32_t extr
 }
 
 uint32_t zvScoreMission_S::OnScoreNextMission(void* data, uint32_t size, uint32_t extra) {
-    if (auto* network = dynamic_cast<ServerNetDispatcher*>(Owner()))
-        network->Send(Handle(), zvScoreNextMission, data, size, extra);
+    ServerNetDispatcher::SendFrom(*this, zvScoreNextMission, data, size, extra);
     return 1;
 }
 

@@ -44,19 +44,13 @@ zvPickup_S::zvPickup_S(const Vec3* position, uint32_t kind)
 
 zvPickup_S::~zvPickup_S() = default;
 
-MessageReceiver* zvPickup_S::Session() const {
-    return ServerNetDispatcher::GameReceiverOf(Owner());
-}
-
 uint32_t zvPickup_S::OnPickupPickedup(void* data, uint32_t size, uint32_t extra) {
-    if (auto* network = dynamic_cast<ServerNetDispatcher*>(Owner()))
-        network->Send(Handle(), zvPickupPickedup, data, size, extra);
+    ServerNetDispatcher::SendFrom(*this, zvPickupPickedup, data, size, extra);
     return 1;
 }
 
 uint32_t zvPickup_S::OnDestroyEntity(void* data, uint32_t size, uint32_t extra) {
-    if (auto* network = dynamic_cast<ServerNetDispatcher*>(Owner()))
-        network->Send(Handle(), zvDestroyEntity, data, size, extra);
+    ServerNetDispatcher::SendFrom(*this, zvDestroyEntity, data, size, extra);
     return 1;
 }
 
@@ -66,20 +60,14 @@ uint32_t zvPickup_S::OnEndGameMessage(void*) {
 }
 
 uint32_t zvPickup_S::OnSceneAdd(void*) {
-    if (MessageReceiver* session = Session()) {
-        GeometryData add{sphere_.get()};
-        session->HandleMessage(zvGeometryAdd, &add, sizeof(add), 0);
-    }
+    ServerNetDispatcher::TellGameOfGeometry(Owner(), zvGeometryAdd, sphere_.get());
     uint32_t everyClient = 0;
     OnExportEntity(&everyClient);
     return 1;
 }
 
 uint32_t zvPickup_S::OnSceneDel(void*) {
-    if (MessageReceiver* session = Session()) {
-        GeometryData del{sphere_.get()};
-        session->HandleMessage(zvGeometryDel, &del, sizeof(del), 0);
-    }
+    ServerNetDispatcher::TellGameOfGeometry(Owner(), zvGeometryDel, sphere_.get());
     DummyPayload dummy{0};
     HandleMessage(zvDestroyEntity, &dummy, sizeof(dummy), 0);
     return 1;

@@ -44,7 +44,6 @@ public:
     const PhysicsSphere& Sphere() const { return *sphere_; }
 
 private:
-    MessageReceiver* Session() const;
 
     float timeLeft_ = kLifetime;
     std::unique_ptr<PhysicsSphere> sphere_;

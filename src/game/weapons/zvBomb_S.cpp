@@ -58,13 +58,8 @@ zvBomb_S* CreateBomb(const Vec3* position, const Quaternion* orientation, float 
     return bomb;
 }
 
-MessageReceiver* zvBomb_S::Session() const {
-    return ServerNetDispatcher::GameReceiverOf(Owner());
-}
-
 uint32_t zvBomb_S::OnDestroyEntity(void* data, uint32_t size, uint32_t extra) {
-    if (auto* network = dynamic_cast<ServerNetDispatcher*>(Owner()))
-        network->Send(Handle(), zvDestroyEntity, data, size, extra);
+    ServerNetDispatcher::SendFrom(*this, zvDestroyEntity, data, size, extra);
     return 1;
 }
 
@@ -74,10 +69,7 @@ uint32_t zvBomb_S::OnEndGameMessage(void*) {
 }
 
 uint32_t zvBomb_S::OnSceneAdd(void*) {
-    if (MessageReceiver* session = Session()) {
-        GeometryData add{sphere_.get()};
-        session->HandleMessage(zvGeometryAdd, &add, sizeof(add), 0);
-    }
+    ServerNetDispatcher::TellGameOfGeometry(Owner(), zvGeometryAdd, sphere_.get());
     sphere_->Disable();
     uint32_t everyClient = 0;
     OnExportEntity(&everyClient);
@@ -85,10 +77,7 @@ uint32_t zvBomb_S::OnSceneAdd(void*) {
 }
 
 uint32_t zvBomb_S::OnSceneDel(void*) {
-    if (MessageReceiver* session = Session()) {
-        GeometryData del{sphere_.get()};
-        session->HandleMessage(zvGeometryDel, &del, sizeof(del), 0);
-    }
+    ServerNetDispatcher::TellGameOfGeometry(Owner(), zvGeometryDel, sphere_.get());
     DummyPayload dummy{0};
     HandleMessage(zvDestroyEntity, &dummy, sizeof(dummy), 0);
     Pool().Release(this);

@@ -40,7 +40,6 @@ public:
 private:
     friend zvBomb_S* CreateBomb(const Vec3*, const Quaternion*, float, uint32_t, float);
     void Explode();
-    MessageReceiver* Session() const;
 
     uint32_t owner_ = 0;
     std::unique_ptr<PhysicsSphere> sphere_;

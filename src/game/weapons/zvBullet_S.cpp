@@ -60,29 +60,19 @@ Vec3 zvBullet_S::Direction() const {
     return direction;
 }
 
-MessageReceiver* zvBullet_S::Session() const {
-    return ServerNetDispatcher::GameReceiverOf(Owner());
-}
-
 uint32_t zvBullet_S::OnEndGameMessage(void*) {
     if (Owner()) Owner()->Remove(this);
     return 1;
 }
 
 uint32_t zvBullet_S::OnSceneAdd(void*) {
-    if (MessageReceiver* session = Session()) {
-        GeometryData add{ray_.get()};
-        session->HandleMessage(zvGeometryAdd, &add, sizeof(add), 0);
-    }
+    ServerNetDispatcher::TellGameOfGeometry(Owner(), zvGeometryAdd, ray_.get());
     ray_->Disable();
     return 1;
 }
 
 uint32_t zvBullet_S::OnSceneDel(void*) {
-    if (MessageReceiver* session = Session()) {
-        GeometryData del{ray_.get()};
-        session->HandleMessage(zvGeometryDel, &del, sizeof(del), 0);
-    }
+    ServerNetDispatcher::TellGameOfGeometry(Owner(), zvGeometryDel, ray_.get());
     Pool().Release(this);
     return 1;
 }

@@ -37,7 +37,6 @@ public:
 
 private:
     friend zvBullet_S* CreateBullet(const Vec3*, const Vec3*, float, uint32_t, const BulletParams*);
-    MessageReceiver* Session() const;
 
     uint32_t owner_ = 0;
     std::unique_ptr<PhysicsRay> ray_;

@@ -31,14 +31,12 @@ zvChainGun_S::zvChainGun_S(uint32_t owner, uint8_t enemy) : owner_(owner) {
 zvChainGun_S::~zvChainGun_S() = default;
 
 uint32_t zvChainGun_S::OnWeaponFireStart(void* data, uint32_t size, uint32_t extra) {
-    if (auto* network = dynamic_cast<ServerNetDispatcher*>(Owner()))
-        network->Send(Handle(), zvWeaponFireStart, data, size, extra);
+    ServerNetDispatcher::SendFrom(*this, zvWeaponFireStart, data, size, extra);
     return 1;
 }
 
 uint32_t zvChainGun_S::OnWeaponFireStop(void* data, uint32_t size, uint32_t extra) {
-    if (auto* network = dynamic_cast<ServerNetDispatcher*>(Owner()))
-        network->Send(Handle(), zvWeaponFireStop, data, size, extra);
+    ServerNetDispatcher::SendFrom(*this, zvWeaponFireStop, data, size, extra);
     return 1;
 }
 

@@ -39,8 +39,7 @@ void zvRocketLauncher_S::AddPod(const Vec3& position) {
 }
 
 uint32_t zvRocketLauncher_S::OnWeaponFire(void* data, uint32_t size, uint32_t extra) {
-    if (auto* network = dynamic_cast<ServerNetDispatcher*>(Owner()))
-        network->Send(Handle(), zvWeaponFire, data, size, extra);
+    ServerNetDispatcher::SendFrom(*this, zvWeaponFire, data, size, extra);
     return 1;
 }
 

@@ -76,13 +76,8 @@ zvRocket_S* CreateRocket(const Vec3* position, const Quaternion* orientation, fl
     return rocket;
 }
 
-MessageReceiver* zvRocket_S::Session() const {
-    return ServerNetDispatcher::GameReceiverOf(Owner());
-}
-
 uint32_t zvRocket_S::OnDestroyEntity(void* data, uint32_t size, uint32_t extra) {
-    if (auto* network = dynamic_cast<ServerNetDispatcher*>(Owner()))
-        network->Send(Handle(), zvDestroyEntity, data, size, extra);
+    ServerNetDispatcher::SendFrom(*this, zvDestroyEntity, data, size, extra);
     return 1;
 }
 
@@ -92,10 +87,7 @@ uint32_t zvRocket_S::OnEndGameMessage(void*) {
 }
 
 uint32_t zvRocket_S::OnSceneAdd(void*) {
-    if (MessageReceiver* session = Session()) {
-        GeometryData add{sphere_.get()};
-        session->HandleMessage(zvGeometryAdd, &add, sizeof(add), 0);
-    }
+    ServerNetDispatcher::TellGameOfGeometry(Owner(), zvGeometryAdd, sphere_.get());
     sphere_->Disable();
     uint32_t everyClient = 0;
     OnExportEntity(&everyClient);
@@ -103,10 +95,7 @@ uint32_t zvRocket_S::OnSceneAdd(void*) {
 }
 
 uint32_t zvRocket_S::OnSceneDel(void*) {
-    if (MessageReceiver* session = Session()) {
-        GeometryData del{sphere_.get()};
-        session->HandleMessage(zvGeometryDel, &del, sizeof(del), 0);
-    }
+    ServerNetDispatcher::TellGameOfGeometry(Owner(), zvGeometryDel, sphere_.get());
     DummyPayload dummy{0};
     HandleMessage(zvDestroyEntity, &dummy, sizeof(dummy), 0);
     Pool().Release(this);

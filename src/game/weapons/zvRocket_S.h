@@ -45,7 +45,6 @@ public:
 private:
     friend zvRocket_S* CreateRocket(const Vec3*, const Quaternion*, float, uint32_t, uint32_t, float, uint32_t);
     void Hit(MessageReceiver* other);
-    MessageReceiver* Session() const;
 
     uint32_t owner_ = 0;
     std::unique_ptr<PhysicsSphere> sphere_;
