@@ -4,7 +4,7 @@
 
 void MessageMap::Register(MessageAdapter adapter, MessageId id) {
     pairs_.push_back({id, adapter});
-    cached_ = &kNoPair;  // the append may have moved the pairs
+    cached_[0] = cached_[1] = &kNoPair;  // the append may have moved the pairs
 }
 
 bool MessageMap::HasPair(MessageAdapter adapter, MessageId id) const {

@@ -20,7 +20,7 @@ using MessageAdapter = uint32_t (*)(void* object, void* data, uint32_t size, uin
 
 class MessageMap {
 public:
-    // True when the map has the id; a match becomes the one-entry cache.
+    // True when the map has the id; a match joins the two-entry cache.
     bool Handles(MessageId id) { return Find(id) != nullptr; }
     // Calls the adapter of the first pair with the id and returns 1; 0 without a match. Inline:
     // every message of the game passes here.
@@ -41,14 +41,18 @@ private:
         MessageId id;
         MessageAdapter adapter;
     };
-    // The cached pair first (one load and one comparison), then a scan from the start that moves
-    // the cache to the match.
+    // The two pairs found last first (a load and a comparison each), then a scan from the start.
+    // A match in the scan becomes the newest cached pair and the older one drops out, so two
+    // messages in turn (update and render every frame) both stay cached.
     const Pair* Find(MessageId id) {
-        const Pair* cached = cached_;
-        if (cached->id == id) return cached;
+        const Pair* newest = cached_[0];
+        if (newest->id == id) return newest;
+        const Pair* older = cached_[1];
+        if (older->id == id) return older;
         for (const Pair& pair : pairs_) {
             if (pair.id == id) {
-                cached_ = &pair;
+                cached_[1] = newest;
+                cached_[0] = &pair;
                 return &pair;
             }
         }
@@ -57,7 +61,7 @@ private:
 
     static constexpr Pair kNoPair{0, nullptr};  // ids are never 0: matches nothing
     std::vector<Pair> pairs_;
-    const Pair* cached_ = &kNoPair;  // into pairs_, or kNoPair; reset when pairs_ grows
+    const Pair* cached_[2] = {&kNoPair, &kNoPair};  // into pairs_, or kNoPair; reset when pairs_ grows
 };
 
 class MessageReceiver {

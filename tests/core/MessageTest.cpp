@@ -147,19 +147,24 @@ TEST(MessageMap, DoubleRegistrationKeepsBothAndTheFirstWins) {
     EXPECT_EQ(calls[0], 2);
 }
 
-// The cache points into the pair list: registrations that grow the list must not leave it
-// pointing at the old storage (the sanitizer sees the stale read).
-TEST(MessageMap, CachedPairSurvivesTheMapGrowing) {
+// The cache holds the two pairs found last and points into the pair list: two messages in turn
+// each reach their own adapter, and registrations that grow the list must not leave either cached
+// pair pointing at the old storage (the sanitizer sees the stale read).
+TEST(MessageMap, CachedPairsSurviveTheMapGrowing) {
     MessageMap map;
     static int pings;
-    pings = 0;
+    static int pongs;
+    pings = pongs = 0;
     map.Register([](void*, void*, uint32_t, uint32_t) -> uint32_t { return ++pings; }, kPing);
-    EXPECT_EQ(map.Dispatch(nullptr, kPing, nullptr, 0, 0), 1u);
+    map.Register([](void*, void*, uint32_t, uint32_t) -> uint32_t { return ++pongs; }, kPong);
     for (uint32_t i = 0; i < 64; ++i) {
-        map.Register([](void*, void*, uint32_t, uint32_t) -> uint32_t { return 0; }, kPong + 1 + i);
         EXPECT_EQ(map.Dispatch(nullptr, kPing, nullptr, 0, 0), 1u);
+        EXPECT_EQ(map.Dispatch(nullptr, kPong, nullptr, 0, 0), 1u);
+        map.Register([](void*, void*, uint32_t, uint32_t) -> uint32_t { return 0; }, kPong + 1 + i);
     }
-    EXPECT_EQ(pings, 65);
+    EXPECT_EQ(map.Dispatch(nullptr, kPong, nullptr, 0, 0), 1u);
+    EXPECT_EQ(pings, 64);
+    EXPECT_EQ(pongs, 65);
     EXPECT_TRUE(map.Handles(kPong + 64));
     EXPECT_FALSE(map.Handles(kOther));
 }
