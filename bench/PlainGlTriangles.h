@@ -2,7 +2,9 @@
 // OpenGL 2.1 context of its own made through SDL2, one texture, one small GLSL program (texture
 // times a directional light), and a rolling textured height field in perspective that fills the
 // 800 x 600 picture as the game's terrain does. A frame clears colour and depth, draws a given
-// number of triangles in a given number of draw calls and presents.
+// number of triangles in a given number of draw calls and presents. Optionally a frame first lays
+// extra picture-wide layers (the same texture and light, without depth writes, as a sky would be)
+// over a given number of pixels, so that it shades as many pixels as a frame of the game.
 #pragma once
 
 #define GL_GLEXT_PROTOTYPES 1
@@ -10,6 +12,7 @@
 #include <GL/glext.h>
 #include <SDL2/SDL.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -50,24 +53,27 @@ public:
         return MakeProgram() && MakeTexture() && MakeField(triangles);
     }
 
-    // One frame: clear, `triangles` triangles in `calls` draws (at least one), present, finish.
-    void Frame(uint32_t triangles, uint32_t calls, float time) {
+    // One frame: clear, `extraPixels` pixels of layers, `triangles` triangles in `calls` draws (at
+    // least one), present, finish. With a query, the pixels shaded are counted into it.
+    void Frame(uint32_t triangles, uint32_t calls, float time, double extraPixels = 0.0, GLuint samples = 0) {
         SDL_GL_MakeCurrent(window_, context_);
         glViewport(0, 0, width_, height_);
         glClearColor(0.55f, 0.65f, 0.8f, 1.0f);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        glEnable(GL_DEPTH_TEST);
+        if (samples != 0) glBeginQuery(GL_SAMPLES_PASSED, samples);
         glUseProgram(program_);
         glBindTexture(GL_TEXTURE_2D, texture_);
+        glEnableVertexAttribArray(0);
+        glEnableVertexAttribArray(1);
+        glEnableVertexAttribArray(2);
+        if (extraPixels > 0.0) Layers(extraPixels);
+        glEnable(GL_DEPTH_TEST);
         // The eye drifts over the field, so the picture changes as a flight's does.
         float eye[16];
         Perspective(time, eye);
         glUniformMatrix4fv(viewLocation_, 1, GL_FALSE, eye);
         glBindBuffer(GL_ARRAY_BUFFER, buffers_[0]);
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers_[1]);
-        glEnableVertexAttribArray(0);
-        glEnableVertexAttribArray(1);
-        glEnableVertexAttribArray(2);
         glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<const void*>(0));
         glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<const void*>(12));
         glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<const void*>(24));
@@ -82,6 +88,7 @@ public:
             }
             done = next;
         }
+        if (samples != 0) glEndQuery(GL_SAMPLES_PASSED);
         SDL_GL_SwapWindow(window_);
         glFinish();
     }
@@ -92,6 +99,29 @@ private:
         float nx, ny, nz;
         float u, v;
     };
+
+    // Whole-picture quads, the last one cut to the rows that make up the count, in clip space at
+    // the far end of the depth range: depth tested, never written, so the field draws over them.
+    void Layers(double pixels) {
+        static const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+        glUniformMatrix4fv(viewLocation_, 1, GL_FALSE, identity);
+        glEnable(GL_DEPTH_TEST);
+        glDepthMask(GL_FALSE);
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
+        const double picture = static_cast<double>(width_) * height_;
+        for (double left = pixels; left > 0.5; left -= picture) {
+            const float top = -1.0f + 2.0f * static_cast<float>(std::min(1.0, left / picture));
+            const Vertex quad[4] = {{-1, -1, 0.999f, 0, 1, 0, 0, 0},
+                                    {1, -1, 0.999f, 0, 1, 0, 4, 0},
+                                    {-1, top, 0.999f, 0, 1, 0, 0, 3},
+                                    {1, top, 0.999f, 0, 1, 0, 4, 3}};
+            glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex), &quad[0].x);
+            glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex), &quad[0].nx);
+            glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), &quad[0].u);
+            glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+        }
+        glDepthMask(GL_TRUE);
+    }
 
     static bool Fail(const char* what, const char* detail) {
         std::fprintf(stderr, "plain OpenGL: %s: %s\n", what, detail);

@@ -10,9 +10,15 @@
 //                                   the mean triangle and draw-call counts the video device's
 //                                   statistics counted over the measured flight, with one texture
 //                                   and one small shader.
-// Counters: fps, the mean triangles and draw calls per frame, and on the baseline "ratio" (the
-// flight's frame time over the plain program's; the goal is at most 1.5) next to the flight's fps
-// (the goal is at least 60 on 2 cores). Runs in the generated data folder (found beside the
+//   BM_ScoreMissionFlight_SameCoverage  the same plain program, which also lays picture-wide
+//                                   layers of its texture first (as a sky would be), so that it
+//                                   shades as many pixels per frame as the flight did: a frame of
+//                                   the game covers many pixels more than once (sky, ground,
+//                                   buildings, HUD), the plain field about once.
+// Counters: fps, the mean triangles and draw calls per frame, "pixels" (the samples that passed the
+// depth test per frame, counted by an occlusion query around the frame), and on the plain programs
+// "ratio" (the flight's frame time over the plain program's; the goal is at most 1.5) next to the
+// flight's fps (the goal is at least 60 on 2 cores). Runs in the generated data folder (found beside the
 // build's bench folder when the working folder is not one); needs a display. For software
 // OpenGL on 2 cores:
 //   LIBGL_ALWAYS_SOFTWARE=1 LP_NUM_THREADS=2 DISPLAY=:N taskset -c 0,1 build-bench/bench/ScoreMissionBench
@@ -21,6 +27,7 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -116,12 +123,22 @@ struct Game {
         return mission != nullptr && mission->LocalChopper() != nullptr;
     }
 
-    void Frame() {
+    // One frame of the program; the pixels it shaded when counting.
+    GLuint Frame(bool count = false) {
         SDL_GL_MakeCurrent(glWindow, glContext);
+        if (count && samplesQuery == 0) glGenQueries(1, &samplesQuery);
+        if (count) glBeginQuery(GL_SAMPLES_PASSED, samplesQuery);
         Engine().Frame();
+        if (count) {
+            SDL_GL_MakeCurrent(glWindow, glContext);
+            glEndQuery(GL_SAMPLES_PASSED);
+        }
         window->PumpMessages();
         glFinish();
         flightTime += Engine().FrameTime();
+        GLuint samples = 0;
+        if (count) glGetQueryObjectuiv(samplesQuery, GL_QUERY_RESULT, &samples);
+        return samples;
     }
 
     zvWindow* window = nullptr;
@@ -133,6 +150,7 @@ struct Game {
     ServerApp* server = nullptr;
     ClientApp* client = nullptr;
     float flightTime = 0.0f;
+    GLuint samplesQuery = 0;
     bool ok = false;
 };
 
@@ -216,9 +234,12 @@ struct Flight {
 struct FlightFigures {
     double trianglesPerFrame = 0.0;
     double callsPerFrame = 0.0;
+    double pixelsPerFrame = 0.0;
     double secondsPerFrame = 0.0;
 };
 FlightFigures lastFlight;
+// The pixels the plain program's field shades per frame by itself.
+double plainFieldPixels = 0.0;
 
 void BM_ScoreMissionFlight(benchmark::State& state) {
     Game& game = TheGame();
@@ -230,10 +251,11 @@ void BM_ScoreMissionFlight(benchmark::State& state) {
     Flight flight;
     double triangles = 0.0;
     double calls = 0.0;
+    double pixels = 0.0;
     const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         flight.Step(game.flightTime);
-        game.Frame();
+        pixels += game.Frame(true);
         const VideoStats& stats = game.video->Stats();
         triangles += stats.primitives;
         calls += stats.renderCalls;
@@ -244,22 +266,19 @@ void BM_ScoreMissionFlight(benchmark::State& state) {
     lastFlight.secondsPerFrame = spent.count() / frames;
     lastFlight.trianglesPerFrame = triangles / frames;
     lastFlight.callsPerFrame = calls / frames;
+    lastFlight.pixelsPerFrame = pixels / frames;
     state.counters["fps"] = benchmark::Counter(frames, benchmark::Counter::kIsRate);
+    state.counters["pixels"] = lastFlight.pixelsPerFrame;
     state.counters["triangles"] = lastFlight.trianglesPerFrame;
     state.counters["draws"] = lastFlight.callsPerFrame;
     state.counters["focused"] = SDL_GetKeyboardFocus() == game.sdlWindow ? 1.0 : 0.0;
 }
 BENCHMARK(BM_ScoreMissionFlight)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(20.0);
 
-void BM_ScoreMissionFlight_Baseline(benchmark::State& state) {
-    if (lastFlight.trianglesPerFrame <= 0.0) {
-        state.SkipWithError("the flight did not run first");
-        return;
-    }
+// The plain program, opened on first use for the triangle count of the measured flight.
+PlainGlTriangles* Plain(uint32_t triangles) {
     static PlainGlTriangles* plain = nullptr;
     static bool opened = false;
-    const uint32_t triangles = static_cast<uint32_t>(std::lround(lastFlight.trianglesPerFrame));
-    const uint32_t calls = static_cast<uint32_t>(std::lround(lastFlight.callsPerFrame));
     if (!opened) {
         opened = true;
         plain = new PlainGlTriangles;
@@ -268,25 +287,68 @@ void BM_ScoreMissionFlight_Baseline(benchmark::State& state) {
             plain = nullptr;
         }
     }
+    return plain;
+}
+
+// Runs the plain program; extra pixels of layers when sameCoverage, made up from what the field
+// shades by itself (counted over a few frames first).
+void RunPlain(benchmark::State& state, bool sameCoverage) {
+    if (lastFlight.trianglesPerFrame <= 0.0) {
+        state.SkipWithError("the flight did not run first");
+        return;
+    }
+    const uint32_t triangles = static_cast<uint32_t>(std::lround(lastFlight.trianglesPerFrame));
+    const uint32_t calls = static_cast<uint32_t>(std::lround(lastFlight.callsPerFrame));
+    PlainGlTriangles* plain = Plain(triangles);
     if (plain == nullptr) {
         state.SkipWithError("no plain OpenGL context");
         return;
     }
+    static GLuint query = 0;
+    if (query == 0) glGenQueries(1, &query);
     float t = 0.0f;
+    if (plainFieldPixels <= 0.0) {
+        double field = 0.0;
+        constexpr int kCountFrames = 30;
+        for (int i = 0; i < kCountFrames; ++i, t += 1.0f / 60.0f) {
+            plain->Frame(triangles, calls, t, 0.0, query);
+            GLuint samples = 0;
+            glGetQueryObjectuiv(query, GL_QUERY_RESULT, &samples);
+            field += samples;
+        }
+        plainFieldPixels = field / kCountFrames;
+    }
+    const double extra = sameCoverage ? std::max(0.0, lastFlight.pixelsPerFrame - plainFieldPixels) : 0.0;
+    double pixels = 0.0;
     const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
-        plain->Frame(triangles, calls, t);
+        plain->Frame(triangles, calls, t, extra, query);
+        GLuint samples = 0;
+        glGetQueryObjectuiv(query, GL_QUERY_RESULT, &samples);
+        pixels += samples;
         t += 1.0f / 60.0f;
     }
     const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;
-    const double secondsPerFrame = spent.count() / static_cast<double>(state.iterations());
+    const double frames = static_cast<double>(state.iterations());
+    const double secondsPerFrame = spent.count() / frames;
     state.counters["ratio"] = lastFlight.secondsPerFrame / secondsPerFrame;
     state.counters["flight_fps"] = 1.0 / lastFlight.secondsPerFrame;
-    state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["fps"] = benchmark::Counter(frames, benchmark::Counter::kIsRate);
     state.counters["triangles"] = triangles;
     state.counters["draws"] = calls;
+    state.counters["pixels"] = pixels / frames;
+    state.counters["flight_pixels"] = lastFlight.pixelsPerFrame;
+}
+
+void BM_ScoreMissionFlight_Baseline(benchmark::State& state) {
+    RunPlain(state, false);
 }
 BENCHMARK(BM_ScoreMissionFlight_Baseline)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(10.0);
+
+void BM_ScoreMissionFlight_SameCoverage(benchmark::State& state) {
+    RunPlain(state, true);
+}
+BENCHMARK(BM_ScoreMissionFlight_SameCoverage)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(10.0);
 
 }  // namespace
 

@@ -34,6 +34,35 @@ void main() {
 }
 )";
 
+// The same for a ramp that is a straight line in every channel (the brightness setting's ramps):
+// arithmetic instead of three dependent lookups, which a software rasteriser pays for at every
+// pixel. An 8-bit value v / 257 is never half-way between two levels, so both give equal bytes.
+const char* const kPresentLinearFragment = R"(#version 120
+uniform sampler2D zvImage;
+uniform vec3 zvOffset;
+uniform vec3 zvStep;
+varying vec2 uv;
+void main() {
+    vec3 i = floor(texture2D(zvImage, uv).rgb * 255.0 + 0.5);
+    gl_FragColor = vec4((zvOffset + zvStep * i) / 65535.0, 1.0);
+}
+)";
+
+// True when every channel of the ramp is offset + step * i; gives offset and step per channel.
+bool LinearRamp(const GammaRamp& ramp, float offset[3], float step[3]) {
+    const uint16_t* channels[3] = {ramp.red, ramp.green, ramp.blue};
+    for (int c = 0; c < 3; ++c) {
+        const int32_t first = channels[c][0];
+        const int32_t delta = static_cast<int32_t>(channels[c][1]) - first;
+        for (int32_t i = 2; i < 256; ++i) {
+            if (channels[c][i] != first + delta * i) return false;
+        }
+        offset[c] = static_cast<float>(first);
+        step[c] = static_cast<float>(delta);
+    }
+    return true;
+}
+
 GLuint LinkProgram(const char* vertexText, const char* fragmentText) {
     ShaderCode vertexCode{vertexText, {}};
     ShaderCode fragmentCode{fragmentText, {}};
@@ -291,6 +320,12 @@ bool GlDevice::CreateFixedObjects() {
     glUseProgram(presentProgram_);
     glUniform1i(glGetUniformLocation(presentProgram_, "zvImage"), 0);
     glUniform1i(glGetUniformLocation(presentProgram_, "zvRamp"), 1);
+    presentLinearProgram_ = LinkProgram(kPresentVertex, kPresentLinearFragment);
+    if (!presentLinearProgram_) return false;
+    glUseProgram(presentLinearProgram_);
+    glUniform1i(glGetUniformLocation(presentLinearProgram_, "zvImage"), 0);
+    linearOffsetLocation_ = glGetUniformLocation(presentLinearProgram_, "zvOffset");
+    linearStepLocation_ = glGetUniformLocation(presentLinearProgram_, "zvStep");
     glUseProgram(0);
 
     // Row 0 of every framebuffer is the top of the picture; depth keeps OpenGL's range (the
@@ -326,7 +361,8 @@ void GlDevice::DestroyFixedObjects() {
     vertexMain_.reset();
     pixelMain_.reset();
     if (presentProgram_) glDeleteProgram(presentProgram_);
-    presentProgram_ = 0;
+    if (presentLinearProgram_) glDeleteProgram(presentLinearProgram_);
+    presentProgram_ = presentLinearProgram_ = 0;
     if (whiteTexture_) glDeleteTextures(1, &whiteTexture_);
     if (rampTexture_) glDeleteTextures(1, &rampTexture_);
     whiteTexture_ = rampTexture_ = 0;
@@ -684,7 +720,15 @@ void GlDevice::DrawThroughGammaRamp(GLuint picture, const PictureRect& fit, GLin
     glDisable(GL_ALPHA_TEST);
     glDisable(GL_FOG);
     glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
-    glUseProgram(presentProgram_);
+    float offset[3];
+    float step[3];
+    if (LinearRamp(gamma_, offset, step)) {
+        glUseProgram(presentLinearProgram_);
+        glUniform3fv(linearOffsetLocation_, 1, offset);
+        glUniform3fv(linearStepLocation_, 1, step);
+    } else {
+        glUseProgram(presentProgram_);
+    }
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, picture);
     GLint filter = scaled ? GL_LINEAR : GL_NEAREST;

@@ -268,6 +268,9 @@ private:
     GLuint rampTexture_ = 0;
     GLuint samplers_[kMaxSamplers] = {};
     GLuint presentProgram_ = 0;
+    GLuint presentLinearProgram_ = 0;  // for ramps that are straight lines
+    GLint linearOffsetLocation_ = -1;
+    GLint linearStepLocation_ = -1;
     std::unique_ptr<GlShaderStage> pretransformed_;
     std::unique_ptr<GlShaderStage> vertexMain_;
     std::unique_ptr<GlShaderStage> pixelMain_;

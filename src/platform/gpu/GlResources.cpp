@@ -167,14 +167,12 @@ bool GlFormatOf(Format format, GlFormat* out) {
         case kFmtR32F:
             *out = {GL_R32F, GL_RED, GL_FLOAT, false, true};
             return true;
+        // Block-compressed levels are held decoded: a software rasteriser decodes S3TC blocks for
+        // every texel it filters, which made the ground cost five times a plain texture per pixel.
         case kFmtDxt1:
-            *out = {GL_COMPRESSED_RGBA_S3TC_DXT1_EXT, 0, 0, true, false};
-            return true;
         case kFmtDxt3:
-            *out = {GL_COMPRESSED_RGBA_S3TC_DXT3_EXT, 0, 0, true, false};
-            return true;
         case kFmtDxt5:
-            *out = {GL_COMPRESSED_RGBA_S3TC_DXT5_EXT, 0, 0, true, false};
+            *out = {GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, true, false};
             return true;
         default:
             return false;
@@ -292,13 +290,20 @@ Result GlSurface::UnlockRect() {
         device_->BindForEdit(texture_);
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
         if (gl.compressed) {
-            // Compressed levels go up whole.
+            // The blocks the lock covered go up decoded (a lock starts on a block).
+            const Rect& r = lockRect_;
+            const auto top = static_cast<uint32_t>(r.top) / 4 * 4;
+            const auto width = static_cast<uint32_t>(r.right - r.left);
+            const auto height = std::min(desc_.height, (static_cast<uint32_t>(r.bottom) + 3) / 4 * 4) - top;
+            const Rect blocks{r.left, static_cast<int32_t>(top), r.right, static_cast<int32_t>(top + height)};
+            std::vector<uint8_t> decoded(static_cast<size_t>(width) * height * 4);
+            ConvertPixels(kFmtA8B8G8R8, decoded.data(), width * 4, desc_.format,
+                          shadow_.get() + LockOffset(&blocks, desc_),
+                          FormatRowPitch(desc_.format, desc_.width), width, height);
             glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-            glCompressedTexSubImage2D(
-                faceTarget_, static_cast<GLint>(level_), 0, 0, static_cast<GLsizei>(desc_.width),
-                static_cast<GLsizei>(desc_.height), static_cast<GLenum>(gl.internalFormat),
-                static_cast<GLsizei>(FormatSurfaceBytes(desc_.format, desc_.width, desc_.height)),
-                shadow_.get());
+            glTexSubImage2D(faceTarget_, static_cast<GLint>(level_), r.left, static_cast<GLint>(top),
+                            static_cast<GLsizei>(width), static_cast<GLsizei>(height), gl.format, gl.type,
+                            decoded.data());
         } else {
             // Only the rectangle that was locked changed.
             const Rect& r = lockRect_;

@@ -375,13 +375,18 @@ bool DecodeRect(const uint8_t* src, Format format, uint32_t pitch, const Rect& r
     if (IsBlockCompressed(format)) {
         uint32_t blockBytes = FormatElementBytes(format);
         Rgba texels[16];
-        for (uint32_t y = 0; y < h; ++y) {
-            uint32_t sy = static_cast<uint32_t>(rect.top) + y;
-            for (uint32_t x = 0; x < w; ++x) {
-                uint32_t sx = static_cast<uint32_t>(rect.left) + x;
-                const uint8_t* block = src + static_cast<size_t>(sy / 4) * pitch + (sx / 4) * blockBytes;
-                DecodeDxtBlock(format, block, texels);
-                (*out)[static_cast<size_t>(y) * w + x] = texels[(sy % 4) * 4 + (sx % 4)];
+        // Each block the rectangle touches is decoded once.
+        const auto left = static_cast<uint32_t>(rect.left);
+        const auto top = static_cast<uint32_t>(rect.top);
+        for (uint32_t by = top / 4; by * 4 < top + h; ++by) {
+            for (uint32_t bx = left / 4; bx * 4 < left + w; ++bx) {
+                DecodeDxtBlock(format, src + static_cast<size_t>(by) * pitch + bx * blockBytes, texels);
+                for (uint32_t i = 0; i < 16; ++i) {
+                    const uint32_t sx = bx * 4 + i % 4;
+                    const uint32_t sy = by * 4 + i / 4;
+                    if (sx < left || sx >= left + w || sy < top || sy >= top + h) continue;
+                    (*out)[static_cast<size_t>(sy - top) * w + (sx - left)] = texels[i];
+                }
             }
         }
         return true;

@@ -225,6 +225,59 @@ TEST_F(GlDeviceTest, GammaRampReachesTheWindowButNotTheCapture) {
     EXPECT_RGB_NEAR(At(window, 10, 10), 255 - 0x40, 0xC0 / 2, 255, 1);
 }
 
+// Every byte value goes through the ramp to the window as the nearest 8-bit level of its 16-bit
+// entry, whether the ramp is a straight line (the brightness setting's) or not.
+TEST_F(GlDeviceTest, EveryByteReachesTheWindowThroughItsRampEntry) {
+    // A 16 x 16 texture holding each value once: red i, green 255 - i, blue i.
+    auto texture = device_->CreateTexture(16, 16, 1, 0, kFmtA8R8G8B8, kPoolManaged);
+    ASSERT_NE(texture, nullptr);
+    LockedRect locked{};
+    ASSERT_EQ(texture->LockRect(0, &locked, nullptr, 0), Result::Ok);
+    for (uint32_t i = 0; i < 256; ++i) {
+        auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(locked.bits) + (i / 16) * locked.pitch);
+        row[i % 16] = 0xFF000000u | i << 16 | (255 - i) << 8 | i;
+    }
+    ASSERT_EQ(texture->UnlockRect(0), Result::Ok);
+    device_->KeepWindowPictures(true);
+
+    struct Case {
+        const char* name;
+        uint16_t (*entry)(int channel, int i);
+    };
+    const Case cases[] = {
+        {"brightness 0", [](int, int i) { return static_cast<uint16_t>(i * 255); }},
+        {"brightness half", [](int, int i) { return static_cast<uint16_t>(32767 + i * 128); }},
+        {"per channel lines",
+         [](int c, int i) { return static_cast<uint16_t>(c == 0 ? 65535 - i * 257 : c == 1 ? 1000 + i * 3 : 40000); }},
+        {"curve", [](int c, int i) { return static_cast<uint16_t>(c == 1 ? i * i : i * 257 / 2); }},
+    };
+    for (const Case& test : cases) {
+        GammaRamp ramp{};
+        for (int i = 0; i < 256; ++i) {
+            ramp.red[i] = test.entry(0, i);
+            ramp.green[i] = test.entry(1, i);
+            ramp.blue[i] = test.entry(2, i);
+        }
+        ASSERT_EQ(device_->SetGammaRamp(0, kGammaNoCalibration, ramp), Result::Ok);
+        ClearTo(0xFF000000);
+        ASSERT_EQ(device_->BeginScene(), Result::Ok);
+        device_->SetRenderState(kRsLighting, 0);
+        device_->SetTexture(0, texture.get());
+        DrawRect(-0.5f, -0.5f, 15.5f, 15.5f, 0xFFFFFFFF);
+        ASSERT_EQ(device_->EndScene(), Result::Ok);
+        ASSERT_EQ(device_->Present(), Result::Ok);
+        std::vector<uint32_t> window;
+        uint32_t width = 0;
+        uint32_t height = 0;
+        ASSERT_TRUE(device_->WindowPicture(&window, &width, &height));
+        auto level = [](uint16_t entry) { return (2u * entry * 255u + 65535u) / 131070u; };
+        for (uint32_t i = 0; i < 256; ++i) {
+            const uint32_t expected = level(ramp.red[i]) << 16 | level(ramp.green[255 - i]) << 8 | level(ramp.blue[i]);
+            ASSERT_EQ(At(window, i % 16, i / 16, width) & 0xFFFFFF, expected) << test.name << ", value " << i;
+        }
+    }
+}
+
 TEST_F(GlDeviceTest, OneLevelTextureSamplesUnderAMipFilterAndModulatesTheDiffuse) {
     auto texture = device_->CreateTexture(2, 2, 1, 0, kFmtA8R8G8B8, kPoolManaged);
     ASSERT_NE(texture, nullptr);
@@ -584,6 +637,62 @@ TEST_F(GlDeviceTest, CompressedTextureIsUploadedAndSampled) {
     ASSERT_EQ(device_->EndScene(), Result::Ok);
     std::vector<uint32_t> pixels = PresentAndCapture();
     EXPECT_EQ(At(pixels, 4, 4) & 0xFFFFFF, 0xFF0000u);
+}
+
+// The four colours of a DXT1 block as 8-bit values: end colours widened by repeating their top
+// bits, the middle ones two-to-one mixes (four-colour mode, c0 > c1) or the half mix and
+// transparent black (three-colour mode, c0 <= c1). A partial lock changes only its blocks.
+TEST_F(GlDeviceTest, CompressedTexelsSampleAsTheirBlocksDecode) {
+    auto texture = device_->CreateTexture(8, 8, 1, 0, kFmtDxt1, kPoolManaged);
+    ASSERT_NE(texture, nullptr);
+    // Blocks in row order: red/blue four-colour, blue/red three-colour, green, white. Indices
+    // 0, 1, 2, 3 along every row of texels (0xE4 = 3 2 1 0 from the low bits).
+    const uint8_t blocks[2][2][8] = {
+        {{0x00, 0xF8, 0x1F, 0x00, 0xE4, 0xE4, 0xE4, 0xE4}, {0x1F, 0x00, 0x00, 0xF8, 0xE4, 0xE4, 0xE4, 0xE4}},
+        {{0xE0, 0x07, 0xE0, 0x07, 0, 0, 0, 0}, {0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0}}};
+    LockedRect locked{};
+    ASSERT_EQ(texture->LockRect(0, &locked, nullptr, 0), Result::Ok);
+    ASSERT_EQ(locked.pitch, 16);
+    for (int row = 0; row < 2; ++row) std::memcpy(static_cast<uint8_t*>(locked.bits) + row * 16, blocks[row], 16);
+    ASSERT_EQ(texture->UnlockRect(0), Result::Ok);
+
+    // Drawn texel for pixel over grey, blended by the texel's alpha.
+    auto draw = [&] {
+        ClearTo(0xFF808080);
+        ASSERT_EQ(device_->BeginScene(), Result::Ok);
+        device_->SetRenderState(kRsLighting, 0);
+        device_->SetRenderState(kRsAlphaBlendEnable, 1);
+        device_->SetRenderState(kRsSrcBlend, kBlendSrcAlpha);
+        device_->SetRenderState(kRsDestBlend, kBlendInvSrcAlpha);
+        device_->SetTexture(0, texture.get());
+        DrawRect(-0.5f, -0.5f, 7.5f, 7.5f, 0xFFFFFFFF);
+        ASSERT_EQ(device_->EndScene(), Result::Ok);
+    };
+    draw();
+    std::vector<uint32_t> pixels = PresentAndCapture();
+    struct Texel {
+        uint32_t x, y, rgb;
+    };
+    const Texel texels[] = {
+        {0, 0, 0xFF0000}, {1, 1, 0x0000FF}, {2, 2, 0xAA0055}, {3, 3, 0x5500AA},  // four colours
+        {4, 0, 0x0000FF}, {5, 1, 0xFF0000}, {6, 2, 0x7F007F}, {7, 3, 0x808080},  // three + clear
+        {1, 5, 0x00FF00}, {6, 6, 0xFFFFFF}};
+    for (const Texel& t : texels) {
+        EXPECT_EQ(At(pixels, t.x, t.y) & 0xFFFFFF, t.rgb) << "texel " << t.x << ", " << t.y;
+    }
+
+    // Rewriting the last block alone: it turns blue, the other three stay.
+    const Rect last{4, 4, 8, 8};
+    ASSERT_EQ(texture->LockRect(0, &locked, &last, 0), Result::Ok);
+    const uint8_t blue[8] = {0x1F, 0x00, 0x1F, 0x00, 0, 0, 0, 0};
+    std::memcpy(locked.bits, blue, 8);
+    ASSERT_EQ(texture->UnlockRect(0), Result::Ok);
+    draw();
+    pixels = PresentAndCapture();
+    EXPECT_EQ(At(pixels, 6, 6) & 0xFFFFFF, 0x0000FFu);
+    EXPECT_EQ(At(pixels, 0, 0) & 0xFFFFFF, 0xFF0000u);
+    EXPECT_EQ(At(pixels, 6, 2) & 0xFFFFFF, 0x7F007Fu);
+    EXPECT_EQ(At(pixels, 1, 5) & 0xFFFFFF, 0x00FF00u);
 }
 
 TEST_F(GlDeviceTest, LockingPartOfALevelKeepsTheRestAndChangesOnlyThatPart) {
