@@ -35,7 +35,7 @@ fi
 fuzz=build-fuzz
 CC=clang CXX=clang++ cmake -S . -B "$fuzz" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZV_TESTS=ON >/dev/null
 cmake --build "$fuzz" -j "$(nproc)" --target fuzzers
-(cd "$fuzz" && ctest --output-on-failure -R '^fuzz_')
+(cd "$fuzz" && ctest --output-on-failure -j "$(nproc)" -R '^fuzz_')
 
 # The audio threads under ThreadSanitizer.
 ./scripts/tsan-audio.sh

@@ -8,6 +8,7 @@
 #include "engine/GuiDraw.h"
 #include "engine/zvEngine.h"
 #include "input/Input.h"
+#include "input/KeyBinding.h"
 #include "render/DepthSurface.h"
 #include "render/Font.h"
 #include "render/SpriteRenderer.h"
@@ -18,8 +19,6 @@ namespace {
 
 constexpr KeyCode kKeyUp = 0xC8;
 constexpr KeyCode kKeyDown = 0xD0;
-constexpr KeyCode kKeyEnter = 0x1C;
-constexpr KeyCode kKeyPadEnter = 0x9C;
 
 struct SharedPageResources {
     Texture* cursor = nullptr;
