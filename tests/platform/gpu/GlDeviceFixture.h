@@ -154,6 +154,11 @@ protected:
         return pixels;
     }
 
+    // Row y of a locked 32-bit level.
+    static uint32_t* Row(const plat::gpu::LockedRect& locked, uint32_t y) {
+        return reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(locked.bits) + static_cast<size_t>(y) * locked.pitch);
+    }
+
     static uint32_t At(const std::vector<uint32_t>& pixels, uint32_t x, uint32_t y, uint32_t width = kWidth) {
         return pixels[static_cast<size_t>(y) * width + x];
     }

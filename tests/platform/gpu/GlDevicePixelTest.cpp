@@ -234,8 +234,7 @@ TEST_F(GlDeviceTest, EveryByteReachesTheWindowThroughItsRampEntry) {
     LockedRect locked{};
     ASSERT_EQ(texture->LockRect(0, &locked, nullptr, 0), Result::Ok);
     for (uint32_t i = 0; i < 256; ++i) {
-        auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(locked.bits) + (i / 16) * locked.pitch);
-        row[i % 16] = 0xFF000000u | i << 16 | (255 - i) << 8 | i;
+        Row(locked, i / 16)[i % 16] = 0xFF000000u | i << 16 | (255 - i) << 8 | i;
     }
     ASSERT_EQ(texture->UnlockRect(0), Result::Ok);
     device_->KeepWindowPictures(true);
@@ -701,15 +700,14 @@ TEST_F(GlDeviceTest, LockingPartOfALevelKeepsTheRestAndChangesOnlyThatPart) {
     LockedRect locked{};
     ASSERT_EQ(texture->LockRect(0, &locked, nullptr, 0), Result::Ok);
     for (int y = 0; y < 4; ++y) {
-        auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(locked.bits) + y * locked.pitch);
-        for (int x = 0; x < 4; ++x) row[x] = 0xFFFF0000u;
+        for (int x = 0; x < 4; ++x) Row(locked, y)[x] = 0xFFFF0000u;
     }
     ASSERT_EQ(texture->UnlockRect(0), Result::Ok);
     // The centre 2 × 2: the lock shows what the level holds, and only it is rewritten.
     const Rect centre{1, 1, 3, 3};
     ASSERT_EQ(texture->LockRect(0, &locked, &centre, 0), Result::Ok);
     for (int y = 0; y < 2; ++y) {
-        auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(locked.bits) + y * locked.pitch);
+        uint32_t* row = Row(locked, y);
         EXPECT_EQ(row[0], 0xFFFF0000u);
         row[0] = row[1] = 0xFF00FF00u;
     }
