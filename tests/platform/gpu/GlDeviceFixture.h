@@ -154,6 +154,19 @@ protected:
         return pixels;
     }
 
+    // A one-level A8R8G8B8 texture whose texel (x, y) is texel(x, y); null when it cannot be made.
+    template <typename TexelAt>
+    std::unique_ptr<plat::gpu::Texture> FilledTexture(uint32_t width, uint32_t height, TexelAt texel) {
+        auto texture = device_->CreateTexture(width, height, 1, 0, plat::gpu::kFmtA8R8G8B8, plat::gpu::kPoolManaged);
+        plat::gpu::LockedRect locked{};
+        if (!texture || texture->LockRect(0, &locked, nullptr, 0) != plat::gpu::Result::Ok) return nullptr;
+        for (uint32_t y = 0; y < height; ++y) {
+            for (uint32_t x = 0; x < width; ++x) Row(locked, y)[x] = texel(x, y);
+        }
+        if (texture->UnlockRect(0) != plat::gpu::Result::Ok) return nullptr;
+        return texture;
+    }
+
     // Row y of a locked 32-bit level.
     static uint32_t* Row(const plat::gpu::LockedRect& locked, uint32_t y) {
         return reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(locked.bits) + static_cast<size_t>(y) * locked.pitch);

@@ -229,14 +229,11 @@ TEST_F(GlDeviceTest, GammaRampReachesTheWindowButNotTheCapture) {
 // entry, whether the ramp is a straight line (the brightness setting's) or not.
 TEST_F(GlDeviceTest, EveryByteReachesTheWindowThroughItsRampEntry) {
     // A 16 x 16 texture holding each value once: red i, green 255 - i, blue i.
-    auto texture = device_->CreateTexture(16, 16, 1, 0, kFmtA8R8G8B8, kPoolManaged);
+    auto texture = FilledTexture(16, 16, [](uint32_t x, uint32_t y) {
+        const uint32_t i = y * 16 + x;
+        return 0xFF000000u | i << 16 | (255 - i) << 8 | i;
+    });
     ASSERT_NE(texture, nullptr);
-    LockedRect locked{};
-    ASSERT_EQ(texture->LockRect(0, &locked, nullptr, 0), Result::Ok);
-    for (uint32_t i = 0; i < 256; ++i) {
-        Row(locked, i / 16)[i % 16] = 0xFF000000u | i << 16 | (255 - i) << 8 | i;
-    }
-    ASSERT_EQ(texture->UnlockRect(0), Result::Ok);
     device_->KeepWindowPictures(true);
 
     struct Case {
@@ -695,14 +692,9 @@ TEST_F(GlDeviceTest, CompressedTexelsSampleAsTheirBlocksDecode) {
 }
 
 TEST_F(GlDeviceTest, LockingPartOfALevelKeepsTheRestAndChangesOnlyThatPart) {
-    auto texture = device_->CreateTexture(4, 4, 1, 0, kFmtA8R8G8B8, kPoolManaged);
+    auto texture = FilledTexture(4, 4, [](uint32_t, uint32_t) { return 0xFFFF0000u; });
     ASSERT_NE(texture, nullptr);
     LockedRect locked{};
-    ASSERT_EQ(texture->LockRect(0, &locked, nullptr, 0), Result::Ok);
-    for (int y = 0; y < 4; ++y) {
-        for (int x = 0; x < 4; ++x) Row(locked, y)[x] = 0xFFFF0000u;
-    }
-    ASSERT_EQ(texture->UnlockRect(0), Result::Ok);
     // The centre 2 × 2: the lock shows what the level holds, and only it is rewritten.
     const Rect centre{1, 1, 3, 3};
     ASSERT_EQ(texture->LockRect(0, &locked, &centre, 0), Result::Ok);
