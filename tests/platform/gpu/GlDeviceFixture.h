@@ -154,6 +154,14 @@ protected:
         return pixels;
     }
 
+    // Unlit drawing blended by source alpha: source * alpha + destination * (1 - alpha).
+    void UseAlphaBlending() {
+        device_->SetRenderState(plat::gpu::kRsLighting, 0);
+        device_->SetRenderState(plat::gpu::kRsAlphaBlendEnable, 1);
+        device_->SetRenderState(plat::gpu::kRsSrcBlend, plat::gpu::kBlendSrcAlpha);
+        device_->SetRenderState(plat::gpu::kRsDestBlend, plat::gpu::kBlendInvSrcAlpha);
+    }
+
     // A one-level A8R8G8B8 texture whose texel (x, y) is texel(x, y); null when it cannot be made.
     template <typename TexelAt>
     std::unique_ptr<plat::gpu::Texture> FilledTexture(uint32_t width, uint32_t height, TexelAt texel) {

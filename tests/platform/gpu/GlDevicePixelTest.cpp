@@ -391,10 +391,7 @@ TEST_F(GlDeviceTest, TextureStageOperationsGiveTheirFormulas) {
 TEST_F(GlDeviceTest, AlphaBlendingFollowsTheBlendRule) {
     ClearTo(0xFF0000FF);
     ASSERT_EQ(device_->BeginScene(), Result::Ok);
-    device_->SetRenderState(kRsLighting, 0);
-    device_->SetRenderState(kRsAlphaBlendEnable, 1);
-    device_->SetRenderState(kRsSrcBlend, kBlendSrcAlpha);
-    device_->SetRenderState(kRsDestBlend, kBlendInvSrcAlpha);
+    UseAlphaBlending();
     device_->SetTextureStageState(0, kTssColorOp, kTopSelectArg1);
     device_->SetTextureStageState(0, kTssColorArg1, kTaDiffuse);
     device_->SetTextureStageState(0, kTssAlphaOp, kTopSelectArg1);
@@ -656,10 +653,7 @@ TEST_F(GlDeviceTest, CompressedTexelsSampleAsTheirBlocksDecode) {
     auto draw = [&] {
         ClearTo(0xFF808080);
         ASSERT_EQ(device_->BeginScene(), Result::Ok);
-        device_->SetRenderState(kRsLighting, 0);
-        device_->SetRenderState(kRsAlphaBlendEnable, 1);
-        device_->SetRenderState(kRsSrcBlend, kBlendSrcAlpha);
-        device_->SetRenderState(kRsDestBlend, kBlendInvSrcAlpha);
+        UseAlphaBlending();
         device_->SetTexture(0, texture.get());
         DrawRect(-0.5f, -0.5f, 7.5f, 7.5f, 0xFFFFFFFF);
         ASSERT_EQ(device_->EndScene(), Result::Ok);
@@ -741,10 +735,7 @@ TEST_F(GlDeviceTest, ThirtyTwoBitTexturesSampleInWindowsByteOrder) {
         ASSERT_EQ(texture->UnlockRect(0), Result::Ok);
         ClearTo(0xFF0000FF);
         ASSERT_EQ(device_->BeginScene(), Result::Ok);
-        device_->SetRenderState(kRsLighting, 0);
-        device_->SetRenderState(kRsAlphaBlendEnable, 1);
-        device_->SetRenderState(kRsSrcBlend, kBlendSrcAlpha);
-        device_->SetRenderState(kRsDestBlend, kBlendInvSrcAlpha);
+        UseAlphaBlending();
         device_->SetTexture(0, texture.get());
         device_->SetTextureStageState(0, kTssColorOp, kTopSelectArg1);
         device_->SetTextureStageState(0, kTssColorArg1, kTaTexture);
