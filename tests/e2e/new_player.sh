@@ -81,7 +81,9 @@ score0=$(screens score)
 echo "score panel before the fight: $score0 white pixels"
 
 # Climb and fly forward a little, turning with the mouse, then hold the gun (E) and fire missiles
-# (G) at whatever comes near until the points on the score panel grow.
+# (G) at whatever comes near until the points on the score panel grow. The chopper keeps turning
+# slowly, right and then left again, so that its aim sweeps: fighters that circle out of the aim
+# still cross it (the pointer stays within the window).
 xdotool keydown space
 sleep 3
 xdotool keyup space
@@ -94,12 +96,17 @@ sleep 1
 xdotool keyup w
 xdotool keydown e
 scored=""
-for _ in $(seq 120); do
+for round in $(seq 120); do
   kill -0 "$game_pid" 2>/dev/null || fail "the game ended during the fight"
   xdotool key g
-  sleep 1.5
+  step=$(( (round - 1) / 20 % 2 == 0 ? 8 : -8 ))
+  xdotool mousemove_relative -- "$step" 0
+  sleep 0.75
+  xdotool mousemove_relative -- "$step" 0
+  sleep 0.75
   score=$(screens score)
   if [ "$score" -gt $((score0 + score0 / 2 + 20)) ]; then
+    echo "an enemy was destroyed in round $round: $score white pixels"
     scored=yes
     break
   fi
