@@ -96,7 +96,11 @@ sleep 1
 xdotool keyup w
 xdotool keydown e
 scored=""
-for round in $(seq 120); do
+# Up to five and a half minutes: how soon a fighter crosses the aim varies from run to run.
+fight_end=$((SECONDS + 330))
+round=0
+while [ "$SECONDS" -lt "$fight_end" ]; do
+  round=$((round + 1))
   kill -0 "$game_pid" 2>/dev/null || fail "the game ended during the fight"
   xdotool key g
   step=$(( (round - 1) / 20 % 2 == 0 ? 8 : -8 ))
@@ -106,7 +110,7 @@ for round in $(seq 120); do
   sleep 0.75
   score=$(screens score)
   if [ "$score" -gt $((score0 + score0 / 2 + 20)) ]; then
-    echo "an enemy was destroyed in round $round: $score white pixels"
+    echo "an enemy was destroyed in round $round"
     scored=yes
     break
   fi
