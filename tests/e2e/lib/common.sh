@@ -15,6 +15,12 @@ game_pid=""
 xvfb_pid=""
 
 cleanup() {
+  local status=$?
+  # A script that stopped on an error of its own (not through fail) still shows how the game ended.
+  if [ "$status" -ne 0 ] && [ -z "${failed:-}" ] && [ -f "$work/game.out" ]; then
+    echo "--- game output ---" >&2
+    tail -n 60 "$work/game.out" >&2
+  fi
   if [ -n "$game_pid" ] && kill -0 "$game_pid" 2>/dev/null; then kill -KILL "$game_pid" 2>/dev/null || true; fi
   if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; fi
   rm -rf "$work"
@@ -22,6 +28,7 @@ cleanup() {
 trap cleanup EXIT
 
 fail() {
+  failed=yes
   echo "FAIL: $*" >&2
   if [ -f "$work/game.out" ]; then
     echo "--- game output ---" >&2
