@@ -44,8 +44,10 @@ fail() {
 # Each script gets a virtual display of its own, so several can run side by side without sharing
 # the keyboard focus, the pointer or what lies over their windows. Xvfb picks a free display
 # number and writes it once it accepts connections. Without Xvfb the given display is used.
+# -noreset: by default the server resets when its last client leaves (the probe below), and a
+# game connecting during that reset finds no display.
 if command -v Xvfb >/dev/null; then
-  Xvfb -displayfd 5 -screen 0 1280x1024x24 -nolisten tcp 5>"$work/display" >/dev/null 2>&1 &
+  Xvfb -displayfd 5 -screen 0 1280x1024x24 -nolisten tcp -noreset 5>"$work/display" >/dev/null 2>&1 &
   xvfb_pid=$!
   for _ in $(seq 100); do
     [ -s "$work/display" ] && break
