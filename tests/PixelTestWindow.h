@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core/ResourceFactory.h"
 #include "core/Window.h"
 #include "platform/window/Windowing.h"
 #include "platform/gpu/GpuTypes.h"
@@ -73,6 +74,14 @@ private:
         clientHeight_ = rect.bottom - rect.top;
     }
 };
+
+// Lets the shader factory find the data set's shaders; the folder is listed once per program.
+inline void UseDataShaders() {
+    for (const SharedName& folder : ShaderFactory().Folders()) {
+        if (folder == ZV_DATA_DIR "/Shaders") return;
+    }
+    ShaderFactory().AddFolder(ZV_DATA_DIR "/Shaders");
+}
 
 // Opens the video device on the window with a back buffer of width × height; true when the
 // device was created.

@@ -35,9 +35,7 @@ protected:
     void SetUp() override {
         window_ = zvtest::PixelTestWindow::Get(kWindow);
         if (window_ == nullptr) GTEST_SKIP() << "no display: " << plat::LastWindowError();
-        bool listed = false;
-        for (const SharedName& folder : ShaderFactory().Folders()) listed |= folder == ZV_DATA_DIR "/Shaders";
-        if (!listed) ShaderFactory().AddFolder(ZV_DATA_DIR "/Shaders");
+        zvtest::UseDataShaders();
         video_ = std::make_unique<D3D9Video>(gpu::CreateGlDevice());
         ASSERT_TRUE(zvtest::InitPixelVideo(*video_, window_, kWidth, kHeight));
         renderer_ = std::make_unique<SpriteRenderer>(video_.get());

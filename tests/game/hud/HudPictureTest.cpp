@@ -77,9 +77,7 @@ protected:
         }
         TextureFactory().AddFolder("Textures");
         if (TextureFactory().FindLoader("HUD_Radar.ZVT") == nullptr) TextureFactory().AddLoader(new ZvtTextureLoader);
-        bool listed = false;
-        for (const SharedName& folder : ShaderFactory().Folders()) listed |= folder == ZV_DATA_DIR "/Shaders";
-        if (!listed) ShaderFactory().AddFolder(ZV_DATA_DIR "/Shaders");
+        zvtest::UseDataShaders();
 
         video_ = std::make_unique<D3D9Video>(plat::gpu::CreateGlDevice());
         ASSERT_TRUE(zvtest::InitPixelVideo(*video_, window_, kWidth, kHeight));
