@@ -5,7 +5,7 @@ cd "$(dirname "$0")"
 ./scripts/deps.sh
 
 build=build
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+./scripts/configure.sh "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build "$build" -j "$(nproc)"
 
 if [ ! -x "$build/rotorwatch" ]; then

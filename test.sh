@@ -9,8 +9,10 @@ if command -v ccache >/dev/null && [ -z "${CMAKE_CXX_COMPILER_LAUNCHER:-}" ]; th
   export CMAKE_CXX_COMPILER_LAUNCHER=ccache CMAKE_C_COMPILER_LAUNCHER=ccache
 fi
 
+# The test build (with clang, see scripts/configure.sh) also holds the libFuzzer targets of the
+# file readers and the frame parser: their short runs are the ctest entries "fuzz_*".
 build=build-test
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZV_TESTS=ON -DZV_SANITIZE=ON -DZV_BENCH=ON
+./scripts/configure.sh "$build" -DCMAKE_BUILD_TYPE=Debug -DZV_TESTS=ON -DZV_SANITIZE=ON -DZV_BENCH=ON
 cmake --build "$build" -j "$(nproc)"
 
 export SDL_AUDIODRIVER=dummy
@@ -30,12 +32,6 @@ if [ -z "${DISPLAY:-}" ] || [ "${CI:-}" = "true" ]; then
     sleep 0.1
   done
 fi
-
-# The libFuzzer targets of the file readers and the frame parser need clang: a short run of each.
-fuzz=build-fuzz
-CC=clang CXX=clang++ cmake -S . -B "$fuzz" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZV_TESTS=ON >/dev/null
-cmake --build "$fuzz" -j "$(nproc)" --target fuzzers
-(cd "$fuzz" && ctest --output-on-failure -j "$(nproc)" -R '^fuzz_')
 
 # The audio threads under ThreadSanitizer.
 ./scripts/tsan-audio.sh

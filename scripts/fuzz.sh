@@ -3,7 +3,7 @@
 #
 #   scripts/fuzz.sh [-j jobs] [-d scratch] [seconds] [Target...]
 #
-# Builds the clang fuzz tree (build-fuzz, as ./test.sh does), then runs each target (default:
+# Builds the fuzz targets in a clang tree of their own (build-fuzz), then runs each target (default:
 # every *Fuzz program of tests/fuzz) for the given number of seconds (default 600), up to -j at
 # once (default 1), each under nice 19. Every target keeps its corpus and any crash inputs in
 # <scratch>/<Target>/ (default scratch folder: build-fuzz/fuzz-runs), so a second run goes on

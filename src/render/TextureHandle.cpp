@@ -19,9 +19,9 @@ void LogCreation(uint32_t kind, bool made) {
                                           "D3D9Video: Failed creating cube texture",
                                           "D3D9Video: Failed creating volume texture"};
     if (made) {
-        ConsoleHub::Info(EngineLog(), kMade[kind]);
+        ConsoleHub::Info(EngineLog(), "%s", kMade[kind]);
     } else {
-        ConsoleHub::Error(EngineLog(), kFailed[kind]);
+        ConsoleHub::Error(EngineLog(), "%s", kFailed[kind]);
     }
 }
 

@@ -17,7 +17,8 @@ TEST(SharedName, CopiesShareTheBlockAndLiteralsDoNot) {
     EXPECT_EQ(a.RefCount(), 2u);
     c = b;
     EXPECT_EQ(a.RefCount(), 1u);
-    c = c;  // self-assignment keeps the block
+    SharedName& same = c;
+    c = same;  // self-assignment keeps the block
     EXPECT_TRUE(c.SharesBlockWith(b));
     EXPECT_EQ(b.RefCount(), 2u);
 }

@@ -10,7 +10,7 @@ namespace {
 
 using zvtest::GuiTest;
 
-class RecordingCommand : public ConsoleCommand {
+class RecordingCommand final : public ConsoleCommand {
 public:
     RecordingCommand(const char* commandName, std::vector<std::string>* runs)
         : ConsoleCommand(commandName), runs_(runs) {}

@@ -14,7 +14,7 @@
 namespace {
 
 // Records "Owner:NAME(arguments)" for each run.
-class RecordingCommand : public ConsoleCommand {
+class RecordingCommand final : public ConsoleCommand {
 public:
     RecordingCommand(const char* commandName, const char* owner, std::vector<std::string>* runs)
         : ConsoleCommand(commandName), owner_(owner), runs_(runs) {}

@@ -16,7 +16,16 @@
 
 #include "platform/os/Files.h"
 
+// gcc names an AddressSanitizer build by a macro, clang by a feature test.
 #if defined(__SANITIZE_ADDRESS__)
+#define ZV_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZV_ADDRESS_SANITIZER 1
+#endif
+#endif
+
+#if defined(ZV_ADDRESS_SANITIZER)
 // fontconfig's initialisation keeps two blocks it never frees; sanitizer builds of the programs
 // that make fonts must not fail on them at exit.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
