@@ -40,8 +40,9 @@ def red(c):
 
 
 def fit_circle(points):
-    """The circle (cx, cy, radius) nearest to the points in the least-squares sense: a scaled
-    ring's pixels are not spread evenly round it, so their mean is no centre."""
+    """The circle (cx, cy, radius) nearest to the points in the least-squares sense, or None for
+    points on one line: a scaled ring's pixels are not spread evenly round it, so their mean is
+    no centre."""
     n = float(len(points))
     sx = sum(x for x, _ in points)
     sy = sum(y for _, y in points)
@@ -61,6 +62,8 @@ def fit_circle(points):
                 + a[0][2] * (a[1][0] * a[2][1] - a[1][1] * a[2][0]))
 
     d = det(m)
+    if d == 0:
+        return None
     d_, e_, f_ = (det([[v[r] if c == k else m[r][c] for c in range(3)] for r in range(3)]) / d for k in range(3))
     cx, cy = -d_ / 2.0, -e_ / 2.0
     return cx, cy, math.sqrt(max(cx * cx + cy * cy - f_, 0.0))
@@ -83,7 +86,7 @@ def radar_markers(picture):
     width, height, rows = picture
     size = int(min(width, height) * 0.3)
     x0, y0 = width - size, height - size
-    ring, red = [], set()
+    ring, reds = [], set()
     for y in range(y0, height):
         row = rows[y]
         for x in range(x0, width):
@@ -91,7 +94,7 @@ def radar_markers(picture):
             if abs(r - 179) <= 12 and abs(g - 217) <= 12 and abs(b - 191) <= 12:
                 ring.append((x, y))
             elif r >= 150 and r - g >= 70 and r - b >= 70:
-                red.add((x, y))
+                reds.add((x, y))
     if len(ring) < 50:
         return None
     # The ring's rightmost pixels lie level with the centre and its lowest one below it (the
@@ -105,17 +108,20 @@ def radar_markers(picture):
     ring = [(x, y) for x, y in ring if abs(math.hypot(x - cx, y - cy) - radius) <= 4]
     if len(ring) < 50:
         return None
-    cx, cy, radius = fit_circle(ring)
+    circle = fit_circle(ring)
+    if circle is None:
+        return None
+    cx, cy, radius = circle
     markers = []
-    while red:
+    while reds:
         # One marker: the pixels joined to a red pixel.
-        blob, todo = [], [red.pop()]
+        blob, todo = [], [reds.pop()]
         while todo:
             x, y = todo.pop()
             blob.append((x, y))
             for n in ((x + 1, y), (x - 1, y), (x, y + 1), (x, y - 1)):
-                if n in red:
-                    red.remove(n)
+                if n in reds:
+                    reds.remove(n)
                     todo.append(n)
         if len(blob) < 3:
             continue
