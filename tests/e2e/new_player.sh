@@ -118,7 +118,8 @@ way=0
 while [ "$SECONDS" -lt "$fight_end" ]; do
   round=$((round + 1))
   kill -0 "$game_pid" 2>/dev/null || fail "the game ended during the fight"
-  { read -r score; read -r bearing distance || bearing=""; } < <(screens hunt "$work/radar.state")
+  # No picture (a failed read of the window) reads as no points and no enemy.
+  { read -r score || score=0; read -r bearing distance || bearing=""; } < <(screens hunt "$work/radar.state")
   if [ "$score" -gt $((score0 + 20)) ]; then
     echo "an enemy was destroyed in round $round, $((SECONDS - fight_start)) seconds into the fight"
     scored=yes
