@@ -83,9 +83,13 @@ holds "atan2(sin($(heading "$fwd1") - $(heading "$fwd0")), cos($(heading "$fwd1"
   fail "the chopper did not turn to the right: $fwd0 -> $fwd1"
 
 [ "$(last_state rockets)" = 0 ] || fail "rockets in flight before the fire key"
+pressed_at=$(states)
 xdotool key r
 wait_states 4
-rockets=$(last_state rockets)
+# The most rockets in flight at once since the press: a rocket can hit a hill ahead or an enemy
+# within the states waited for, so the newest state alone may show none left.
+rockets=$(grep '^STATE ' "$state_file" | tail -n +$((pressed_at + 1)) | sed -n 's/.* rockets=\([0-9]*\).*/\1/p' |
+  sort -n | tail -n 1)
 echo "rockets after one press: $rockets"
 [ "$rockets" = 1 ] || fail "one press of the fire key gave $rockets rockets"
 

@@ -2,10 +2,10 @@
 # A new player's whole path through the game with real keys and mouse, from the data set's
 # first-run settings: the intro skipped with Enter, the main menu, single player, a pilot, the
 # load screen, the world; god mode from the console ("GOD"); flying (climb, forward, turning by
-# mouse) and firing the chain gun and missiles until an enemy is destroyed and the score panel's
-# points grow; the run ended with "NEXTMISSION" twice; a name typed on the high-score screen, its
-# row in red and in the settings file with the run's level and score; the exit screen; the end of
-# the program with exit code 0.
+# mouse toward an enemy on the radar) and firing the chain gun, rockets and missiles until an
+# enemy is destroyed and the score panel's points grow; the run ended with "NEXTMISSION" twice; a
+# name typed on the high-score screen, its row in red and in the settings file with the run's
+# level and score; the exit screen; the end of the program with exit code 0.
 set -euo pipefail
 source "$(dirname "$0")/lib/common.sh"
 
@@ -77,13 +77,21 @@ wait_for_line "GOD"
 xdotool key grave
 sleep 1
 current ClientApp || fail "closing the console left the game"
+# The points text's width: a kill adds digits ("0" to "150"). The panel shows one digit now.
+one_digit() {
+  score0=$(screens score)
+  [ "$score0" -ge 5 ] && [ "$score0" -le 40 ]
+}
+waits 10 one_digit || fail "the score panel does not show one digit before the fight"
 score0=$(screens score)
-echo "score panel before the fight: $score0 white pixels"
+echo "score panel before the fight: points $score0 pixels wide"
 
-# Climb and fly forward a little, turning with the mouse, then hold the gun (E) and fire missiles
-# (G) at whatever comes near until the points on the score panel grow. The chopper keeps turning
-# slowly, right and then left again, so that its aim sweeps: fighters that circle out of the aim
-# still cross it (the pointer stays within the window).
+# Climb and fly forward a little, turning with the mouse, then hold the gun (E) and hunt as a
+# player does: the radar in the corner shows where the enemies are (the view's heading up). The
+# mouse turns the chopper toward the enemy nearest to straight ahead, and once it is ahead the
+# rocket (Q) and missile (G) keys fire at it until the points on the score panel grow. A fighter
+# flies straight at the chopper on its runs and away again on the same line, so one that is ahead
+# stays ahead, and rockets and the gun aim at the target that is ahead.
 xdotool keydown space
 sleep 3
 xdotool keyup space
@@ -96,28 +104,55 @@ sleep 1
 xdotool keyup w
 xdotool keydown e
 scored=""
-# Up to five and a half minutes: how soon a fighter crosses the aim varies from run to run.
-fight_end=$((SECONDS + 330))
+fight_start=$SECONDS
+fight_end=$((SECONDS + 120))
 round=0
+fired=0
+# The pointer's place across the window: the turns stay within it, where the game sees them, by
+# turning the long way round when the short way would leave it (and keeping to that way).
+read -r pointer_x < <(xdotool getmouselocation --shell | sed -n 's/^X=//p')
+eval "$(xdotool getwindowgeometry --shell "$window")"
+pointer_min=$((X + 60))
+pointer_max=$((X + WIDTH - 60))
+way=0
 while [ "$SECONDS" -lt "$fight_end" ]; do
   round=$((round + 1))
   kill -0 "$game_pid" 2>/dev/null || fail "the game ended during the fight"
-  xdotool key g
-  step=$(( (round - 1) / 20 % 2 == 0 ? 8 : -8 ))
-  xdotool mousemove_relative -- "$step" 0
-  sleep 0.75
-  xdotool mousemove_relative -- "$step" 0
-  sleep 0.75
-  score=$(screens score)
-  if [ "$score" -gt $((score0 + score0 / 2 + 20)) ]; then
-    echo "an enemy was destroyed in round $round"
+  # No picture (a failed read of the window) reads as no points and no enemy.
+  { read -r score || score=0; read -r bearing distance || bearing=""; } < <(screens hunt "$work/radar.state")
+  if [ "$score" -gt $((score0 + 20)) ]; then
+    echo "an enemy was destroyed in round $round, $((SECONDS - fight_start)) seconds into the fight"
     scored=yes
     break
   fi
+  [ -n "$bearing" ] || { sleep 0.3; continue; }
+  size=${bearing#-}
+  if [ "$size" -le 20 ]; then
+    way=0
+    if [ "$distance" -le 4500 ] && [ $((SECONDS - fired)) -ge 1 ]; then
+      xdotool key q g
+      fired=$SECONDS
+    fi
+    sleep 0.3
+    continue
+  fi
+  side=$((bearing > 0 ? 1 : -1))
+  [ "$way" != 0 ] && [ "$size" -le 60 ] && way=0
+  [ "$way" = 0 ] && way=$side
+  [ "$way" = 1 ] && [ $((pointer_x + 40)) -gt "$pointer_max" ] && way=-1
+  [ "$way" = -1 ] && [ $((pointer_x - 40)) -lt "$pointer_min" ] && way=1
+  [ "$way" != "$side" ] && size=$((360 - size))
+  # About 0.6 degree of turn per pixel; less than the whole turn, as the view follows late.
+  step=$((size * 3 / 4))
+  [ "$step" -gt 40 ] && step=40
+  step=$((step * way))
+  xdotool mousemove_relative -- "$step" 0
+  pointer_x=$((pointer_x + step))
+  sleep 0.3
 done
 xdotool keyup e
-[ -n "$scored" ] || fail "no enemy was destroyed: the score panel's points never grew ($score0 white pixels)"
-echo "score panel after a kill: $score white pixels"
+[ -n "$scored" ] || fail "no enemy was destroyed: the score panel's points never grew ($score0 pixels wide)"
+echo "score panel after a kill: points $score pixels wide"
 xdotool key Print
 
 # The run ends after the second level's quota; the cheat skips there and past it.

@@ -45,11 +45,12 @@ fail() {
 # the keyboard focus, the pointer or what lies over their windows. Xvfb picks a free display
 # number and writes it once it accepts connections. Without Xvfb the given display is used.
 # -noreset: by default the server resets when its last client leaves (the probe below), and a
-# game connecting during that reset finds no display.
+# game connecting during that reset finds no display. A busy machine can take many seconds to
+# start it (30 at most here).
 if command -v Xvfb >/dev/null; then
   Xvfb -displayfd 5 -screen 0 1280x1024x24 -nolisten tcp -noreset 5>"$work/display" >/dev/null 2>&1 &
   xvfb_pid=$!
-  for _ in $(seq 100); do
+  for _ in $(seq 300); do
     [ -s "$work/display" ] && break
     kill -0 "$xvfb_pid" 2>/dev/null || break
     sleep 0.1
