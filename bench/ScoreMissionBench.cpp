@@ -24,6 +24,9 @@
 //                                   first compared with the game's picture of it: "equal_pixels"
 //                                   is the mean share of equal pixels, "near_pixels" the share
 //                                   within one step per channel, "worst_equal" the lowest frame's.
+//                                   Then the flight and the replay take turns in short blocks:
+//                                   "fps" is the replay's, "flight_fps" the flight's in the same
+//                                   minutes, "ratio" the flight's frame time over the replay's.
 // Counters: fps, the mean triangles and draw calls per frame, "pixels" (the samples that passed the
 // depth test per frame, counted by an occlusion query around the frame), and on the plain programs
 // "ratio" (the flight's frame time over the plain program's; the goal is at most 1.5) next to the
@@ -465,11 +468,11 @@ void ComparePictures(const std::vector<uint32_t>& a, const std::vector<uint32_t>
 }
 
 void BM_ScoreMissionFlight_Replay(benchmark::State& state) {
-    if (lastFlight.secondsPerFrame <= 0.0) {
-        state.SkipWithError("the flight did not run first");
+    Game& game = TheGame();
+    if (!game.ok) {
+        state.SkipWithError("no display, no data folder or the mission did not start");
         return;
     }
-    Game& game = TheGame();
     CaptureFlight(game);
     static FrameReplay* replay = nullptr;
     static double equal = 0.0, near = 0.0, worst = 1.0;
@@ -495,24 +498,34 @@ void BM_ScoreMissionFlight_Replay(benchmark::State& state) {
             }
         }
     }
-    size_t frame = 0;
-    const auto start = std::chrono::steady_clock::now();
-    for (auto _ : state) {
-        replay->Draw(frame);
-        frame = (frame + 1) % replay->Frames();
+    // The flight and the replay take turns in blocks of three times the captured frames, so both
+    // meet the same load; an iteration is one frame of each.
+    game.Focus();
+    Flight flight;
+    const size_t block = 3 * replay->Frames();
+    std::chrono::duration<double> flightSpent{0}, replaySpent{0};
+    while (state.KeepRunningBatch(static_cast<benchmark::IterationCount>(block))) {
+        const auto start = std::chrono::steady_clock::now();
+        for (size_t i = 0; i < block; ++i) {
+            flight.Step(game.flightTime);
+            game.Frame();
+        }
+        const auto middle = std::chrono::steady_clock::now();
+        for (size_t i = 0; i < block; ++i) replay->Draw(i % replay->Frames());
+        flightSpent += middle - start;
+        replaySpent += std::chrono::steady_clock::now() - middle;
     }
-    const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;
+    flight.Release();
     const double frames = static_cast<double>(state.iterations());
-    const double secondsPerFrame = spent.count() / frames;
-    state.counters["ratio"] = lastFlight.secondsPerFrame / secondsPerFrame;
-    state.counters["flight_fps"] = 1.0 / lastFlight.secondsPerFrame;
-    state.counters["fps"] = benchmark::Counter(frames, benchmark::Counter::kIsRate);
+    state.counters["ratio"] = flightSpent.count() / replaySpent.count();
+    state.counters["flight_fps"] = frames / flightSpent.count();
+    state.counters["fps"] = frames / replaySpent.count();
     state.counters["equal_pixels"] = equal;
     state.counters["near_pixels"] = near;
     state.counters["worst_equal"] = worst;
     state.counters["unsupported"] = replay->Unsupported();
 }
-BENCHMARK(BM_ScoreMissionFlight_Replay)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(10.0);
+BENCHMARK(BM_ScoreMissionFlight_Replay)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(20.0);
 
 }  // namespace
 
