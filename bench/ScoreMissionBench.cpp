@@ -368,10 +368,15 @@ BENCHMARK(BM_ScoreMissionFlight_SameCoverage)->Unit(benchmark::kMillisecond)->Us
 
 void PrintFrame(const frame_capture::Capture& capture);
 
+// The pixels the game shaded per captured frame.
+double capturedPixels = 0.0;
+
 // Captures a few frames of the flight (every 3 s of game time over one 24 s cycle) for the replay.
 void CaptureFlight(Game& game) {
     frame_capture::Capture& capture = frame_capture::TheCapture();
     if (!capture.frames.empty()) return;
+    // The replay keeps pointers to the frames: they never move.
+    capture.frames.reserve(16);
     Flight flight;
     float next = game.flightTime;
     for (int i = 0; i < 8; ++i) {
@@ -383,7 +388,7 @@ void CaptureFlight(Game& game) {
         flight.Step(game.flightTime);
         capture.frames.emplace_back();
         capture.active = true;
-        game.Frame();
+        capturedPixels += game.Frame(true) / 8.0;
         capture.active = false;
     }
     flight.Release();
@@ -504,11 +509,12 @@ void BM_ScoreMissionFlight_Replay(benchmark::State& state) {
     Flight flight;
     const size_t block = 3 * replay->Frames();
     std::chrono::duration<double> flightSpent{0}, replaySpent{0};
+    double flightPixels = 0.0;
     while (state.KeepRunningBatch(static_cast<benchmark::IterationCount>(block))) {
         const auto start = std::chrono::steady_clock::now();
         for (size_t i = 0; i < block; ++i) {
             flight.Step(game.flightTime);
-            game.Frame();
+            flightPixels += game.Frame(true);
         }
         const auto middle = std::chrono::steady_clock::now();
         for (size_t i = 0; i < block; ++i) replay->Draw(i % replay->Frames());
@@ -524,6 +530,18 @@ void BM_ScoreMissionFlight_Replay(benchmark::State& state) {
     state.counters["near_pixels"] = near;
     state.counters["worst_equal"] = worst;
     state.counters["unsupported"] = replay->Unsupported();
+    state.counters["flight_pixels"] = flightPixels / frames;
+    state.counters["pixels"] = capturedPixels;
+    if (std::getenv("ZV_REPLAY_DUMP") != nullptr) {
+        frame_capture::Capture& capture = frame_capture::TheCapture();
+        capture.frames.emplace_back();
+        capture.active = true;
+        game.Frame();
+        capture.active = false;
+        const frame_capture::Frame& last = capture.frames.back();
+        SavePicture("replay-game-end.ppm", last.picture, last.width, last.height);
+        capture.frames.pop_back();
+    }
 }
 BENCHMARK(BM_ScoreMissionFlight_Replay)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(20.0);
 
