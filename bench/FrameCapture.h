@@ -523,6 +523,10 @@ inline void ReadVertices(Draw& d, GLuint program, uint32_t first, uint32_t last,
     for (Vertex& v : d.vertices) std::memcpy(v.specular, current, sizeof v.specular);
     auto fill = [&](const Array& a, int count, bool colorArray, auto slot) {
         if (!a.enabled) return;
+        if (a.type != GL_FLOAT && a.type != GL_SHORT && a.type != GL_UNSIGNED_BYTE) {
+            d.unsupported += "vertex format; ";
+            return;
+        }
         std::vector<uint8_t> bytes = ReadArray(a, first, last);
         for (uint32_t i = 0; i < n; ++i) Decode(a, bytes, i, slot(d.vertices[i]), count, colorArray);
     };

@@ -16,6 +16,12 @@
 
 #include "FrameCapture.h"
 
+// gcc 12 warns wrongly about overlapping copies in `"text" + std::string` (its bug 105329).
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
+#endif
+
 class FrameReplay {
 public:
     FrameReplay() = default;
@@ -50,13 +56,14 @@ public:
             frame.source = &f;
             for (const frame_capture::Draw& d : f.draws) {
                 frame.draws.push_back(Prepare(d));
-                if (!d.unsupported.empty()) ++unsupported_;
+                if (!d.unsupported.empty() || !frame.draws.back().faithful) ++unsupported_;
             }
         }
         return glGetError() == GL_NO_ERROR || Fail("upload", "an OpenGL error");
     }
 
     size_t Frames() const { return frames_.size(); }
+    // The draws, over all frames, that the replay cannot draw as the game does.
     int Unsupported() const { return unsupported_; }
 
     // Draws frame `index`, presents it and waits for it; with `picture`, the window's picture after
@@ -101,6 +108,7 @@ private:
         GLuint textures[frame_capture::kUnits] = {};
         GLuint samplers[frame_capture::kUnits] = {};
         std::vector<UniformValue> uniforms;
+        bool faithful = true;  // false when the program cannot compute what the game's does
     };
     struct Frame {
         const frame_capture::Frame* source = nullptr;
@@ -564,7 +572,7 @@ private:
             p.textures[u] = d.units[u].texture >= 0 ? textures_[static_cast<size_t>(d.units[u].texture)] : 0;
             p.samplers[u] = SamplerFor(d.units[u].sampler);
         }
-        if (!unsupported.empty()) const_cast<frame_capture::Draw&>(d).unsupported += unsupported;
+        p.faithful = unsupported.empty();
         MakeArrays(&p, d.vertices, d.indices, attributes);
         return p;
     }
@@ -730,3 +738,7 @@ private:
     GLuint boundSamplers_[frame_capture::kUnits] = {};
     int unsupported_ = 0;
 };
+
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif

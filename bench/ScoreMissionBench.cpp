@@ -26,7 +26,9 @@
 //                                   within one step per channel, "worst_equal" the lowest frame's.
 //                                   Then the flight and the replay take turns in short blocks:
 //                                   "fps" is the replay's, "flight_fps" the flight's in the same
-//                                   minutes, "ratio" the flight's frame time over the replay's.
+//                                   minutes, "ratio" the flight's frame time over the replay's,
+//                                   "pixel_ratio" the same per shaded pixel ("flight_pixels" of the
+//                                   flight's frames then, "pixels" of the captured frames).
 // Counters: fps, the mean triangles and draw calls per frame, "pixels" (the samples that passed the
 // depth test per frame, counted by an occlusion query around the frame), and on the plain programs
 // "ratio" (the flight's frame time over the plain program's; the goal is at most 1.5) next to the
@@ -532,6 +534,12 @@ void BM_ScoreMissionFlight_Replay(benchmark::State& state) {
     state.counters["unsupported"] = replay->Unsupported();
     state.counters["flight_pixels"] = flightPixels / frames;
     state.counters["pixels"] = capturedPixels;
+    // The flight's frames during the turns are not the captured ones: their time per shaded
+    // pixel over the replay's compares the same work where the scene differs.
+    if (flightPixels > 0.0 && capturedPixels > 0.0) {
+        state.counters["pixel_ratio"] =
+            (flightSpent.count() / flightPixels) / (replaySpent.count() / (frames * capturedPixels));
+    }
     if (std::getenv("ZV_REPLAY_DUMP") != nullptr) {
         frame_capture::Capture& capture = frame_capture::TheCapture();
         capture.frames.emplace_back();
