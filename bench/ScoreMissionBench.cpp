@@ -15,6 +15,20 @@
 //                                   shades as many pixels per frame as the flight did: a frame of
 //                                   the game covers many pixels more than once (sky, ground,
 //                                   buildings, HUD), the plain field about once.
+//   BM_ScoreMissionFlight_Replay    the same work as the game's frames in plain OpenGL: eight frames
+//                                   of the flight (one every 3 s of game time) are captured through
+//                                   OpenGL's queries (FrameCapture.h) and drawn again by a program
+//                                   of their own (FrameReplay.h): the same vertices, textures,
+//                                   states and draw order, each draw with a small GLSL program of
+//                                   the same colour, and the same brightness pass. Each frame is
+//                                   first compared with the game's picture of it: "equal_pixels"
+//                                   is the mean share of equal pixels, "near_pixels" the share
+//                                   within one step per channel, "worst_equal" the lowest frame's.
+//                                   Then the flight and the replay take turns in short blocks:
+//                                   "fps" is the replay's, "flight_fps" the flight's in the same
+//                                   minutes, "ratio" the flight's frame time over the replay's,
+//                                   "pixel_ratio" the same per shaded pixel ("flight_pixels" of the
+//                                   flight's frames then, "pixels" of the captured frames).
 // Counters: fps, the mean triangles and draw calls per frame, "pixels" (the samples that passed the
 // depth test per frame, counted by an occlusion query around the frame), and on the plain programs
 // "ratio" (the flight's frame time over the plain program's; the goal is at most 1.5) next to the
@@ -22,7 +36,9 @@
 // build's bench folder when the working folder is not one); needs a display. For software
 // OpenGL on 2 cores:
 //   LIBGL_ALWAYS_SOFTWARE=1 LP_NUM_THREADS=2 DISPLAY=:N taskset -c 0,1 build-bench/bench/ScoreMissionBench
-// (LP_NUM_THREADS gives llvmpipe as many drawing threads as there are cores.)
+// (LP_NUM_THREADS gives llvmpipe as many drawing threads as there are cores.) With ZV_REPLAY_DUMP
+// set, the replay prints the first captured frame's draws and writes both pictures of it
+// ("replay-game.ppm", "replay-plain.ppm") into the working folder.
 #include <SDL2/SDL.h>
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -31,8 +47,10 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
+#include "FrameReplay.h"
 #include "PlainGlTriangles.h"
 #include "app/AppMain.h"
 #include "app/Settings.h"
@@ -349,6 +367,191 @@ void BM_ScoreMissionFlight_SameCoverage(benchmark::State& state) {
     RunPlain(state, true);
 }
 BENCHMARK(BM_ScoreMissionFlight_SameCoverage)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(10.0);
+
+void PrintFrame(const frame_capture::Capture& capture);
+
+// The pixels the game shaded per captured frame.
+double capturedPixels = 0.0;
+
+// Captures a few frames of the flight (every 3 s of game time over one 24 s cycle) for the replay.
+void CaptureFlight(Game& game) {
+    frame_capture::Capture& capture = frame_capture::TheCapture();
+    if (!capture.frames.empty()) return;
+    // The replay keeps pointers to the frames: they never move.
+    capture.frames.reserve(16);
+    Flight flight;
+    float next = game.flightTime;
+    for (int i = 0; i < 8; ++i) {
+        next += 3.0f;
+        while (game.flightTime < next) {
+            flight.Step(game.flightTime);
+            game.Frame();
+        }
+        flight.Step(game.flightTime);
+        capture.frames.emplace_back();
+        capture.active = true;
+        capturedPixels += game.Frame(true) / 8.0;
+        capture.active = false;
+    }
+    flight.Release();
+    if (std::getenv("ZV_REPLAY_DUMP") != nullptr) PrintFrame(capture);
+}
+
+// The first captured frame's clears and draws, its textures and pictures.
+void PrintFrame(const frame_capture::Capture& capture) {
+    const frame_capture::Frame& f = capture.frames.front();
+    for (const auto& [isClear, index] : f.order) {
+        if (isClear) {
+            const auto& k = f.clears[index];
+            std::fprintf(stderr, "clear target %d mask %x\n", k.target, k.mask);
+            continue;
+        }
+        const auto& d = f.draws[index];
+        std::fprintf(stderr,
+                     "draw kind %d target %d mode %u verts %zu idx %zu light %d(%d) sep %d sum %d fog %d(%x) "
+                     "alpha %d blend %d(%x %x) "
+                     "depth %d(%x %d) cull %d shade %x units",
+                     static_cast<int>(d.kind), d.target, d.mode, d.vertices.size(), d.indices.size(),
+                     d.lighting, d.lightCount, d.separateSpecular, d.colorSum, d.fog, d.fogMode, d.alphaTest,
+                     d.blend, d.blendFunc[0], d.blendFunc[1], d.depthTest, d.depthFunc, d.depthMask, d.cull,
+                     d.shadeModel);
+        for (const auto& u : d.units) {
+            if (!u.enabled) continue;
+            std::fprintf(stderr, " [tex %d env %x comb %x/%x src %x,%x op %x,%x scale %g mat %d min %x]",
+                         u.texture, u.envMode, u.combine[0], u.combine[1], u.source[0][0], u.source[0][1],
+                         u.operand[0][0], u.operand[0][1], u.scale[0], u.identityMatrix, u.sampler.minFilter);
+        }
+        std::fprintf(stderr, " cm %d(%x) %s\n", d.colorMaterial, d.colorMaterialMode, d.unsupported.c_str());
+    }
+    for (size_t i = 0; i < capture.textures.size(); ++i) {
+        const auto& t = capture.textures[i];
+        std::fprintf(stderr, "texture %zu: %dx%d format %x levels %zu base %d max %d\n", i, t.widths[0],
+                     t.heights[0], t.internalFormat, t.levels.size(), t.baseLevel, t.maxLevel);
+    }
+    for (size_t i = 0; i < capture.targets.size(); ++i)
+        std::fprintf(stderr, "target %zu format %x %dx%d\n", i + 1, capture.targetFormats[i],
+                     capture.targetWidth, capture.targetHeight);
+}
+
+// A bottom-up RGBA picture as a binary PPM, for looking at the comparison.
+void SavePicture(const char* path, const std::vector<uint32_t>& picture, int width, int height) {
+    FILE* file = std::fopen(path, "wb");
+    if (file == nullptr || picture.size() != static_cast<size_t>(width) * height) {
+        if (file != nullptr) std::fclose(file);
+        return;
+    }
+    std::fprintf(file, "P6\n%d %d\n255\n", width, height);
+    for (int y = height - 1; y >= 0; --y) {
+        for (int x = 0; x < width; ++x) {
+            const uint32_t p = picture[static_cast<size_t>(y) * width + x];
+            const unsigned char rgb[3] = {static_cast<unsigned char>(p), static_cast<unsigned char>(p >> 8),
+                                          static_cast<unsigned char>(p >> 16)};
+            std::fwrite(rgb, 1, 3, file);
+        }
+    }
+    std::fclose(file);
+}
+
+// The share of a picture's pixels equal to the other's, exactly and within one step per channel.
+void ComparePictures(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b, double* equal,
+                     double* near) {
+    if (a.size() != b.size() || a.empty()) {
+        *equal = *near = 0.0;
+        return;
+    }
+    size_t same = 0, close = 0;
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (a[i] == b[i]) ++same;
+        bool within = true;
+        for (int c = 0; c < 3; ++c) {
+            const int x = static_cast<int>(a[i] >> (8 * c) & 0xFF),
+                      y = static_cast<int>(b[i] >> (8 * c) & 0xFF);
+            within = within && std::abs(x - y) <= 1;
+        }
+        if (within) ++close;
+    }
+    *equal = static_cast<double>(same) / static_cast<double>(a.size());
+    *near = static_cast<double>(close) / static_cast<double>(a.size());
+}
+
+void BM_ScoreMissionFlight_Replay(benchmark::State& state) {
+    Game& game = TheGame();
+    if (!game.ok) {
+        state.SkipWithError("no display, no data folder or the mission did not start");
+        return;
+    }
+    CaptureFlight(game);
+    static FrameReplay* replay = nullptr;
+    static double equal = 0.0, near = 0.0, worst = 1.0;
+    if (replay == nullptr) {
+        replay = new FrameReplay;
+        if (!replay->Open(frame_capture::TheCapture(), kWidth, kHeight)) {
+            state.SkipWithError("no plain OpenGL context for the replay");
+            return;
+        }
+        // Each captured frame once against the game's picture of it.
+        const auto& frames = frame_capture::TheCapture().frames;
+        for (size_t i = 0; i < replay->Frames(); ++i) {
+            std::vector<uint32_t> picture;
+            replay->Draw(i, &picture);
+            double e = 0.0, n = 0.0;
+            ComparePictures(picture, frames[i].picture, &e, &n);
+            equal += e / static_cast<double>(replay->Frames());
+            near += n / static_cast<double>(replay->Frames());
+            worst = std::min(worst, e);
+            if (i == 0 && std::getenv("ZV_REPLAY_DUMP") != nullptr) {
+                SavePicture("replay-game.ppm", frames[i].picture, frames[i].width, frames[i].height);
+                SavePicture("replay-plain.ppm", picture, frames[i].width, frames[i].height);
+            }
+        }
+    }
+    // The flight and the replay take turns in blocks of three times the captured frames, so both
+    // meet the same load; an iteration is one frame of each.
+    game.Focus();
+    Flight flight;
+    const size_t block = 3 * replay->Frames();
+    std::chrono::duration<double> flightSpent{0}, replaySpent{0};
+    double flightPixels = 0.0;
+    while (state.KeepRunningBatch(static_cast<benchmark::IterationCount>(block))) {
+        const auto start = std::chrono::steady_clock::now();
+        for (size_t i = 0; i < block; ++i) {
+            flight.Step(game.flightTime);
+            flightPixels += game.Frame(true);
+        }
+        const auto middle = std::chrono::steady_clock::now();
+        for (size_t i = 0; i < block; ++i) replay->Draw(i % replay->Frames());
+        flightSpent += middle - start;
+        replaySpent += std::chrono::steady_clock::now() - middle;
+    }
+    flight.Release();
+    const double frames = static_cast<double>(state.iterations());
+    state.counters["ratio"] = flightSpent.count() / replaySpent.count();
+    state.counters["flight_fps"] = frames / flightSpent.count();
+    state.counters["fps"] = frames / replaySpent.count();
+    state.counters["equal_pixels"] = equal;
+    state.counters["near_pixels"] = near;
+    state.counters["worst_equal"] = worst;
+    state.counters["unsupported"] = replay->Unsupported();
+    state.counters["flight_pixels"] = flightPixels / frames;
+    state.counters["pixels"] = capturedPixels;
+    // The flight's frames during the turns are not the captured ones: their time per shaded
+    // pixel over the replay's compares the same work where the scene differs.
+    if (flightPixels > 0.0 && capturedPixels > 0.0) {
+        state.counters["pixel_ratio"] =
+            (flightSpent.count() / flightPixels) / (replaySpent.count() / (frames * capturedPixels));
+    }
+    if (std::getenv("ZV_REPLAY_DUMP") != nullptr) {
+        frame_capture::Capture& capture = frame_capture::TheCapture();
+        capture.frames.emplace_back();
+        capture.active = true;
+        game.Frame();
+        capture.active = false;
+        const frame_capture::Frame& last = capture.frames.back();
+        SavePicture("replay-game-end.ppm", last.picture, last.width, last.height);
+        capture.frames.pop_back();
+    }
+}
+BENCHMARK(BM_ScoreMissionFlight_Replay)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(20.0);
 
 }  // namespace
 

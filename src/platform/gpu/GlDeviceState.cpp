@@ -607,6 +607,9 @@ void GlDevice::ApplyLighting() {
     } else {
         glDisable(GL_COLOR_SUM);
     }
+    // Without specular the lights' specular colours are black: one lit colour gives the same
+    // pixels and spares every lit pixel the separate specular colour's interpolation and sum.
+    glLightModeli(GL_LIGHT_MODEL_COLOR_CONTROL, specular ? GL_SEPARATE_SPECULAR_COLOR : GL_SINGLE_COLOR);
     // Lights are given in world space: OpenGL takes them through the modelview, so the view
     // alone is loaded while they are sent.
     glMatrixMode(GL_MODELVIEW);

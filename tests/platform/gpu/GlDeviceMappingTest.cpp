@@ -319,6 +319,42 @@ TEST_F(GlDeviceTest, UnlitSpecularColourIsAddedOnlyWhenSwitchedOn) {
     }
 }
 
+TEST_F(GlDeviceTest, LitSpecularIsAddedAfterTheStagesOnlyWhenSwitchedOn) {
+    // Material diffuse (102, 0, 0) and specular (0, 153, 0) under a white light facing the
+    // surface; the stage halves the lit diffuse with the texture factor. Specular joins after the
+    // stages: (51, 153, 0). Inside the lit colour it would be halved too: (51, 76, 0).
+    auto declaration = device_->CreateVertexDeclaration(kLitElements);
+    ASSERT_NE(declaration, nullptr);
+    Material material{};
+    material.diffuse = {0.4f, 0, 0, 1};
+    material.specular = {0, 0.6f, 0, 1};
+    material.power = 1.0f;
+    Light light{};
+    light.type = kLightDirectional;
+    light.diffuse = {1, 1, 1, 1};
+    light.specular = {1, 1, 1, 1};
+    light.direction = {0, 0, 1};
+    // Switched on, off, and on again: the lit colour's form follows the switch both ways.
+    for (uint32_t enable : {1u, 0u, 1u}) {
+        ClearTo(0xFF000000);
+        ASSERT_EQ(device_->BeginScene(), Result::Ok);
+        device_->SetRenderState(kRsCullMode, kCullNone);
+        device_->SetRenderState(kRsLighting, 1);
+        device_->SetRenderState(kRsColorVertex, 0);
+        device_->SetRenderState(kRsSpecularEnable, enable);
+        device_->SetRenderState(kRsTextureFactor, 0xFF808080);
+        StageSelect(device_.get(), 0, kTopModulate, kTaDiffuse, kTaTFactor);
+        device_->SetMaterial(material);
+        device_->SetLight(0, light);
+        device_->LightEnable(0, true);
+        DrawLitTriangle(device_.get(), declaration.get(), 0xFFFFFFFF, 0xFF000000);
+        ASSERT_EQ(device_->EndScene(), Result::Ok);
+        std::vector<uint32_t> pixels = PresentAndCapture();
+        SCOPED_TRACE(enable);
+        EXPECT_RGB_NEAR(At(pixels, 32, 24), 51, enable ? 153 : 0, 0, 3);
+    }
+}
+
 TEST_F(GlDeviceTest, PointAndSpotLightsReachOnlyAsFarAsTheirRange) {
     // A light at the eye, 100 in front of a surface facing it: N·L ≈ 1. Without a range the light
     // reaches nothing, whatever its attenuation.
