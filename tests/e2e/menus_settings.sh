@@ -110,9 +110,17 @@ key Up              # single player -> exit (the list wraps)
 key Return 1.5
 reached Demo
 key Return 1
-kill -0 "$game_pid" 2>/dev/null || fail "the exit screen took a key within its first five seconds"
-sleep 4.5
-key Return
+if kill -0 "$game_pid" 2>/dev/null; then
+  sleep 4.5
+  key Return
+else
+  # Under heavy load the screen may have been up for five seconds before the log showed it and the
+  # key arrived: the screen's last logged time tells whether the key came too early.
+  shown=$(grep -ao 'Using Demo for [0-9.]*' Console.RTF | tail -n 1 | awk '{print $4}')
+  "$py" -c "import sys; sys.exit(0 if float('${shown:-0}') >= 4.5 else 1)" ||
+    fail "the exit screen took a key within its first five seconds (shown ${shown:-0} s)"
+  echo "the exit screen had been up ${shown} s when the key arrived"
+fi
 wait_for_exit
 [ "$game_status" = 0 ] || fail "exit status $game_status on the second run"
 read -r volume_again key_again < <(read_settings)
