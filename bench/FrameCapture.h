@@ -338,31 +338,33 @@ inline int CopyTexture() {
     return static_cast<int>(c.textures.size()) - 1;
 }
 
+// Reads a sampler's parameters through the two getters (integer and float) of one source.
+template <class GetInt, class GetFloat>
+void ReadSamplerParameters(Sampler& s, GetInt getInt, GetFloat getFloat) {
+    getInt(GL_TEXTURE_MIN_FILTER, &s.minFilter);
+    getInt(GL_TEXTURE_MAG_FILTER, &s.magFilter);
+    getInt(GL_TEXTURE_WRAP_S, &s.wrapS);
+    getInt(GL_TEXTURE_WRAP_T, &s.wrapT);
+    getFloat(GL_TEXTURE_LOD_BIAS, &s.lodBias);
+    getFloat(GL_TEXTURE_MIN_LOD, &s.minLod);
+    getFloat(GL_TEXTURE_MAX_LOD, &s.maxLod);
+    getFloat(GL_TEXTURE_MAX_ANISOTROPY_EXT, &s.anisotropy);
+    getFloat(GL_TEXTURE_BORDER_COLOR, s.border);
+}
+
 inline Sampler SamplerOfActiveUnit(int unit) {
     Sampler s;
     GLint sampler = 0;
     glGetIntegerv(GL_SAMPLER_BINDING, &sampler);
     if (sampler != 0) {
         const GLuint id = static_cast<GLuint>(sampler);
-        glGetSamplerParameteriv(id, GL_TEXTURE_MIN_FILTER, &s.minFilter);
-        glGetSamplerParameteriv(id, GL_TEXTURE_MAG_FILTER, &s.magFilter);
-        glGetSamplerParameteriv(id, GL_TEXTURE_WRAP_S, &s.wrapS);
-        glGetSamplerParameteriv(id, GL_TEXTURE_WRAP_T, &s.wrapT);
-        glGetSamplerParameterfv(id, GL_TEXTURE_LOD_BIAS, &s.lodBias);
-        glGetSamplerParameterfv(id, GL_TEXTURE_MIN_LOD, &s.minLod);
-        glGetSamplerParameterfv(id, GL_TEXTURE_MAX_LOD, &s.maxLod);
-        glGetSamplerParameterfv(id, GL_TEXTURE_MAX_ANISOTROPY_EXT, &s.anisotropy);
-        glGetSamplerParameterfv(id, GL_TEXTURE_BORDER_COLOR, s.border);
+        ReadSamplerParameters(
+            s, [id](GLenum name, GLint* v) { glGetSamplerParameteriv(id, name, v); },
+            [id](GLenum name, GLfloat* v) { glGetSamplerParameterfv(id, name, v); });
     } else {
-        glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &s.minFilter);
-        glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, &s.magFilter);
-        glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, &s.wrapS);
-        glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, &s.wrapT);
-        glGetTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_LOD_BIAS, &s.lodBias);
-        glGetTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_MIN_LOD, &s.minLod);
-        glGetTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_MAX_LOD, &s.maxLod);
-        glGetTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, &s.anisotropy);
-        glGetTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_BORDER_COLOR, s.border);
+        ReadSamplerParameters(
+            s, [](GLenum name, GLint* v) { glGetTexParameteriv(GL_TEXTURE_2D, name, v); },
+            [](GLenum name, GLfloat* v) { glGetTexParameterfv(GL_TEXTURE_2D, name, v); });
     }
     // The unit's own bias adds to the sampler's.
     float unitBias = 0.0f;

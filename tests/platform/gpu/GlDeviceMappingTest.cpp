@@ -227,6 +227,23 @@ const VertexElement kLitElements[] = {{0, 0, kDeclFloat3, 0, kDeclUsagePosition,
                                       {0, 28, kDeclColor, 0, kDeclUsageColor, 1},
                                       kDeclEnd};
 
+// Material diffuse (102, 0, 0) and specular (0, 153, 0), power 1, under a white directional light
+// along +z (light 0, switched on).
+void UseRedGreenMaterialUnderWhiteLight(Device* device) {
+    Material material{};
+    material.diffuse = {0.4f, 0, 0, 1};
+    material.specular = {0, 0.6f, 0, 1};
+    material.power = 1.0f;
+    Light light{};
+    light.type = kLightDirectional;
+    light.diffuse = {1, 1, 1, 1};
+    light.specular = {1, 1, 1, 1};
+    light.direction = {0, 0, 1};
+    device->SetMaterial(material);
+    device->SetLight(0, light);
+    device->LightEnable(0, true);
+}
+
 // A full-screen triangle 100 units in front of the eye, facing it, with the two vertex colours.
 // Lighting is worked out per vertex: from this far every vertex sees the eye and a light at the
 // eye straight ahead (within 2 degrees). The projection brings z = 100 to depth 0.5.
@@ -247,15 +264,6 @@ TEST_F(GlDeviceTest, MaterialColoursFollowTheirSources) {
     // colour is diffuse + specular, each from the material or the vertex colour its source names.
     auto declaration = device_->CreateVertexDeclaration(kLitElements);
     ASSERT_NE(declaration, nullptr);
-    Material material{};
-    material.diffuse = {0.4f, 0, 0, 1};
-    material.specular = {0, 0.6f, 0, 1};
-    material.power = 1.0f;
-    Light light{};
-    light.type = kLightDirectional;
-    light.diffuse = {1, 1, 1, 1};
-    light.specular = {1, 1, 1, 1};
-    light.direction = {0, 0, 1};
     struct Case {
         const char* name;
         uint32_t colorVertex, diffuseSource, specularSource, specularEnable;
@@ -277,9 +285,7 @@ TEST_F(GlDeviceTest, MaterialColoursFollowTheirSources) {
         device_->SetRenderState(kRsDiffuseMaterialSource, c.diffuseSource);
         device_->SetRenderState(kRsSpecularMaterialSource, c.specularSource);
         device_->SetRenderState(kRsSpecularEnable, c.specularEnable);
-        device_->SetMaterial(material);
-        device_->SetLight(0, light);
-        device_->LightEnable(0, true);
+        UseRedGreenMaterialUnderWhiteLight(device_.get());
         DrawLitTriangle(device_.get(), declaration.get(), 0xFF0000C8, 0xFF006400);
         ASSERT_EQ(device_->EndScene(), Result::Ok);
         std::vector<uint32_t> pixels = PresentAndCapture();
@@ -325,15 +331,6 @@ TEST_F(GlDeviceTest, LitSpecularIsAddedAfterTheStagesOnlyWhenSwitchedOn) {
     // stages: (51, 153, 0). Inside the lit colour it would be halved too: (51, 76, 0).
     auto declaration = device_->CreateVertexDeclaration(kLitElements);
     ASSERT_NE(declaration, nullptr);
-    Material material{};
-    material.diffuse = {0.4f, 0, 0, 1};
-    material.specular = {0, 0.6f, 0, 1};
-    material.power = 1.0f;
-    Light light{};
-    light.type = kLightDirectional;
-    light.diffuse = {1, 1, 1, 1};
-    light.specular = {1, 1, 1, 1};
-    light.direction = {0, 0, 1};
     // Switched on, off, and on again: the lit colour's form follows the switch both ways.
     for (uint32_t enable : {1u, 0u, 1u}) {
         ClearTo(0xFF000000);
@@ -344,9 +341,7 @@ TEST_F(GlDeviceTest, LitSpecularIsAddedAfterTheStagesOnlyWhenSwitchedOn) {
         device_->SetRenderState(kRsSpecularEnable, enable);
         device_->SetRenderState(kRsTextureFactor, 0xFF808080);
         StageSelect(device_.get(), 0, kTopModulate, kTaDiffuse, kTaTFactor);
-        device_->SetMaterial(material);
-        device_->SetLight(0, light);
-        device_->LightEnable(0, true);
+        UseRedGreenMaterialUnderWhiteLight(device_.get());
         DrawLitTriangle(device_.get(), declaration.get(), 0xFFFFFFFF, 0xFF000000);
         ASSERT_EQ(device_->EndScene(), Result::Ok);
         std::vector<uint32_t> pixels = PresentAndCapture();
