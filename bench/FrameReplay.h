@@ -6,8 +6,6 @@
 // texture times its colour), so the replay does the game's pixel work with nothing of the engine.
 #pragma once
 
-#include <SDL2/SDL.h>
-
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -15,6 +13,7 @@
 #include <vector>
 
 #include "FrameCapture.h"
+#include "PlainGl.h"
 
 // gcc 12 warns wrongly about overlapping copies in `"text" + std::string` (its bug 105329).
 #if defined(__GNUC__) && !defined(__clang__)
@@ -35,18 +34,7 @@ public:
     // Opens the window and uploads every captured frame; false (with a line on stderr) when there
     // is no display or no usable context.
     bool Open(const frame_capture::Capture& capture, int width, int height) {
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return Fail("no video", SDL_GetError());
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);
-        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
-        SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
-        SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-        window_ = SDL_CreateWindow("replay", 0, 0, width, height, SDL_WINDOW_OPENGL);
-        if (window_ == nullptr) return Fail("no window", SDL_GetError());
-        context_ = SDL_GL_CreateContext(window_);
-        if (context_ == nullptr) return Fail("no context", SDL_GetError());
-        SDL_GL_MakeCurrent(window_, context_);
-        SDL_GL_SetSwapInterval(0);
+        if (!plain_gl::OpenWindow("frame replay", "replay", width, height, true, &window_, &context_)) return false;
         if (capture.targets.size() > 1) return Fail("targets", "the frames draw into more than one picture");
         for (const frame_capture::Texture& t : capture.textures) textures_.push_back(Upload(t));
         if (!MakeTarget(capture)) return false;
@@ -115,10 +103,7 @@ private:
         std::vector<Prepared> draws;
     };
 
-    static bool Fail(const char* what, const char* detail) {
-        std::fprintf(stderr, "frame replay: %s: %s\n", what, detail);
-        return false;
-    }
+    static bool Fail(const char* what, const char* detail) { return plain_gl::Fail("frame replay", what, detail); }
 
     static GLuint Upload(const frame_capture::Texture& t) {
         GLuint id = 0;
@@ -436,38 +421,13 @@ private:
                "  gl_FragColor = vec4((uOffset + uStep * i) / 65535.0, 1.0);\n}\n";
     }
 
-    static GLuint Compile(GLenum kind, const std::string& source) {
-        GLuint shader = glCreateShader(kind);
-        const char* text = source.c_str();
-        glShaderSource(shader, 1, &text, nullptr);
-        glCompileShader(shader);
-        GLint compiled = 0;
-        glGetShaderiv(shader, GL_COMPILE_STATUS, &compiled);
-        if (compiled) return shader;
-        char log[1024] = {};
-        glGetShaderInfoLog(shader, sizeof log, nullptr, log);
-        std::fprintf(stderr, "frame replay: compile: %s\n%s", log, source.c_str());
-        glDeleteShader(shader);
-        return 0;
-    }
-
     GLuint ProgramFor(const std::string& vertex, const std::string& pixel) {
         const std::string key = vertex + "\n//\n" + pixel;
         auto found = programs_.find(key);
         if (found != programs_.end()) return found->second;
-        GLuint shaders[2] = {Compile(GL_VERTEX_SHADER, vertex), Compile(GL_FRAGMENT_SHADER, pixel)};
-        GLuint program = glCreateProgram();
-        if (shaders[0] != 0) glAttachShader(program, shaders[0]);
-        if (shaders[1] != 0) glAttachShader(program, shaders[1]);
-        const char* names[] = {"aPosition", "aNormal", "aColor", "aSpecular",
-                               "aTex0",     "aTex1",   "aTex2",  "aTex3"};
-        for (GLuint i = 0; i < 8; ++i) glBindAttribLocation(program, i, names[i]);
-        glLinkProgram(program);
-        glDeleteShader(shaders[0]);
-        glDeleteShader(shaders[1]);
-        GLint linked = 0;
-        glGetProgramiv(program, GL_LINK_STATUS, &linked);
-        if (!linked) Fail("link", key.c_str());
+        static const char* const attributes[] = {"aPosition", "aNormal", "aColor", "aSpecular",
+                                                 "aTex0",     "aTex1",   "aTex2",  "aTex3"};
+        const GLuint program = plain_gl::LinkProgram("frame replay", vertex.c_str(), pixel.c_str(), attributes, 8);
         programs_[key] = program;
         return program;
     }

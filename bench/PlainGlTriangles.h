@@ -7,16 +7,12 @@
 // over a given number of pixels, so that it shades as many pixels as a frame of the game.
 #pragma once
 
-#define GL_GLEXT_PROTOTYPES 1
-#include <GL/gl.h>
-#include <GL/glext.h>
-#include <SDL2/SDL.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <vector>
+
+#include "PlainGl.h"
 
 class PlainGlTriangles {
 public:
@@ -37,17 +33,7 @@ public:
     // Opens the window and uploads a height field of at least `triangles` triangles; false (with a
     // line on stderr) when there is no display or no usable context.
     bool Open(int width, int height, uint32_t triangles) {
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return Fail("no video", SDL_GetError());
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);
-        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
-        SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-        window_ = SDL_CreateWindow("plain", 0, 0, width, height, SDL_WINDOW_OPENGL);
-        if (window_ == nullptr) return Fail("no window", SDL_GetError());
-        context_ = SDL_GL_CreateContext(window_);
-        if (context_ == nullptr) return Fail("no context", SDL_GetError());
-        SDL_GL_MakeCurrent(window_, context_);
-        SDL_GL_SetSwapInterval(0);
+        if (!plain_gl::OpenWindow("plain OpenGL", "plain", width, height, false, &window_, &context_)) return false;
         width_ = width;
         height_ = height;
         return MakeProgram() && MakeTexture() && MakeField(triangles);
@@ -123,10 +109,7 @@ private:
         glDepthMask(GL_TRUE);
     }
 
-    static bool Fail(const char* what, const char* detail) {
-        std::fprintf(stderr, "plain OpenGL: %s: %s\n", what, detail);
-        return false;
-    }
+    static bool Fail(const char* what, const char* detail) { return plain_gl::Fail("plain OpenGL", what, detail); }
 
     bool MakeProgram() {
         static const char* vertexSource =
@@ -148,38 +131,13 @@ private:
             "varying vec2 texCoord;\n"
             "varying float light;\n"
             "void main() { gl_FragColor = texture2D(picture, texCoord) * light; }\n";
-        GLuint shaders[2] = {Compile(GL_VERTEX_SHADER, vertexSource), Compile(GL_FRAGMENT_SHADER, pixelSource)};
-        if (shaders[0] == 0 || shaders[1] == 0) return false;
-        program_ = glCreateProgram();
-        glAttachShader(program_, shaders[0]);
-        glAttachShader(program_, shaders[1]);
-        glBindAttribLocation(program_, 0, "position");
-        glBindAttribLocation(program_, 1, "normal");
-        glBindAttribLocation(program_, 2, "uv");
-        glLinkProgram(program_);
-        glDeleteShader(shaders[0]);
-        glDeleteShader(shaders[1]);
-        GLint linked = 0;
-        glGetProgramiv(program_, GL_LINK_STATUS, &linked);
-        if (!linked) return Fail("link", "the program did not link");
+        static const char* const attributes[] = {"position", "normal", "uv"};
+        program_ = plain_gl::LinkProgram("plain OpenGL", vertexSource, pixelSource, attributes, 3);
+        if (program_ == 0) return false;
         glUseProgram(program_);
         glUniform1i(glGetUniformLocation(program_, "picture"), 0);
         viewLocation_ = glGetUniformLocation(program_, "view");
         return true;
-    }
-
-    static GLuint Compile(GLenum kind, const char* source) {
-        GLuint shader = glCreateShader(kind);
-        glShaderSource(shader, 1, &source, nullptr);
-        glCompileShader(shader);
-        GLint compiled = 0;
-        glGetShaderiv(shader, GL_COMPILE_STATUS, &compiled);
-        if (compiled) return shader;
-        char log[512] = {};
-        glGetShaderInfoLog(shader, sizeof log, nullptr, log);
-        Fail("compile", log);
-        glDeleteShader(shader);
-        return 0;
     }
 
     // A 256 x 256 mip-mapped grass-and-rock pattern, sampled as the game samples its terrain.
