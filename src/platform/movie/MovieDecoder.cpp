@@ -128,13 +128,16 @@ struct MovieDecoder::State {
         if (!scaler) return false;
         picture->width = frame->width;
         picture->height = frame->height;
-        picture->pixels.assign(static_cast<size_t>(frame->width) * frame->height, 0);
-        uint8_t* planes[4] = {reinterpret_cast<uint8_t*>(picture->pixels.data()), nullptr, nullptr, nullptr};
+        // The scaler writes every pixel, so a picture of the same size is reused without clearing.
+        size_t count = static_cast<size_t>(frame->width) * frame->height;
+        picture->pixels.resize(count);
+        uint32_t* pixels = picture->pixels.data();
+        uint8_t* planes[4] = {reinterpret_cast<uint8_t*>(pixels), nullptr, nullptr, nullptr};
         int pitches[4] = {frame->width * 4, 0, 0, 0};
         if (sws_scale(scaler, frame->data, frame->linesize, 0, frame->height, planes, pitches) != frame->height) {
             return false;
         }
-        for (uint32_t& pixel : picture->pixels) pixel |= 0xFF000000u;
+        for (size_t i = 0; i < count; ++i) pixels[i] |= 0xFF000000u;
         int64_t stamp = frame->best_effort_timestamp;
         AVRational base = format->streams[videoStream]->time_base;
         picture->time = stamp == AV_NOPTS_VALUE ? 0.0 : std::max(0.0, stamp * av_q2d(base));
