@@ -77,6 +77,7 @@ protected:
             EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
         }
         declaration_.reset();
+        screen_.reset();
         device_.reset();
         if (window_) SDL_DestroyWindow(window_);
         if (videoStarted_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -131,13 +132,18 @@ protected:
         std::vector<uint32_t> pixels;
         plat::gpu::DisplayMode mode{};
         EXPECT_EQ(device_->GetAdapterDisplayMode(&mode), plat::gpu::Result::Ok);
-        auto screen = device_->CreateOffscreenPlainSurface(mode.width, mode.height, plat::gpu::kFmtA8R8G8B8,
+        // One desktop-sized surface serves every capture of a test while the desktop keeps its size:
+        // making and freeing megabytes per capture was most of these tests' time.
+        if (!screen_ || screen_->GetDesc().width != mode.width || screen_->GetDesc().height != mode.height) {
+            screen_ = device_->CreateOffscreenPlainSurface(mode.width, mode.height, plat::gpu::kFmtA8R8G8B8,
                                                            plat::gpu::kPoolSystemMem);
+        }
+        plat::gpu::Surface* screen = screen_.get();
         if (!screen) {
             ADD_FAILURE() << "no capture surface";
             return pixels;
         }
-        EXPECT_EQ(device_->GetFrontBufferData(screen.get()), plat::gpu::Result::Ok);
+        EXPECT_EQ(device_->GetFrontBufferData(screen), plat::gpu::Result::Ok);
         int left = 0;
         int top = 0;
         SDL_GetWindowPosition(window_, &left, &top);
@@ -188,6 +194,7 @@ protected:
     bool videoStarted_ = false;
     std::unique_ptr<plat::gpu::GlDevice> device_;
     std::unique_ptr<plat::gpu::VertexDeclaration> declaration_;
+    std::unique_ptr<plat::gpu::Surface> screen_;  // the capture surface, made on the first capture
 };
 
 // Expects each colour channel of a captured pixel within tolerance of the value worked out.
