@@ -1,5 +1,11 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the test configuration (with sanitizers) and runs every test.
+#
+# The whole-program tests (ctest label "e2e") spend much of their time waiting on the game's
+# frames and timers, so the run is two lanes: the programs those tests start are built first and
+# the tests run at once, while the rest of the build, the ThreadSanitizer run and every other
+# test run beside them at idle priority (SCHED_IDLE), on whatever time the games leave over. The
+# games keep their timing, and the cores do not sit idle.
 set -euo pipefail
 cd "$(dirname "$0")"
 ./scripts/deps.sh
@@ -12,19 +18,21 @@ fi
 # The test build (with clang, see scripts/configure.sh) also holds the libFuzzer targets of the
 # file readers and the frame parser: their short runs are the ctest entries "fuzz_*".
 build=build-test
+jobs=$(nproc)
 ./scripts/configure.sh "$build" -DCMAKE_BUILD_TYPE=Debug -DZV_TESTS=ON -DZV_SANITIZE=ON -DZV_BENCH=ON
-cmake --build "$build" -j "$(nproc)"
+cmake --build "$build" -j "$jobs" --target rotorwatch zv_e2e_game zv_gui_probe demo_data
 
 export SDL_AUDIODRIVER=dummy
 export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
 # Tests that open a window run against a private virtual display.
+cleanup=()
+trap 'for c in "${cleanup[@]}"; do eval "$c"; done' EXIT
 if [ -z "${DISPLAY:-}" ] || [ "${CI:-}" = "true" ]; then
   display=:$((90 + RANDOM % 100))
   Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp -noreset >/dev/null 2>&1 &
-  xvfb_pid=$!
-  trap 'kill $xvfb_pid 2>/dev/null || true' EXIT
+  cleanup+=("kill $! 2>/dev/null || true")
   export DISPLAY=$display
   for _ in $(seq 50); do
     xdpyinfo >/dev/null 2>&1 && break
@@ -33,8 +41,29 @@ if [ -z "${DISPLAY:-}" ] || [ "${CI:-}" = "true" ]; then
   done
 fi
 
-# The audio threads under ThreadSanitizer.
-./scripts/tsan-audio.sh
+# The idle lane: the rest of the build, the audio threads under ThreadSanitizer, then every test
+# that is not a whole-program test. Its output goes to a log, shown when both lanes are done.
+idle_log=$build/idle-lane.log
+set -m  # the lane gets a process group of its own, so an interrupted run stops all of it
+(
+  chrt --idle -p 0 "$BASHPID" >/dev/null 2>&1 || renice -n 19 -p "$BASHPID" >/dev/null
+  status=0
+  cmake --build "$build" -j "$jobs" || exit 1
+  ./scripts/tsan-audio.sh || status=1
+  (cd "$build" && ctest --output-on-failure -j "$jobs" -LE e2e) || status=1
+  exit $status
+) >"$idle_log" 2>&1 &
+idle_pid=$!
+set +m
+cleanup+=("kill -- -$idle_pid 2>/dev/null || true")
 
-cd "$build"
-ctest --output-on-failure -j "$(nproc)"
+e2e_status=0
+(cd "$build" && ctest --output-on-failure -j "$jobs" -L e2e) || e2e_status=$?
+
+idle_status=0
+wait "$idle_pid" || idle_status=$?
+echo "== The build's rest, the ThreadSanitizer run and the other tests ($idle_log):"
+cat "$idle_log"
+[ "$e2e_status" = 0 ] || echo "The whole-program tests failed."
+[ "$idle_status" = 0 ] || echo "The build's rest or the other tests failed."
+[ "$e2e_status" = 0 ] && [ "$idle_status" = 0 ]
