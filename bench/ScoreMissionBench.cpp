@@ -30,7 +30,8 @@
 //                                   "pixel_ratio" the same per shaded pixel ("flight_pixels" of the
 //                                   flight's frames then, "pixels" of the captured frames).
 // Counters: fps, the mean triangles and draw calls per frame, "pixels" (the samples that passed the
-// depth test per frame, counted by an occlusion query around the frame), and on the plain programs
+// depth test per frame, counted by an occlusion query around one frame of the flight in eight),
+// on the flight "idle" (the share of time its processors sat idle), and on the plain programs
 // "ratio" (the flight's frame time over the plain program's; the goal is at most 1.5) next to the
 // flight's fps (the goal is at least 60 on 2 cores). Runs in the generated data folder (found beside the
 // build's bench folder when the working folder is not one); needs a display. For software
@@ -41,13 +42,16 @@
 // ("replay-game.ppm", "replay-plain.ppm") into the working folder.
 #include <SDL2/SDL.h>
 #include <benchmark/benchmark.h>
+#include <sched.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "FrameReplay.h"
@@ -72,6 +76,48 @@ namespace {
 
 constexpr int kWidth = 800;
 constexpr int kHeight = 600;
+// Counting shaded pixels makes the software rasteriser count samples in every fragment and bin
+// the query into a scene of its own, which the game never does: the flight counts one frame in
+// this many, so the frames timed are the player's.
+constexpr int kCountEvery = 8;
+
+// Idle and total clock ticks of the processors this program may run on (/proc/stat).
+struct CoreTicks {
+    double idle = 0.0;
+    double total = 0.0;
+};
+
+CoreTicks ReadCoreTicks() {
+    CoreTicks ticks;
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) return ticks;
+    FILE* file = std::fopen("/proc/stat", "r");
+    if (file == nullptr) return ticks;
+    char line[512];
+    while (std::fgets(line, sizeof line, file) != nullptr) {
+        if (std::strncmp(line, "cpu", 3) != 0 || !std::isdigit(static_cast<unsigned char>(line[3]))) continue;
+        int cpu = -1;
+        unsigned long long v[8] = {};
+        if (std::sscanf(line + 3, "%d %llu %llu %llu %llu %llu %llu %llu %llu", &cpu, &v[0], &v[1], &v[2], &v[3],
+                        &v[4], &v[5], &v[6], &v[7]) != 9) {
+            continue;
+        }
+        if (cpu < 0 || cpu >= CPU_SETSIZE || !CPU_ISSET(cpu, &allowed)) continue;
+        ticks.idle += static_cast<double>(v[3] + v[4]);
+        for (unsigned long long x : v) ticks.total += static_cast<double>(x);
+    }
+    std::fclose(file);
+    return ticks;
+}
+
+// The share of the time the program's processors sat idle since start (other programs' work on
+// them counts as busy).
+double IdleShareSince(const CoreTicks& start) {
+    const CoreTicks now = ReadCoreTicks();
+    const double total = now.total - start.total;
+    return total > 0.0 ? (now.idle - start.idle) / total : 0.0;
+}
 
 // Moves into the data folder when the working folder is not one: the build's "data" beside the
 // folder of this program.
@@ -270,21 +316,27 @@ void BM_ScoreMissionFlight(benchmark::State& state) {
     double triangles = 0.0;
     double calls = 0.0;
     double pixels = 0.0;
+    double counted = 0.0;
+    int frame = 0;
+    const CoreTicks ticks = ReadCoreTicks();
     const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         flight.Step(game.flightTime);
-        pixels += game.Frame(true);
+        const bool count = frame++ % kCountEvery == 0;
+        pixels += game.Frame(count);
+        counted += count ? 1.0 : 0.0;
         const VideoStats& stats = game.video->Stats();
         triangles += stats.primitives;
         calls += stats.renderCalls;
     }
     const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;
+    state.counters["idle"] = IdleShareSince(ticks);
     flight.Release();
     const double frames = static_cast<double>(state.iterations());
     lastFlight.secondsPerFrame = spent.count() / frames;
     lastFlight.trianglesPerFrame = triangles / frames;
     lastFlight.callsPerFrame = calls / frames;
-    lastFlight.pixelsPerFrame = pixels / frames;
+    lastFlight.pixelsPerFrame = counted > 0.0 ? pixels / counted : 0.0;
     state.counters["fps"] = benchmark::Counter(frames, benchmark::Counter::kIsRate);
     state.counters["pixels"] = lastFlight.pixelsPerFrame;
     state.counters["triangles"] = lastFlight.trianglesPerFrame;
@@ -512,11 +564,14 @@ void BM_ScoreMissionFlight_Replay(benchmark::State& state) {
     const size_t block = 3 * replay->Frames();
     std::chrono::duration<double> flightSpent{0}, replaySpent{0};
     double flightPixels = 0.0;
+    double counted = 0.0;
     while (state.KeepRunningBatch(static_cast<benchmark::IterationCount>(block))) {
         const auto start = std::chrono::steady_clock::now();
         for (size_t i = 0; i < block; ++i) {
             flight.Step(game.flightTime);
-            flightPixels += game.Frame(true);
+            const bool count = i % kCountEvery == 0;
+            flightPixels += game.Frame(count);
+            counted += count ? 1.0 : 0.0;
         }
         const auto middle = std::chrono::steady_clock::now();
         for (size_t i = 0; i < block; ++i) replay->Draw(i % replay->Frames());
@@ -532,13 +587,14 @@ void BM_ScoreMissionFlight_Replay(benchmark::State& state) {
     state.counters["near_pixels"] = near;
     state.counters["worst_equal"] = worst;
     state.counters["unsupported"] = replay->Unsupported();
-    state.counters["flight_pixels"] = flightPixels / frames;
+    const double flightPixelsPerFrame = counted > 0.0 ? flightPixels / counted : 0.0;
+    state.counters["flight_pixels"] = flightPixelsPerFrame;
     state.counters["pixels"] = capturedPixels;
     // The flight's frames during the turns are not the captured ones: their time per shaded
     // pixel over the replay's compares the same work where the scene differs.
-    if (flightPixels > 0.0 && capturedPixels > 0.0) {
-        state.counters["pixel_ratio"] =
-            (flightSpent.count() / flightPixels) / (replaySpent.count() / (frames * capturedPixels));
+    if (flightPixelsPerFrame > 0.0 && capturedPixels > 0.0) {
+        state.counters["pixel_ratio"] = (flightSpent.count() / (frames * flightPixelsPerFrame)) /
+                                        (replaySpent.count() / (frames * capturedPixels));
     }
     if (std::getenv("ZV_REPLAY_DUMP") != nullptr) {
         frame_capture::Capture& capture = frame_capture::TheCapture();
