@@ -30,8 +30,8 @@
 //                                   "pixel_ratio" the same per shaded pixel ("flight_pixels" of the
 //                                   flight's frames then, "pixels" of the captured frames).
 // Counters: fps, the mean triangles and draw calls per frame, "pixels" (the samples that passed the
-// depth test per frame, counted by an occlusion query around one frame of the flight in eight),
-// on the flight "idle" (the share of time its processors sat idle), and on the plain programs
+// depth test per frame, counted by an occlusion query around the frame), on the flight "idle" (the
+// share of time the processors it may run on sat idle), and on the plain programs
 // "ratio" (the flight's frame time over the plain program's; the goal is at most 1.5) next to the
 // flight's fps (the goal is at least 60 on 2 cores). Runs in the generated data folder (found beside the
 // build's bench folder when the working folder is not one); needs a display. For software
@@ -76,10 +76,6 @@ namespace {
 
 constexpr int kWidth = 800;
 constexpr int kHeight = 600;
-// Counting shaded pixels makes the software rasteriser count samples in every fragment and bin
-// the query into a scene of its own, which the game never does: the flight counts one frame in
-// this many, so the frames timed are the player's.
-constexpr int kCountEvery = 8;
 
 // Idle and total clock ticks of the processors this program may run on (/proc/stat).
 struct CoreTicks {
@@ -316,15 +312,11 @@ void BM_ScoreMissionFlight(benchmark::State& state) {
     double triangles = 0.0;
     double calls = 0.0;
     double pixels = 0.0;
-    double counted = 0.0;
-    int frame = 0;
     const CoreTicks ticks = ReadCoreTicks();
     const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         flight.Step(game.flightTime);
-        const bool count = frame++ % kCountEvery == 0;
-        pixels += game.Frame(count);
-        counted += count ? 1.0 : 0.0;
+        pixels += game.Frame(true);
         const VideoStats& stats = game.video->Stats();
         triangles += stats.primitives;
         calls += stats.renderCalls;
@@ -336,7 +328,7 @@ void BM_ScoreMissionFlight(benchmark::State& state) {
     lastFlight.secondsPerFrame = spent.count() / frames;
     lastFlight.trianglesPerFrame = triangles / frames;
     lastFlight.callsPerFrame = calls / frames;
-    lastFlight.pixelsPerFrame = counted > 0.0 ? pixels / counted : 0.0;
+    lastFlight.pixelsPerFrame = pixels / frames;
     state.counters["fps"] = benchmark::Counter(frames, benchmark::Counter::kIsRate);
     state.counters["pixels"] = lastFlight.pixelsPerFrame;
     state.counters["triangles"] = lastFlight.trianglesPerFrame;
@@ -564,14 +556,11 @@ void BM_ScoreMissionFlight_Replay(benchmark::State& state) {
     const size_t block = 3 * replay->Frames();
     std::chrono::duration<double> flightSpent{0}, replaySpent{0};
     double flightPixels = 0.0;
-    double counted = 0.0;
     while (state.KeepRunningBatch(static_cast<benchmark::IterationCount>(block))) {
         const auto start = std::chrono::steady_clock::now();
         for (size_t i = 0; i < block; ++i) {
             flight.Step(game.flightTime);
-            const bool count = i % kCountEvery == 0;
-            flightPixels += game.Frame(count);
-            counted += count ? 1.0 : 0.0;
+            flightPixels += game.Frame(true);
         }
         const auto middle = std::chrono::steady_clock::now();
         for (size_t i = 0; i < block; ++i) replay->Draw(i % replay->Frames());
@@ -587,14 +576,13 @@ void BM_ScoreMissionFlight_Replay(benchmark::State& state) {
     state.counters["near_pixels"] = near;
     state.counters["worst_equal"] = worst;
     state.counters["unsupported"] = replay->Unsupported();
-    const double flightPixelsPerFrame = counted > 0.0 ? flightPixels / counted : 0.0;
-    state.counters["flight_pixels"] = flightPixelsPerFrame;
+    state.counters["flight_pixels"] = flightPixels / frames;
     state.counters["pixels"] = capturedPixels;
     // The flight's frames during the turns are not the captured ones: their time per shaded
     // pixel over the replay's compares the same work where the scene differs.
-    if (flightPixelsPerFrame > 0.0 && capturedPixels > 0.0) {
-        state.counters["pixel_ratio"] = (flightSpent.count() / (frames * flightPixelsPerFrame)) /
-                                        (replaySpent.count() / (frames * capturedPixels));
+    if (flightPixels > 0.0 && capturedPixels > 0.0) {
+        state.counters["pixel_ratio"] =
+            (flightSpent.count() / flightPixels) / (replaySpent.count() / (frames * capturedPixels));
     }
     if (std::getenv("ZV_REPLAY_DUMP") != nullptr) {
         frame_capture::Capture& capture = frame_capture::TheCapture();
