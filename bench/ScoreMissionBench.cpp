@@ -30,7 +30,8 @@
 //                                   "pixel_ratio" the same per shaded pixel ("flight_pixels" of the
 //                                   flight's frames then, "pixels" of the captured frames).
 // Counters: fps, the mean triangles and draw calls per frame, "pixels" (the samples that passed the
-// depth test per frame, counted by an occlusion query around the frame), and on the plain programs
+// depth test per frame, counted by an occlusion query around the frame), on the flight "idle" (the
+// share of time the processors it may run on sat idle), and on the plain programs
 // "ratio" (the flight's frame time over the plain program's; the goal is at most 1.5) next to the
 // flight's fps (the goal is at least 60 on 2 cores). Runs in the generated data folder (found beside the
 // build's bench folder when the working folder is not one); needs a display. For software
@@ -41,13 +42,16 @@
 // ("replay-game.ppm", "replay-plain.ppm") into the working folder.
 #include <SDL2/SDL.h>
 #include <benchmark/benchmark.h>
+#include <sched.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "FrameReplay.h"
@@ -72,6 +76,44 @@ namespace {
 
 constexpr int kWidth = 800;
 constexpr int kHeight = 600;
+
+// Idle and total clock ticks of the processors this program may run on (/proc/stat).
+struct CoreTicks {
+    double idle = 0.0;
+    double total = 0.0;
+};
+
+CoreTicks ReadCoreTicks() {
+    CoreTicks ticks;
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) return ticks;
+    FILE* file = std::fopen("/proc/stat", "r");
+    if (file == nullptr) return ticks;
+    char line[512];
+    while (std::fgets(line, sizeof line, file) != nullptr) {
+        if (std::strncmp(line, "cpu", 3) != 0 || !std::isdigit(static_cast<unsigned char>(line[3]))) continue;
+        int cpu = -1;
+        unsigned long long v[8] = {};
+        if (std::sscanf(line + 3, "%d %llu %llu %llu %llu %llu %llu %llu %llu", &cpu, &v[0], &v[1], &v[2], &v[3],
+                        &v[4], &v[5], &v[6], &v[7]) != 9) {
+            continue;
+        }
+        if (cpu < 0 || cpu >= CPU_SETSIZE || !CPU_ISSET(cpu, &allowed)) continue;
+        ticks.idle += static_cast<double>(v[3] + v[4]);
+        for (unsigned long long x : v) ticks.total += static_cast<double>(x);
+    }
+    std::fclose(file);
+    return ticks;
+}
+
+// The share of the time the program's processors sat idle since start (other programs' work on
+// them counts as busy).
+double IdleShareSince(const CoreTicks& start) {
+    const CoreTicks now = ReadCoreTicks();
+    const double total = now.total - start.total;
+    return total > 0.0 ? (now.idle - start.idle) / total : 0.0;
+}
 
 // Moves into the data folder when the working folder is not one: the build's "data" beside the
 // folder of this program.
@@ -270,6 +312,7 @@ void BM_ScoreMissionFlight(benchmark::State& state) {
     double triangles = 0.0;
     double calls = 0.0;
     double pixels = 0.0;
+    const CoreTicks ticks = ReadCoreTicks();
     const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         flight.Step(game.flightTime);
@@ -279,6 +322,7 @@ void BM_ScoreMissionFlight(benchmark::State& state) {
         calls += stats.renderCalls;
     }
     const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;
+    state.counters["idle"] = IdleShareSince(ticks);
     flight.Release();
     const double frames = static_cast<double>(state.iterations());
     lastFlight.secondsPerFrame = spent.count() / frames;
