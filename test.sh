@@ -61,6 +61,7 @@ e2e_status=0
 (cd "$build" && ctest --output-on-failure -j "$jobs" -L e2e) || e2e_status=$?
 
 idle_status=0
+echo "== Waiting for the idle lane: the build's rest, the ThreadSanitizer run and the other tests"
 wait "$idle_pid" || idle_status=$?
 echo "== The build's rest, the ThreadSanitizer run and the other tests ($idle_log):"
 cat "$idle_log"
