@@ -20,7 +20,7 @@ fi
 build=build-test
 jobs=$(nproc)
 ./scripts/configure.sh "$build" -DCMAKE_BUILD_TYPE=Debug -DZV_TESTS=ON -DZV_SANITIZE=ON -DZV_BENCH=ON
-cmake --build "$build" -j "$jobs" --target rotorwatch zv_e2e_game zv_gui_probe demo_data
+cmake --build "$build" -j "$jobs" --target e2e_programs
 
 export SDL_AUDIODRIVER=dummy
 export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1

@@ -23,18 +23,10 @@
 
 class FrameReplay {
 public:
-    FrameReplay() = default;
-    FrameReplay(const FrameReplay&) = delete;
-    FrameReplay& operator=(const FrameReplay&) = delete;
-    ~FrameReplay() {
-        if (context_ != nullptr) SDL_GL_DeleteContext(context_);
-        if (window_ != nullptr) SDL_DestroyWindow(window_);
-    }
-
     // Opens the window and uploads every captured frame; false (with a line on stderr) when there
     // is no display or no usable context.
     bool Open(const frame_capture::Capture& capture, int width, int height) {
-        if (!plain_gl::OpenWindow("frame replay", "replay", width, height, true, &window_, &context_)) return false;
+        if (!window_.Open("frame replay", "replay", width, height, true)) return false;
         if (capture.targets.size() > 1) return Fail("targets", "the frames draw into more than one picture");
         for (const frame_capture::Texture& t : capture.textures) textures_.push_back(Upload(t));
         if (!MakeTarget(capture)) return false;
@@ -57,7 +49,7 @@ public:
     // Draws frame `index`, presents it and waits for it; with `picture`, the window's picture after
     // the brightness pass, bottom row first, as captured from the game.
     void Draw(size_t index, std::vector<uint32_t>* picture = nullptr) {
-        SDL_GL_MakeCurrent(window_, context_);
+        window_.MakeCurrent();
         const Frame& frame = frames_[index];
         const frame_capture::Draw* last = nullptr;
         for (const auto& [isClear, i] : frame.source->order) {
@@ -77,7 +69,7 @@ public:
                              GL_UNSIGNED_BYTE, picture->data());
             }
         }
-        SDL_GL_SwapWindow(window_);
+        window_.Swap();
         glFinish();
     }
 
@@ -685,8 +677,7 @@ private:
         }
     }
 
-    SDL_Window* window_ = nullptr;
-    SDL_GLContext context_ = nullptr;
+    plain_gl::Window window_;
     std::vector<GLuint> textures_;
     std::map<frame_capture::Sampler, GLuint> samplers_;
     std::map<std::string, GLuint> programs_;

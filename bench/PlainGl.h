@@ -17,24 +17,43 @@ inline bool Fail(const char* who, const char* what, const char* detail) {
     return false;
 }
 
-// Opens a width x height window with a double-buffered context (24-bit depth, and an 8-bit
-// stencil when asked), current and without waiting for the display's refresh.
-inline bool OpenWindow(const char* who, const char* title, int width, int height, bool stencil,
-                       SDL_Window** window, SDL_GLContext* context) {
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return Fail(who, "no video", SDL_GetError());
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
-    if (stencil) SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    *window = SDL_CreateWindow(title, 0, 0, width, height, SDL_WINDOW_OPENGL);
-    if (*window == nullptr) return Fail(who, "no window", SDL_GetError());
-    *context = SDL_GL_CreateContext(*window);
-    if (*context == nullptr) return Fail(who, "no context", SDL_GetError());
-    SDL_GL_MakeCurrent(*window, *context);
-    SDL_GL_SetSwapInterval(0);
-    return true;
-}
+// A width x height window with a double-buffered context of its own (24-bit depth, and an 8-bit
+// stencil when asked), made current and without waiting for the display's refresh. Closes both
+// when it goes.
+class Window {
+public:
+    Window() = default;
+    Window(const Window&) = delete;
+    Window& operator=(const Window&) = delete;
+    ~Window() {
+        if (context_ != nullptr) SDL_GL_DeleteContext(context_);
+        if (window_ != nullptr) SDL_DestroyWindow(window_);
+    }
+
+    bool Open(const char* who, const char* title, int width, int height, bool stencil) {
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return Fail(who, "no video", SDL_GetError());
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);
+        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+        if (stencil) SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+        SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+        window_ = SDL_CreateWindow(title, 0, 0, width, height, SDL_WINDOW_OPENGL);
+        if (window_ == nullptr) return Fail(who, "no window", SDL_GetError());
+        context_ = SDL_GL_CreateContext(window_);
+        if (context_ == nullptr) return Fail(who, "no context", SDL_GetError());
+        MakeCurrent();
+        SDL_GL_SetSwapInterval(0);
+        return true;
+    }
+
+    bool HasContext() const { return context_ != nullptr; }
+    void MakeCurrent() const { SDL_GL_MakeCurrent(window_, context_); }
+    void Swap() const { SDL_GL_SwapWindow(window_); }
+
+private:
+    SDL_Window* window_ = nullptr;
+    SDL_GLContext context_ = nullptr;
+};
 
 // A compiled shader, or 0 with its log and source on stderr.
 inline GLuint CompileShader(const char* who, GLenum kind, const char* source) {

@@ -17,23 +17,19 @@
 class PlainGlTriangles {
 public:
     PlainGlTriangles() = default;
-    PlainGlTriangles(const PlainGlTriangles&) = delete;
-    PlainGlTriangles& operator=(const PlainGlTriangles&) = delete;
     ~PlainGlTriangles() {
-        if (context_ != nullptr) {
-            SDL_GL_MakeCurrent(window_, context_);
+        if (window_.HasContext()) {
+            window_.MakeCurrent();
             glDeleteBuffers(2, buffers_);
             glDeleteTextures(1, &texture_);
             glDeleteProgram(program_);
-            SDL_GL_DeleteContext(context_);
         }
-        if (window_ != nullptr) SDL_DestroyWindow(window_);
     }
 
     // Opens the window and uploads a height field of at least `triangles` triangles; false (with a
     // line on stderr) when there is no display or no usable context.
     bool Open(int width, int height, uint32_t triangles) {
-        if (!plain_gl::OpenWindow("plain OpenGL", "plain", width, height, false, &window_, &context_)) return false;
+        if (!window_.Open("plain OpenGL", "plain", width, height, false)) return false;
         width_ = width;
         height_ = height;
         return MakeProgram() && MakeTexture() && MakeField(triangles);
@@ -42,7 +38,7 @@ public:
     // One frame: clear, `extraPixels` pixels of layers, `triangles` triangles in `calls` draws (at
     // least one), present, finish. With a query, the pixels shaded are counted into it.
     void Frame(uint32_t triangles, uint32_t calls, float time, double extraPixels = 0.0, GLuint samples = 0) {
-        SDL_GL_MakeCurrent(window_, context_);
+        window_.MakeCurrent();
         glViewport(0, 0, width_, height_);
         glClearColor(0.55f, 0.65f, 0.8f, 1.0f);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -75,7 +71,7 @@ public:
             done = next;
         }
         if (samples != 0) glEndQuery(GL_SAMPLES_PASSED);
-        SDL_GL_SwapWindow(window_);
+        window_.Swap();
         glFinish();
     }
 
@@ -233,8 +229,7 @@ private:
         }
     }
 
-    SDL_Window* window_ = nullptr;
-    SDL_GLContext context_ = nullptr;
+    plain_gl::Window window_;
     int width_ = 0;
     int height_ = 0;
     GLuint program_ = 0;

@@ -39,7 +39,7 @@
 //   LIBGL_ALWAYS_SOFTWARE=1 LP_NUM_THREADS=2 DISPLAY=:N taskset -c 0,1 build-bench/bench/ScoreMissionBench
 // (LP_NUM_THREADS gives llvmpipe as many drawing threads as there are cores.) With ZV_REPLAY_DUMP
 // set, the replay prints the first captured frame's draws and writes both pictures of it
-// ("replay-game.ppm", "replay-plain.ppm") into the working folder.
+// ("replay-game.tga", "replay-plain.tga") into the working folder.
 #include <SDL2/SDL.h>
 #include <benchmark/benchmark.h>
 #include <sched.h>
@@ -59,6 +59,7 @@
 #include "app/AppMain.h"
 #include "app/Settings.h"
 #include "audio/Audio.h"
+#include "engine/Screenshot.h"
 #include "engine/zvEngine.h"
 #include "engine/zvWindow.h"
 #include "game/client/ClientApp.h"
@@ -477,23 +478,17 @@ void PrintFrame(const frame_capture::Capture& capture) {
                      capture.targetWidth, capture.targetHeight);
 }
 
-// A bottom-up RGBA picture as a binary PPM, for looking at the comparison.
+// Writes a bottom-up RGBA picture (as OpenGL reads it back) as a screenshot TGA file.
 void SavePicture(const char* path, const std::vector<uint32_t>& picture, int width, int height) {
-    FILE* file = std::fopen(path, "wb");
-    if (file == nullptr || picture.size() != static_cast<size_t>(width) * height) {
-        if (file != nullptr) std::fclose(file);
-        return;
-    }
-    std::fprintf(file, "P6\n%d %d\n255\n", width, height);
-    for (int y = height - 1; y >= 0; --y) {
+    if (picture.size() != static_cast<size_t>(width) * height) return;
+    std::vector<uint32_t> argb(picture.size());
+    for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
-            const uint32_t p = picture[static_cast<size_t>(y) * width + x];
-            const unsigned char rgb[3] = {static_cast<unsigned char>(p), static_cast<unsigned char>(p >> 8),
-                                          static_cast<unsigned char>(p >> 16)};
-            std::fwrite(rgb, 1, 3, file);
+            const uint32_t p = picture[static_cast<size_t>(height - 1 - y) * width + x];
+            argb[static_cast<size_t>(y) * width + x] = 0xFF000000u | (p & 0xFFu) << 16 | (p & 0xFF00u) | (p >> 16 & 0xFFu);
         }
     }
-    std::fclose(file);
+    WriteScreenshotTga(SharedName(path), argb.data(), width, height);
 }
 
 // The share of a picture's pixels equal to the other's, exactly and within one step per channel.
@@ -544,8 +539,8 @@ void BM_ScoreMissionFlight_Replay(benchmark::State& state) {
             near += n / static_cast<double>(replay->Frames());
             worst = std::min(worst, e);
             if (i == 0 && std::getenv("ZV_REPLAY_DUMP") != nullptr) {
-                SavePicture("replay-game.ppm", frames[i].picture, frames[i].width, frames[i].height);
-                SavePicture("replay-plain.ppm", picture, frames[i].width, frames[i].height);
+                SavePicture("replay-game.tga", frames[i].picture, frames[i].width, frames[i].height);
+                SavePicture("replay-plain.tga", picture, frames[i].width, frames[i].height);
             }
         }
     }
@@ -583,16 +578,6 @@ void BM_ScoreMissionFlight_Replay(benchmark::State& state) {
     if (flightPixels > 0.0 && capturedPixels > 0.0) {
         state.counters["pixel_ratio"] =
             (flightSpent.count() / flightPixels) / (replaySpent.count() / (frames * capturedPixels));
-    }
-    if (std::getenv("ZV_REPLAY_DUMP") != nullptr) {
-        frame_capture::Capture& capture = frame_capture::TheCapture();
-        capture.frames.emplace_back();
-        capture.active = true;
-        game.Frame();
-        capture.active = false;
-        const frame_capture::Frame& last = capture.frames.back();
-        SavePicture("replay-game-end.ppm", last.picture, last.width, last.height);
-        capture.frames.pop_back();
     }
 }
 BENCHMARK(BM_ScoreMissionFlight_Replay)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(20.0);
