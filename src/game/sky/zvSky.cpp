@@ -8,6 +8,7 @@
 #include "render/Camera.h"
 #include "render/FrameParamBlock.h"
 #include "render/MeshObject.h"
+#include "render/Video.h"
 
 namespace {
 constexpr const char* kSkyModel = "Models\\Sky.ZVM";
@@ -68,6 +69,13 @@ uint32_t zvSky::OnRender(RenderInfo* info) {
     world.m[3][0] = info->camera->position.x;
     world.m[3][1] = info->camera->position.y;
     world.m[3][2] = info->camera->position.z;
+    // The dome is drawn at the far plane (a depth range of [1, 1]) after the solid scene, with a
+    // depth test: it fills only the pixels that nothing else covered, instead of every pixel of
+    // the picture before the ground and buildings shade most of them again.
+    Video* video = mesh_->GetMesh() != nullptr ? mesh_->GetMesh()->video : nullptr;
+    const bool drawn = video != nullptr && (mesh_->passMask & (1u << (info->layer & 31))) != 0;
+    if (drawn) video->SetViewport(nullptr, video->ViewportRect(), 1.0f, 1.0f);
     mesh_->Render(&world, info->layer);
+    if (drawn) video->SetViewport(nullptr, video->ViewportRect(), 0.0f, 1.0f);
     return 1;
 }

@@ -148,6 +148,17 @@ TEST_F(ClientPictureTest, SkyAboveTerrainBelowAndABuildingWhereTheWorldPutsIt) {
     dispatcher.Add(sky, skyHandle);
     EXPECT_LT(ShareNot(noSky, 0, kHeight / 5, kClearColour), 0.05) << "the sky drew the top";
     EXPECT_GT(ShareNot(noSky, kHeight * 4 / 5, kHeight, kClearColour), 0.9) << "the terrain drew the bottom";
+    // The sky only fills what nothing else covered: every pixel the ground drew is the same with
+    // and without it.
+    size_t ground = 0;
+    size_t overdrawn = 0;
+    for (size_t i = 0; i < full.size(); ++i) {
+        if (noSky[i] == kClearColour) continue;
+        ++ground;
+        overdrawn += full[i] != noSky[i] ? 1 : 0;
+    }
+    EXPECT_GT(ground, full.size() / 4);
+    EXPECT_EQ(overdrawn, 0u) << "the sky drew over the ground";
 
     // The nearest building in view: its pixels change when it is destroyed (not drawn).
     Camera& camera = client->ViewCamera();
