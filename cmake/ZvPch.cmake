@@ -1,0 +1,49 @@
+# Precompiled headers. With ZV_PCH (default), one precompiled header of the standard library
+# headers that most sources include is compiled once and shared by every library and program
+# built with the same flags; the test programs have one of their own, which also holds GoogleTest
+# (tests/CMakeLists.txt). A target shares a header only if its language options match the ones
+# the header was made with: targets with other optimisation or sanitizer flags (the fuzzers,
+# zvgen_lib) compile without it. -DZV_PCH=OFF compiles the libraries and programs without it,
+# which also shows a source that relies on the header for an include of its own.
+option(ZV_PCH "Share one precompiled header of the standard library among the libraries and programs" ON)
+
+# ccache caches sources built with a precompiled header only with this sloppiness: the header
+# is made afresh in each new build folder, and clang would otherwise record when it was made.
+set(ZV_PCH_LAUNCHER "")
+if(CMAKE_CXX_COMPILER_LAUNCHER MATCHES "ccache")
+  set(ZV_PCH_LAUNCHER ${CMAKE_COMMAND} -E env
+                      "CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime"
+                      ${CMAKE_CXX_COMPILER_LAUNCHER})
+endif()
+if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  add_compile_options("SHELL:-Xclang -fno-pch-timestamp")
+endif()
+
+if(ZV_PCH)
+  add_library(zv_pch OBJECT ${CMAKE_SOURCE_DIR}/cmake/PchAnchor.cpp)
+  target_precompile_headers(zv_pch PRIVATE <algorithm> <array> <atomic> <cmath> <cstddef> <cstdint> <cstdio>
+                            <cstdlib> <cstring> <filesystem> <functional> <map> <memory> <mutex> <span> <string>
+                            <string_view> <system_error> <utility> <vector>)
+  # Every source that shares the header sees SDL's compile flags (-D_REENTRANT), and g++ uses a
+  # header only if it was made with the same macros.
+  pkg_check_modules(ZV_PCH_SDL2 REQUIRED IMPORTED_TARGET sdl2)
+  target_link_libraries(zv_pch PRIVATE PkgConfig::ZV_PCH_SDL2)
+  if(ZV_PCH_LAUNCHER)
+    set_target_properties(zv_pch PROPERTIES CXX_COMPILER_LAUNCHER "${ZV_PCH_LAUNCHER}")
+  endif()
+endif()
+
+# Gives the targets the shared header.
+function(zv_use_pch)
+  if(NOT ZV_PCH)
+    return()
+  endif()
+  foreach(target ${ARGN})
+    if(TARGET ${target})
+      target_precompile_headers(${target} REUSE_FROM zv_pch)
+      if(ZV_PCH_LAUNCHER)
+        set_target_properties(${target} PROPERTIES CXX_COMPILER_LAUNCHER "${ZV_PCH_LAUNCHER}")
+      endif()
+    endif()
+  endforeach()
+endfunction()
