@@ -4,8 +4,17 @@
 # (tests/CMakeLists.txt). A target shares a header only if its language options match the ones
 # the header was made with: targets with other optimisation or sanitizer flags (the fuzzers,
 # zvgen_lib) compile without it. -DZV_PCH=OFF compiles the libraries and programs without it,
-# which also shows a source that relies on the header for an include of its own.
-option(ZV_PCH "Share one precompiled header of the standard library among the libraries and programs" ON)
+# which also shows a source that relies on the header for an include of its own. It is on by
+# default with clang, the compiler of every build the scripts make; g++ (the ThreadSanitizer
+# build) warns differently with it: an optimised build then reports false string overflows in
+# inlined standard library code.
+if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  set(zv_pch_default ON)
+else()
+  set(zv_pch_default OFF)
+endif()
+option(ZV_PCH "Share one precompiled header of the standard library among the libraries and programs"
+       ${zv_pch_default})
 
 # ccache caches sources built with a precompiled header only with this sloppiness: the header
 # is made afresh in each new build folder, and clang would otherwise record when it was made.
