@@ -3,9 +3,11 @@
 #
 # The whole-program tests (ctest label "e2e") spend much of their time waiting on the game's
 # frames and timers, so the run is two lanes: the programs those tests start are built first and
-# the tests run at once, while the rest of the build, the ThreadSanitizer run and every other
-# test run beside them at idle priority (SCHED_IDLE), on whatever time the games leave over. The
-# games keep their timing, and the cores do not sit idle.
+# the tests run at once, while the rest of the build (the test programs, and the audio tests under
+# ThreadSanitizer) runs beside them at idle priority (SCHED_IDLE), on whatever time the games
+# leave over. The games keep their timing, and the cores do not sit idle. The other tests run
+# when both lanes are done, at normal priority: several of them play sound in real time and
+# would miss their timing if they had only the time the games leave.
 set -euo pipefail
 cd "$(dirname "$0")"
 ./scripts/deps.sh
@@ -41,17 +43,13 @@ if [ -z "${DISPLAY:-}" ] || [ "${CI:-}" = "true" ]; then
   done
 fi
 
-# The idle lane: the rest of the build, the audio threads under ThreadSanitizer, then every test
-# that is not a whole-program test. Its output goes to a log, shown when both lanes are done.
+# The idle lane: the rest of the build and the ThreadSanitizer build of the audio tests. Its
+# output goes to a log, shown when the whole-program tests are done.
 idle_log=$build/idle-lane.log
 set -m  # the lane gets a process group of its own, so an interrupted run stops all of it
 (
   chrt --idle -p 0 "$BASHPID" >/dev/null 2>&1 || renice -n 19 -p "$BASHPID" >/dev/null
-  status=0
-  cmake --build "$build" -j "$jobs" || exit 1
-  ./scripts/tsan-audio.sh || status=1
-  (cd "$build" && ctest --output-on-failure -j "$jobs" -LE e2e) || status=1
-  exit $status
+  cmake --build "$build" -j "$jobs" && ./scripts/tsan-audio.sh build
 ) >"$idle_log" 2>&1 &
 idle_pid=$!
 set +m
@@ -60,11 +58,18 @@ cleanup+=("kill -- -$idle_pid 2>/dev/null || true")
 e2e_status=0
 (cd "$build" && ctest --output-on-failure -j "$jobs" -L e2e) || e2e_status=$?
 
-idle_status=0
-echo "== Waiting for the idle lane: the build's rest, the ThreadSanitizer run and the other tests"
-wait "$idle_pid" || idle_status=$?
-echo "== The build's rest, the ThreadSanitizer run and the other tests ($idle_log):"
+build_status=0
+echo "== Waiting for the idle lane: the build's rest and the ThreadSanitizer build"
+wait "$idle_pid" || build_status=$?
+echo "== The build's rest and the ThreadSanitizer build ($idle_log):"
 cat "$idle_log"
+
+tests_status=0
+if [ "$build_status" = 0 ]; then
+  ./scripts/tsan-audio.sh run || tests_status=1
+  (cd "$build" && ctest --output-on-failure -j "$jobs" -LE e2e) || tests_status=1
+fi
 [ "$e2e_status" = 0 ] || echo "The whole-program tests failed."
-[ "$idle_status" = 0 ] || echo "The build's rest or the other tests failed."
-[ "$e2e_status" = 0 ] && [ "$idle_status" = 0 ]
+[ "$build_status" = 0 ] || echo "The build's rest failed."
+[ "$tests_status" = 0 ] || echo "The ThreadSanitizer run or the other tests failed."
+[ "$e2e_status" = 0 ] && [ "$build_status" = 0 ] && [ "$tests_status" = 0 ]
