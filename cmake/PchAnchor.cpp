@@ -1,1 +1,1 @@
-// The one source of the target that builds the shared precompiled header of the standard library.
+// The one source of each target that builds a precompiled header (cmake/ZvPch.cmake).

@@ -28,31 +28,33 @@ if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
   add_compile_options("SHELL:-Xclang -fno-pch-timestamp")
 endif()
 
-if(ZV_PCH)
-  add_library(zv_pch OBJECT ${CMAKE_SOURCE_DIR}/cmake/PchAnchor.cpp)
-  target_precompile_headers(zv_pch PRIVATE <algorithm> <array> <atomic> <cmath> <cstddef> <cstdint> <cstdio>
-                            <cstdlib> <cstring> <filesystem> <functional> <map> <memory> <mutex> <span> <string>
-                            <string_view> <system_error> <utility> <vector>)
-  # Every source that shares the header sees SDL's compile flags (-D_REENTRANT), and g++ uses a
-  # header only if it was made with the same macros.
-  pkg_check_modules(ZV_PCH_SDL2 REQUIRED IMPORTED_TARGET sdl2)
-  target_link_libraries(zv_pch PRIVATE PkgConfig::ZV_PCH_SDL2)
+# An object library whose one source makes a precompiled header of the given headers.
+function(zv_pch_library name)
+  add_library(${name} OBJECT ${CMAKE_SOURCE_DIR}/cmake/PchAnchor.cpp)
+  target_precompile_headers(${name} PRIVATE ${ARGN})
   if(ZV_PCH_LAUNCHER)
-    set_target_properties(zv_pch PROPERTIES CXX_COMPILER_LAUNCHER "${ZV_PCH_LAUNCHER}")
+    set_target_properties(${name} PROPERTIES CXX_COMPILER_LAUNCHER "${ZV_PCH_LAUNCHER}")
   endif()
-endif()
+endfunction()
 
-# Gives the targets the shared header.
-function(zv_use_pch)
-  if(NOT ZV_PCH)
-    return()
-  endif()
+# Gives the targets the precompiled header of the object library `pch`.
+function(zv_reuse_pch pch)
   foreach(target ${ARGN})
     if(TARGET ${target})
-      target_precompile_headers(${target} REUSE_FROM zv_pch)
+      target_precompile_headers(${target} REUSE_FROM ${pch})
       if(ZV_PCH_LAUNCHER)
         set_target_properties(${target} PROPERTIES CXX_COMPILER_LAUNCHER "${ZV_PCH_LAUNCHER}")
       endif()
     endif()
   endforeach()
 endfunction()
+
+if(ZV_PCH)
+  zv_pch_library(zv_pch <algorithm> <array> <atomic> <cmath> <cstddef> <cstdint> <cstdio> <cstdlib> <cstring>
+                 <filesystem> <functional> <map> <memory> <mutex> <span> <string> <string_view> <system_error>
+                 <utility> <vector>)
+  # Every source that shares the header sees SDL's compile flags (-D_REENTRANT), and g++ uses a
+  # header only if it was made with the same macros.
+  pkg_check_modules(ZV_PCH_SDL2 REQUIRED IMPORTED_TARGET sdl2)
+  target_link_libraries(zv_pch PRIVATE PkgConfig::ZV_PCH_SDL2)
+endif()
