@@ -40,13 +40,18 @@ endfunction()
 # Gives the targets the precompiled header of the object library `pch`.
 function(zv_reuse_pch pch)
   foreach(target ${ARGN})
-    if(TARGET ${target})
-      target_precompile_headers(${target} REUSE_FROM ${pch})
-      if(ZV_PCH_LAUNCHER)
-        set_target_properties(${target} PROPERTIES CXX_COMPILER_LAUNCHER "${ZV_PCH_LAUNCHER}")
-      endif()
+    target_precompile_headers(${target} REUSE_FROM ${pch})
+    if(ZV_PCH_LAUNCHER)
+      set_target_properties(${target} PROPERTIES CXX_COMPILER_LAUNCHER "${ZV_PCH_LAUNCHER}")
     endif()
   endforeach()
+endfunction()
+
+# Gives the targets the shared standard-library header, when ZV_PCH is on.
+function(zv_use_std_pch)
+  if(ZV_PCH)
+    zv_reuse_pch(zv_pch ${ARGN})
+  endif()
 endfunction()
 
 if(ZV_PCH)
