@@ -702,6 +702,7 @@ Result GlDevice::Present() {
     }
     if (keepWindowPictures_) KeepWindowPicture(drawableWidth, drawableHeight);
     SDL_GL_SwapWindow(window_);
+    primitivesSinceFlush_ = 0;
 
     // The back buffer holds the presented picture until the next clear or draw there.
     frontInBack_ = true;

@@ -227,6 +227,9 @@ private:
     // Checks the draw, sends the state and binds the program and arrays; the streams must hold
     // vertices firstVertex to firstVertex + vertexCount - 1 (upData: the vertices in memory).
     Result PrepareDraw(uint64_t firstVertex, uint64_t vertexCount, const void* upData, uint32_t upStride);
+    // Counts the primitives of a draw sent to OpenGL and flushes once kPrimitivesPerFlush are
+    // waiting.
+    void DrawSent(uint32_t primitiveCount);
     void BindVertexArrays(const void* upData, uint32_t upStride);
     void DisableVertexArrays();
     bool StreamsHoldVertices(uint64_t firstVertex, uint64_t vertexCount) const;
@@ -365,6 +368,13 @@ private:
     bool declarationHasColor_ = false;
     bool declarationHasSpecular_ = false;
     bool drawIsPretransformed_ = false;
+    // A software rasteriser starts shading a frame's draws only when they are flushed; handing
+    // them over in batches lets it shade the first ones while the rest are still being sent, where
+    // otherwise every draw waits for the swap and the drawing threads sit idle until then. The
+    // batches are counted in primitives, not draws: each flush has a cost of its own, which a
+    // frame of many small draws would pay many times over. The count starts again at every Present.
+    static constexpr uint32_t kPrimitivesPerFlush = 2048;
+    uint32_t primitivesSinceFlush_ = 0;
 };
 
 }  // namespace plat::gpu

@@ -480,12 +480,20 @@ Result GlDevice::PrepareDraw(uint64_t firstVertex, uint64_t vertexCount, const v
     return Result::Ok;
 }
 
+void GlDevice::DrawSent(uint32_t primitiveCount) {
+    primitivesSinceFlush_ += primitiveCount;
+    if (primitivesSinceFlush_ < kPrimitivesPerFlush) return;
+    glFlush();
+    primitivesSinceFlush_ = 0;
+}
+
 Result GlDevice::DrawPrimitive(PrimitiveType type, uint32_t startVertex, uint32_t primitiveCount) {
     uint32_t count = VertexCountForPrimitives(type, primitiveCount);
     if (count == 0) return Result::InvalidCall;
     Result r = PrepareDraw(startVertex, count, nullptr, 0);
     if (r != Result::Ok) return r;
     glDrawArrays(GlPrimitive(type), static_cast<GLint>(startVertex), static_cast<GLsizei>(count));
+    DrawSent(primitiveCount);
     return Result::Ok;
 }
 
@@ -509,6 +517,7 @@ Result GlDevice::DrawIndexedPrimitive(PrimitiveType type, int32_t baseVertexInde
         GlPrimitive(type), static_cast<GLsizei>(count), wide ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
         reinterpret_cast<const void*>(static_cast<uintptr_t>(startIndex) * indexSize), baseVertexIndex);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    DrawSent(primitiveCount);
     return Result::Ok;
 }
 
@@ -526,6 +535,7 @@ Result GlDevice::DrawPrimitiveUP(PrimitiveType type, uint32_t primitiveCount, co
         glDrawArrays(GlPrimitive(type), 0, static_cast<GLsizei>(count));
         // The arrays point into the caller's memory: never leave them behind.
         DisableVertexArrays();
+        DrawSent(primitiveCount);
     }
     streams_[0] = {};
     return r;
