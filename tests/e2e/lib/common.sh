@@ -46,9 +46,10 @@ fail() {
 # number and writes it once it accepts connections. Without Xvfb the given display is used.
 # -noreset: by default the server resets when its last client leaves (the probe below), and a
 # game connecting during that reset finds no display. A busy machine can take many seconds to
-# start it (30 at most here).
+# start it (30 at most here). -r: no key auto-repeat, so a key the script holds (or one whose
+# release comes late on a busy machine) reaches the game as one press, never as several.
 if command -v Xvfb >/dev/null; then
-  Xvfb -displayfd 5 -screen 0 1280x1024x24 -nolisten tcp -noreset 5>"$work/display" >/dev/null 2>&1 &
+  Xvfb -displayfd 5 -screen 0 1280x1024x24 -nolisten tcp -noreset -r 5>"$work/display" >/dev/null 2>&1 &
   xvfb_pid=$!
   for _ in $(seq 300); do
     [ -s "$work/display" ] && break
