@@ -41,6 +41,12 @@ fail() {
   exit 1
 }
 
+# The games draw with one software-rendering thread (llvmpipe; other drivers ignore the variable).
+# They render as fast as they can, and with a thread per core they would take every core for the
+# whole run; one thread is plenty for what the tests look at, and leaves time to the build that
+# test.sh runs beside them.
+export LP_NUM_THREADS=${LP_NUM_THREADS:-1}
+
 # Each script gets a virtual display of its own, so several can run side by side without sharing
 # the keyboard focus, the pointer or what lies over their windows. Xvfb picks a free display
 # number and writes it once it accepts connections. Without Xvfb the given display is used.
