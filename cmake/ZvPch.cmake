@@ -2,8 +2,9 @@
 # headers that most sources include is compiled once and shared by every library and program
 # built with the same flags; the test programs have one of their own, which also holds GoogleTest
 # (tests/CMakeLists.txt). A target shares a header only if its language options match the ones
-# the header was made with: targets with other optimisation or sanitizer flags (the fuzzers,
-# zvgen_lib) compile without it. -DZV_PCH=OFF compiles the libraries and programs without it,
+# the header was made with: targets with other optimisation or sanitizer flags (zvgen_lib, and the
+# fuzzers, which have one of their own in tests/fuzz) compile without it. Each folder gives it to
+# the targets it makes (zv_use_std_pch). -DZV_PCH=OFF compiles the libraries and programs without it,
 # which also shows a source that relies on the header for an include of its own. It is on by
 # default with clang, the compiler of every build the scripts make; g++ (the ThreadSanitizer
 # build) warns differently with it: an optimised build then reports false string overflows in
