@@ -55,10 +55,21 @@ for _ in $(seq 60); do
   sleep 1
 done
 waits 20 grep -aq 'Using [A-Za-z]* for' Console.RTF || fail "the intro never ended"
-sleep 1
-current SP && xdotool key Escape
-waits 20 current Main || fail "the main menu did not come up after the intro"
-waits 30 "$py" "$e2e_lib/main_menu.py" "$window" || fail "the main menu is not on the screen"
+# On a loaded machine an Enter can reach the game after the menu came up and open the pilot
+# choice later still: Esc goes back from it, once per time it opens (Esc on the main menu would
+# choose Exit).
+back_to_main() {
+  if current SP; then
+    xdotool key Escape
+    waits 10 current Main
+  fi
+  current Main
+}
+menu_shown() {
+  back_to_main && "$py" "$e2e_lib/main_menu.py" "$window"
+}
+waits 20 back_to_main || fail "the main menu did not come up after the intro"
+waits 30 menu_shown || fail "the main menu is not on the screen"
 
 # "Single Player" is the selected item (a late Enter may have chosen it already).
 for _ in 1 2 3; do

@@ -59,10 +59,14 @@ def main():
         print(__doc__, file=sys.stderr)
         return 2
     window = int(sys.argv[1], 0)
-    first = wait_for(window, is_movie, 30)
+    # On a loaded machine a short movie can be over before the first look: the main menu is
+    # then on the screen already.
+    first = wait_for(window, lambda seen: is_movie(seen) or (seen is not None and seen[3]), 30)
     if first is None:
         print("no movie picture appeared", file=sys.stderr)
         return 1
+    if not is_movie(first):
+        return 3
     changed = wait_for(window, lambda seen: seen is None or not is_movie(seen) or seen[0] != first[0], 3)
     if changed is None:
         print("the movie's picture does not change", file=sys.stderr)
