@@ -94,6 +94,14 @@ ArgbImage Paint(uint32_t size,
     return image;
 }
 
+// Fine grey grain around middle grey (0.38 to 0.62).
+float DetailGrain(float u, float v) {
+    return 0.38f + 0.24f * Fbm(u, v, 16, 4, 1300);
+}
+
+// The ground carries its fine grain in its own texels: the grain tiles with the same period, so
+// multiplying it in at twice its brightness here gives the picture a second texture stage would,
+// at half the sampling cost per ground pixel.
 uint32_t TerrainTexel(float u, float v, uint32_t, uint32_t) {
     const Colour grass{0.24f, 0.42f, 0.14f};
     const Colour lush{0.16f, 0.34f, 0.10f};
@@ -105,7 +113,7 @@ uint32_t TerrainTexel(float u, float v, uint32_t, uint32_t) {
     Colour c = Mix(lush, grass, Smooth(0.3f, 0.7f, Fbm(u, v, 16, 3, 5)));
     c = Mix(c, earth, Smooth(0.55f, 0.68f, large));
     c = Mix(c, rock, Smooth(0.62f, 0.72f, rockiness) * 0.85f);
-    return Pack(Scale(c, 0.8f + 0.4f * detail));
+    return Pack(Scale(c, (0.8f + 0.4f * detail) * 2.0f * DetailGrain(u, v)));
 }
 
 // A facade: a wall texture, four floors of four windows, some of them lit.
@@ -295,9 +303,9 @@ bool MakeDemoTextures(const std::filesystem::path& outDir, std::string* error) {
         return Pack(c);
     };
     if (!write(textures / "Shiny.ZVT", Paint(128, shinyTexel), kDxt1)) return false;
-    // Fine grey grain around middle grey, laid over the ground up close.
+    // The frame's shared detail texture: the ground's grain on its own.
     auto detailTexel = [](float u, float v, uint32_t, uint32_t) {
-        float g = 0.38f + 0.24f * Fbm(u, v, 16, 4, 1300);
+        float g = DetailGrain(u, v);
         return Pack({g, g, g});
     };
     if (!write(textures / "Detail.ZVT", Paint(256, detailTexel), kDxt1)) return false;

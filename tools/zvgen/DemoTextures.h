@@ -1,5 +1,6 @@
 // The demo data's first textures, drawn procedurally and written as .ZVT files under "Textures":
-//   Terrain.ZVT                 tiling ground: grass, dry earth and rock (1024 × 1024, DXT1)
+//   Terrain.ZVT                 tiling ground: grass, dry earth and rock with a fine grain
+//                               (1024 × 1024, DXT1)
 //   Building.ZVT (brick), Building_Concrete.ZVT, Building_Glass.ZVT   facades with windows
 //   Roof.ZVT                    flat roof with gravel and vents
 //   Chopper_Camo.ZVT, Chopper_Desert.ZVT   fuselage skins with panel lines and rivets
