@@ -99,9 +99,9 @@ float DetailGrain(float u, float v) {
     return 0.38f + 0.24f * Fbm(u, v, 16, 4, 1300);
 }
 
-// The ground carries its fine grain in its own texels: the grain tiles with the same period, so
-// multiplying it in at twice its brightness here gives the picture a second texture stage would,
-// at half the sampling cost per ground pixel.
+// The ground carries its fine grain in its own texels, multiplied in at twice its brightness (mid
+// grey leaves a colour as it is), so one texture read per ground pixel gives the whole look; the
+// ground is the largest share of a frame's pixels.
 uint32_t TerrainTexel(float u, float v, uint32_t, uint32_t) {
     const Colour grass{0.24f, 0.42f, 0.14f};
     const Colour lush{0.16f, 0.34f, 0.10f};
