@@ -7,8 +7,8 @@
 
 #include <cmath>
 #include <memory>
-#include <set>
 
+#include "ChopperTestSupport.h"
 #include "TestSupport.h"
 #include "engine/Options.h"
 #include "game/chopper/ChopperType.h"
@@ -29,19 +29,6 @@ namespace {
 constexpr float kFrameTime = 0.02f;
 constexpr KeyCode kKeyE = 0x12;
 constexpr KeyCode kKeyR = 0x13;
-
-class GameInput : public Input {
-public:
-    void Init(Window*, bool) override {}
-    void Update(float) override {}
-    bool IsDown(KeyCode code) override { return held.count(code) != 0; }
-    bool WasPressed(KeyCode code) override { return pressed.count(code) != 0; }
-    const float* GetMouseMovement() override { return mouse; }
-    void OnCharacter(uint32_t) override {}
-    std::set<KeyCode> held;
-    std::set<KeyCode> pressed;
-    float mouse[3] = {0.0f, 0.0f, 0.0f};
-};
 
 float Distance(const Vec3& a, const Vec3& b) {
     return std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) + (a.z - b.z) * (a.z - b.z));
@@ -89,7 +76,7 @@ protected:
     }
 
     std::vector<KeyBinding> saved;
-    GameInput input;
+    choppertest::FrameInput input;
 };
 
 TEST_F(ChopperClientGameTest, PlayerChopperClimbsTurnsAndFiresWithTheCameraFollowing) {

@@ -26,20 +26,6 @@ constexpr KeyCode kKeyE = 0x12;
 constexpr KeyCode kKeyR = 0x13;
 constexpr KeyCode kKeySpaceBar = 0x39;
 
-// Keys held, keys pressed this frame and the mouse movement of this frame.
-class FrameInput : public Input {
-public:
-    void Init(Window*, bool) override {}
-    void Update(float) override {}
-    bool IsDown(KeyCode code) override { return held.count(code) != 0; }
-    bool WasPressed(KeyCode code) override { return pressed.count(code) != 0; }
-    const float* GetMouseMovement() override { return mouse; }
-    void OnCharacter(uint32_t) override {}
-    std::set<KeyCode> held;
-    std::set<KeyCode> pressed;
-    float mouse[3] = {0.0f, 0.0f, 0.0f};
-};
-
 // Records the controls the chopper hands itself for sending.
 class RecordingChopper : public zvChopper_C {
 public:
@@ -120,7 +106,7 @@ protected:
     ChopperType type;
     ClientNetDispatcher dispatcher;
     RecordingChopper* chopper = nullptr;
-    FrameInput input;
+    choppertest::FrameInput input;
     std::vector<KeyBinding> savedBindings;
 };
 

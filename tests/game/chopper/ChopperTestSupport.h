@@ -1,11 +1,13 @@
 // A server chopper in a server session without a network: the session's dispatcher and
 // collision space, a recording mission under handle 2, and stand-ins for what the chopper meets
-// (a target with a sphere in the space, flat ground, weapons that record their input).
+// (a target with a sphere in the space, flat ground, weapons that record their input), and
+// the keys and mouse of a client's frame.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "collision/PhysicsGeometry.h"
@@ -19,6 +21,7 @@
 #include "game/session/SessionHandles.h"
 #include "game/session/zvServerGame.h"
 #include "game/world/WorldFixtures.h"
+#include "input/Input.h"
 
 namespace choppertest {
 
@@ -160,6 +163,20 @@ public:
     worldtest::Recorder mission;
     ChopperType type;
     zvChopper_S* chopper = nullptr;
+};
+
+// Keys held, keys pressed this frame and the mouse movement of this frame.
+class FrameInput : public Input {
+public:
+    void Init(Window*, bool) override {}
+    void Update(float) override {}
+    bool IsDown(KeyCode code) override { return held.count(code) != 0; }
+    bool WasPressed(KeyCode code) override { return pressed.count(code) != 0; }
+    const float* GetMouseMovement() override { return mouse; }
+    void OnCharacter(uint32_t) override {}
+    std::set<KeyCode> held;
+    std::set<KeyCode> pressed;
+    float mouse[3] = {0.0f, 0.0f, 0.0f};
 };
 
 }  // namespace choppertest

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "TestSupport.h"
+#include "game/weapons/WeaponTestSupport.h"
 #include "collision/PhysicsGeometry.h"
 #include "core/messages/ChopperMessages.h"
 #include "core/messages/CollisionMessages.h"
@@ -28,40 +29,6 @@ using zvtest::TempDir;
 
 constexpr float kFrameTime = 0.02f;
 const Quaternion kIdentity{0.0f, 0.0f, 0.0f, 1.0f};
-
-// A sphere in the collision space that answers the target query and records the damage it
-// takes.
-class Dummy : public Receiver<Dummy> {
-public:
-    static const EntityClassInfo& Info() {
-        static EntityClassInfo info{"Dummy", MessageIdFromName("Dummy")};
-        return info;
-    }
-    Dummy(const Vec3& at, float radius) : sphere(radius) {
-        RegisterHandler<&Dummy::OnTargetData>(zvTargetData);
-        RegisterHandler<&Dummy::OnDamage>(zvDamage);
-        sphere.SetOwner(this);
-        sphere.SetPosition(at);
-        sphere.SetCategoryBits(1);
-        sphere.SetCollideBits(0);
-        sphere.SetContactOrder(0);
-    }
-    uint32_t OnTargetData(TargetInfo* info) {
-        info->position = sphere.GetPosition();
-        info->orientation = kIdentity;
-        info->velocity = velocity;
-        info->status = 1.0f;
-        return 1;
-    }
-    uint32_t OnDamage(DamageInfo* damage) {
-        damages.push_back(*damage);
-        return 1;
-    }
-
-    PhysicsSphere sphere;
-    Vec3 velocity{0.0f, 0.0f, 0.0f};
-    std::vector<DamageInfo> damages;
-};
 
 // A sphere owned by something without a damage handler, like the world mesh.
 class Rock : public Receiver<Rock> {
@@ -90,38 +57,23 @@ protected:
         ClearExplosionTypesForTests();
         ClearExplosionRequests();
         app = std::make_unique<ServerApp>(0);
+        targets = std::make_unique<weapontest::TargetList>(app.get());
     }
     void TearDown() override {
-        for (Dummy* dummy : dummies) {
-            GeometryData del{&dummy->sphere};
-            app->Game().Dispatcher().GameReceiver()->HandleMessage(zvGeometryDel, &del, sizeof(del), 0);
-            app->Game().Dispatcher().Remove(dummy);
-            delete dummy;
-        }
+        targets.reset();
         app.reset();
         ClearExplosionRequests();
     }
     ServerNetDispatcher& Dispatcher() { return app->Game().Dispatcher(); }
 
-    Dummy* AddDummy(const Vec3& at, float radius) {
-        auto* dummy = new Dummy(at, radius);
-        Dispatcher().AddWithNewHandle(dummy);
-        GeometryData add{&dummy->sphere};
-        app->Game().Dispatcher().GameReceiver()->HandleMessage(zvGeometryAdd, &add, sizeof(add), 0);
-        dummies.push_back(dummy);
-        return dummy;
-    }
+    // A target of category 1, which rockets hit.
+    weapontest::Target* AddTarget(const Vec3& at, float radius) { return targets->Add(at, radius, 1); }
     zvRocketLauncher_S* AddLauncher(uint32_t owner, uint32_t kind, uint32_t ammo) {
         auto* launcher = new zvRocketLauncher_S(owner, kind, ammo);
         Dispatcher().AddWithNewHandle(launcher);
         return launcher;
     }
-    std::vector<zvRocket_S*> Rockets() {
-        std::vector<zvRocket_S*> rockets;
-        for (MessageReceiver* receiver : Dispatcher().Receivers())
-            if (auto* rocket = dynamic_cast<zvRocket_S*>(receiver)) rockets.push_back(rocket);
-        return rockets;
-    }
+    std::vector<zvRocket_S*> Rockets() { return weapontest::AllOf<zvRocket_S>(Dispatcher()); }
     static WeaponInput Fire(const Vec3& at, uint32_t target = 0, uint32_t fire = 1) {
         WeaponInput input{};
         input.position = at;
@@ -134,7 +86,7 @@ protected:
 
     TempDir dir;
     std::unique_ptr<ServerApp> app;
-    std::vector<Dummy*> dummies;
+    std::unique_ptr<weapontest::TargetList> targets;
 };
 
 TEST_F(RocketTest, LauncherSpendsAmmunitionOnlyWhenFiringWithAmmunitionLeft) {
@@ -208,7 +160,7 @@ TEST_F(RocketTest, SeekerConeDecidesWhetherARocketTurnsTowardsItsTarget) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Dummy* target = AddDummy(c.target, 1.0f);
+        weapontest::Target* target = AddTarget(c.target, 1.0f);
         const Vec3 start{0.0f, 2000.0f, 0.0f};
         zvRocket_S* rocket = CreateRocket(&start, &kIdentity, 100.0f, target->Handle(), 50, 10.0f, c.kind);
         ASSERT_NE(rocket, nullptr);
@@ -224,8 +176,8 @@ TEST_F(RocketTest, SeekerConeDecidesWhetherARocketTurnsTowardsItsTarget) {
 
 TEST_F(RocketTest, StillTargetTurnsThreeTimesFasterAndNoTurnBelowTenUnitsASecond) {
     AddLauncher(50, 1, 10);
-    Dummy* still = AddDummy({1000.0f, 2000.0f, 0.0f}, 1.0f);
-    Dummy* moving = AddDummy({1000.0f, 2000.0f, 0.0f}, 1.0f);
+    weapontest::Target* still = AddTarget({1000.0f, 2000.0f, 0.0f}, 1.0f);
+    weapontest::Target* moving = AddTarget({1000.0f, 2000.0f, 0.0f}, 1.0f);
     moving->velocity = {0.0f, 0.0f, 1e-6f};
     auto turned = [&](uint32_t target, float speed) {
         const Vec3 start{0.0f, 2000.0f, 0.0f};
@@ -245,9 +197,9 @@ TEST_F(RocketTest, StillTargetTurnsThreeTimesFasterAndNoTurnBelowTenUnitsASecond
 
 TEST_F(RocketTest, HitsDamageOrExplodeButNeverTheOwnCarrier) {
     AddLauncher(50, 0, 10);
-    // The rocket's carrier is the first dummy: flying through it does nothing.
-    Dummy* carrier = AddDummy({0.0f, 2000.0f, 20.0f}, 10.0f);
-    Dummy* armoured = AddDummy({0.0f, 2000.0f, 200.0f}, 10.0f);
+    // The rocket's carrier is the first target: flying through it does nothing.
+    weapontest::Target* carrier = AddTarget({0.0f, 2000.0f, 20.0f}, 10.0f);
+    weapontest::Target* armoured = AddTarget({0.0f, 2000.0f, 200.0f}, 10.0f);
     const Vec3 start{0.0f, 2000.0f, 0.0f};
     zvRocket_S* rocket = CreateRocket(&start, &kIdentity, 500.0f, 0, carrier->Handle(), 10.0f, 0);
     Dispatcher().AddWithNewHandle(rocket);

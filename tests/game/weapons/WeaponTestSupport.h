@@ -23,20 +23,20 @@ namespace weapontest {
 
 inline const Quaternion kIdentity{0.0f, 0.0f, 0.0f, 1.0f};
 
-// A sphere of category 2 (what bullets and bombs hit) that answers zvTargetData and keeps every
-// zvDamage it gets.
+// A sphere that answers zvTargetData and keeps every zvDamage it gets. Its category is 2 (what
+// bullets and bombs hit) unless the test gives another.
 class Target : public Receiver<Target> {
 public:
     static const EntityClassInfo& Info() {
         static EntityClassInfo info{"WeaponTestTarget", MessageIdFromName("WeaponTestTarget")};
         return info;
     }
-    Target(const Vec3& at, float radius) : sphere(radius) {
+    Target(const Vec3& at, float radius, uint32_t category = 2) : sphere(radius) {
         RegisterHandler<&Target::OnTargetData>(zvTargetData);
         RegisterHandler<&Target::OnDamage>(zvDamage);
         sphere.SetOwner(this);
         sphere.SetPosition(at);
-        sphere.SetCategoryBits(2);
+        sphere.SetCategoryBits(category);
         sphere.SetCollideBits(0);
         sphere.SetContactOrder(0);
     }
@@ -65,8 +65,8 @@ public:
     TargetList(const TargetList&) = delete;
     TargetList& operator=(const TargetList&) = delete;
 
-    Target* Add(const Vec3& at, float radius) {
-        auto* target = new Target(at, radius);
+    Target* Add(const Vec3& at, float radius, uint32_t category = 2) {
+        auto* target = new Target(at, radius, category);
         app_->Game().Dispatcher().AddWithNewHandle(target);
         GeometryData add{&target->sphere};
         app_->Game().Dispatcher().GameReceiver()->HandleMessage(zvGeometryAdd, &add, sizeof(add), 0);
