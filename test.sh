@@ -5,9 +5,10 @@
 # frames and timers, so the run is two lanes: the programs those tests start are built first and
 # the tests run at once, while the rest of the build (the test programs, and the audio tests under
 # ThreadSanitizer) runs beside them at idle priority (SCHED_IDLE), on whatever time the games
-# leave over. The games keep their timing, and the cores do not sit idle. The other tests run
-# when both lanes are done, at normal priority: several of them play sound in real time and
-# would miss their timing if they had only the time the games leave.
+# leave over. The games keep their timing, and the cores do not sit idle. When the games are
+# done, what is left of that build goes on at normal priority. The other tests run after it, at
+# normal priority: several of them play sound in real time and would miss their timing if they
+# had only the time the games leave.
 set -euo pipefail
 cd "$(dirname "$0")"
 ./scripts/deps.sh
@@ -58,11 +59,23 @@ cleanup+=("kill -- -$idle_pid 2>/dev/null || true")
 e2e_status=0
 (cd "$build" && ctest --output-on-failure -j "$jobs" -L e2e) || e2e_status=$?
 
+# The games are done. Whatever the idle lane has left goes on at normal priority: at idle
+# priority any other work on the machine, even at nice 19, would hold it back. The lane is
+# stopped and its two builds started again in the foreground; ninja goes on from where it was
+# stopped, and only the compiles that were in flight are done again.
 build_status=0
-echo "== Waiting for the idle lane: the build's rest and the ThreadSanitizer build"
-wait "$idle_pid" || build_status=$?
-echo "== The build's rest and the ThreadSanitizer build ($idle_log):"
-cat "$idle_log"
+if kill -0 "$idle_pid" 2>/dev/null; then
+  kill -- -"$idle_pid" 2>/dev/null || true
+  wait "$idle_pid" 2>/dev/null || true
+  echo "== The idle lane so far ($idle_log):"
+  cat "$idle_log"
+  echo "== The build's rest and the ThreadSanitizer build, at normal priority"
+  { cmake --build "$build" -j "$jobs" && ./scripts/tsan-audio.sh build; } || build_status=$?
+else
+  wait "$idle_pid" || build_status=$?
+  echo "== The build's rest and the ThreadSanitizer build ($idle_log):"
+  cat "$idle_log"
+fi
 
 tests_status=0
 if [ "$build_status" = 0 ]; then
