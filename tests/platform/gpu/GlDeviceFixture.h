@@ -52,14 +52,21 @@ inline uint8_t Blue(uint32_t argb) {
     return static_cast<uint8_t>(argb);
 }
 
+// SDL's video for the whole test program, started by the first test that needs it and kept, as
+// the game keeps it: each test still makes its own window and device, but the display connection
+// and the OpenGL driver are not opened and loaded again for every test.
+inline bool ProgramVideo() {
+    static const bool started = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    return started;
+}
+
 class GlDeviceTest : public ::testing::Test {
 protected:
     static constexpr uint32_t kWidth = 64;
     static constexpr uint32_t kHeight = 48;
 
     void SetUp() override {
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) GTEST_SKIP() << "no display: " << SDL_GetError();
-        videoStarted_ = true;
+        if (!ProgramVideo()) GTEST_SKIP() << "no display: " << SDL_GetError();
         window_ = SDL_CreateWindow("gpu test", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, kWidth,
                                    kHeight, SDL_WINDOW_OPENGL);
         if (!window_) GTEST_SKIP() << "no window: " << SDL_GetError();
@@ -80,7 +87,6 @@ protected:
         screen_.reset();
         device_.reset();
         if (window_) SDL_DestroyWindow(window_);
-        if (videoStarted_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
     }
 
     // The tests never look inside the handle: the device is given the window directly.
@@ -191,7 +197,6 @@ protected:
     }
 
     SDL_Window* window_ = nullptr;
-    bool videoStarted_ = false;
     std::unique_ptr<plat::gpu::GlDevice> device_;
     std::unique_ptr<plat::gpu::VertexDeclaration> declaration_;
     std::unique_ptr<plat::gpu::Surface> screen_;  // the capture surface, made on the first capture
