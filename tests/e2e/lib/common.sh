@@ -76,7 +76,8 @@ if [ -d "$data" ]; then
   # What the game writes in its folder (the log, screenshots) stays out: a game played in the data
   # folder leaves them there, and runs side by side must not write into one shared file.
   for entry in "$data"/*; do
-    case "$(basename "$entry" | tr '[:upper:]' '[:lower:]')" in
+    entry_name=${entry##*/}
+    case "${entry_name,,}" in
       console.rtf | shot*.tga) ;;
       *) [ -e "$entry" ] && ln -s "$entry" "$work/" ;;
     esac
@@ -89,7 +90,8 @@ if [ -L "$work/Textures" ]; then
   rm "$work/Textures"
   mkdir "$work/Textures"
   for entry in "$data"/Textures/*; do
-    case "$(basename "$entry" | tr '[:upper:]' '[:lower:]')" in
+    entry_name=${entry##*/}
+    case "${entry_name,,}" in
       crete07.zvt | crete07.zvt.*) ;;
       *) ln -s "$entry" "$work/Textures/" ;;
     esac
