@@ -47,10 +47,11 @@ fi
 # The idle lane: the rest of the build and the ThreadSanitizer build of the audio tests. Its
 # output goes to a log, shown when the whole-program tests are done.
 idle_log=$build/idle-lane.log
+build_rest() { cmake --build "$build" -j "$jobs" && ./scripts/tsan-audio.sh build; }
 set -m  # the lane gets a process group of its own, so an interrupted run stops all of it
 (
   chrt --idle -p 0 "$BASHPID" >/dev/null 2>&1 || renice -n 19 -p "$BASHPID" >/dev/null
-  cmake --build "$build" -j "$jobs" && ./scripts/tsan-audio.sh build
+  build_rest
 ) >"$idle_log" 2>&1 &
 idle_pid=$!
 set +m
@@ -70,7 +71,7 @@ if kill -0 "$idle_pid" 2>/dev/null; then
   echo "== The idle lane so far ($idle_log):"
   cat "$idle_log"
   echo "== The build's rest and the ThreadSanitizer build, at normal priority"
-  { cmake --build "$build" -j "$jobs" && ./scripts/tsan-audio.sh build; } || build_status=$?
+  build_rest || build_status=$?
 else
   wait "$idle_pid" || build_status=$?
   echo "== The build's rest and the ThreadSanitizer build ($idle_log):"

@@ -28,7 +28,7 @@ namespace {
 using zvtest::TempDir;
 
 constexpr float kFrameTime = 0.02f;
-const Quaternion kIdentity{0.0f, 0.0f, 0.0f, 1.0f};
+using weapontest::kIdentity;
 
 // A sphere owned by something without a damage handler, like the world mesh.
 class Rock : public Receiver<Rock> {
