@@ -1,8 +1,8 @@
 // The chopper's client half in a whole game over TCP on 127.0.0.1: the demo world and the demo
 // chopper types, a server application and a client application with a recording video device.
 // The client's mission asks for the player's chopper, the camera follows it, held keys and mouse
-// movement steer it through the server's flight model, and one press of the rocket key fires
-// one rocket.
+// movement steer it through the server's flight model, one press of the rocket key fires one
+// rocket, and each rocket hides the next launch pod of the body this client draws for two seconds.
 #include <gtest/gtest.h>
 
 #include <cmath>

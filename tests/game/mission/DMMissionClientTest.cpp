@@ -221,8 +221,7 @@ TEST_F(DMScoreboardPictureTest, DeadPlayerSeesEveryPlayersScoreInItsColumns) {
         Text("3", 550.0f, 350.0f);
     });
     // The expected picture has its texts where the layout puts them: the local score cell is lit.
-    ASSERT_GT(Lit(expected, 350, 325, 370, 345), 10) << "lit in all " << Lit(expected, 0, 0, kWidth, kHeight)
-                                                      << " first row " << Lit(expected, 0, 0, kWidth, 1);
+    ASSERT_GT(Lit(expected, 350, 325, 370, 345), 10);
     const std::vector<uint32_t> blank(size_t(kWidth) * kHeight, 0u);
 
     const struct {
