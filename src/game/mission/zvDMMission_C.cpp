@@ -36,7 +36,8 @@ uint32_t zvDMMission_C::OnDMScore(DMScoreRecord* record, uint32_t size) {
         ConsoleHub::Printf(EngineLog(), "%s killed his own dumb self", victimName);
     } else {
         const zvChopper_C* killer = ChopperOf(*kill.killer);
-        ConsoleHub::Printf(EngineLog(), "%s killed %s", killer != nullptr ? killer->Label().CStr() : "", victimName);
+        ConsoleHub::Printf(EngineLog(), "%s killed %s", killer != nullptr ? killer->Label().CStr() : "",
+                           victimName);
     }
     return 1;
 }

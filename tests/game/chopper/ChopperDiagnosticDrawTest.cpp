@@ -121,14 +121,16 @@ TEST_F(ChopperDiagnosticDrawTest, BodyBoxIsDrawnAsTwelveBlueEdges) {
         rig.Update(0.02f, c.updates);
         std::vector<uint32_t> colours;
         const std::vector<Segment> drawn = DrawnLines(*rig.chopper, colours);
-        const std::vector<Segment> expected = BoxEdges(rig.chopper->Position(), rig.chopper->VisualOrientation());
+        const std::vector<Segment> expected =
+            BoxEdges(rig.chopper->Position(), rig.chopper->VisualOrientation());
         ASSERT_EQ(drawn.size(), expected.size());
         for (const Segment& edge : expected) {
             int found = 0;
             for (const Segment& line : drawn)
-                found += (Near(line.a, edge.a) && Near(line.b, edge.b)) || (Near(line.a, edge.b) && Near(line.b, edge.a));
-            EXPECT_EQ(found, 1) << "edge (" << edge.a.x << ", " << edge.a.y << ", " << edge.a.z << ") to (" << edge.b.x
-                                << ", " << edge.b.y << ", " << edge.b.z << ")";
+                found += (Near(line.a, edge.a) && Near(line.b, edge.b)) ||
+                         (Near(line.a, edge.b) && Near(line.b, edge.a));
+            EXPECT_EQ(found, 1) << "edge (" << edge.a.x << ", " << edge.a.y << ", " << edge.a.z << ") to ("
+                                << edge.b.x << ", " << edge.b.y << ", " << edge.b.z << ")";
         }
         for (uint32_t colour : colours) EXPECT_EQ(colour, 0xFF0000FFu);
     }

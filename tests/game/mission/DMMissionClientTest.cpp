@@ -119,7 +119,8 @@ TEST_F(DMMissionClientTest, KillReportsKeepKillsFragsDeathsAndLogEachKill) {
             const ClientPlayerEntry& before;
             const ClientPlayerEntry& after;
             Delta delta;
-        } checks[] = {{localBefore, Player(kLocalHandle), c.local}, {otherBefore, Player(kOtherHandle), c.other}};
+        } checks[] = {{localBefore, Player(kLocalHandle), c.local},
+                      {otherBefore, Player(kOtherHandle), c.other}};
         for (const auto& check : checks) {
             EXPECT_EQ(check.after.kills - check.before.kills, check.delta.kills);
             EXPECT_EQ(check.after.frags - check.before.frags, check.delta.frags);
@@ -172,7 +173,8 @@ protected:
         video_->Clear(7, ColorRGBA{0.0f, 0.0f, 0.0f, 1.0f}, 1.0f, 0);
         draw();
         std::vector<uint32_t> pixels = zvtest::PresentAndCapture(*video_, kWidth, kHeight);
-        if (pixels.size() != static_cast<size_t>(kWidth) * kHeight) pixels.assign(size_t(kWidth) * kHeight, 0);
+        if (pixels.size() != static_cast<size_t>(kWidth) * kHeight)
+            pixels.assign(size_t(kWidth) * kHeight, 0);
         for (uint32_t& p : pixels) p &= 0xFFFFFFu;
         return pixels;
     }

@@ -36,8 +36,12 @@ protected:
         client->timeActive = 10.0f;
         client->Step(kFrameTime);
     }
-    bool FramesUntil(const std::function<bool()>& done) { return nettest::PumpUntil(done, [&] { Frame(); }); }
-    zvChopper_C* Local() const { return client->Mission() != nullptr ? client->Mission()->LocalChopper() : nullptr; }
+    bool FramesUntil(const std::function<bool()>& done) {
+        return nettest::PumpUntil(done, [&] { Frame(); });
+    }
+    zvChopper_C* Local() const {
+        return client->Mission() != nullptr ? client->Mission()->LocalChopper() : nullptr;
+    }
     const ClientPlayerEntry* ClientPlayer(uint32_t handle) const {
         for (const ClientPlayerEntry& entry : client->Mission()->Players())
             if (entry.handle == handle) return &entry;
@@ -52,7 +56,8 @@ protected:
 TEST_F(DMMissionGameTest, ServerKillsReachTheClientsScoreboard) {
     ASSERT_TRUE(FramesUntil([&] { return Local() != nullptr; }));
     ASSERT_NE(dynamic_cast<zvDMMission_S*>(server->Mission()), nullptr);
-    ASSERT_NE(dynamic_cast<zvDMMission_C*>(client->Mission()), nullptr) << "mission kind 1 makes the deathmatch client half";
+    ASSERT_NE(dynamic_cast<zvDMMission_C*>(client->Mission()), nullptr)
+        << "mission kind 1 makes the deathmatch client half";
 
     // A second player joins on the server; its chopper reaches this client as another player.
     ChopperRequest request{};
