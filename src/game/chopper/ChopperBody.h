@@ -16,6 +16,9 @@
 
 class MeshObject;
 
+// The name prefix of the rocket launcher's pods among the body's parts.
+inline constexpr char kRocketPodPrefix[] = "Mini Rockets";
+
 struct ChopperBodyPart {
     SharedName name;
     Vec3 position;

@@ -202,7 +202,12 @@ uint32_t zvChopper_C::OnChopperWeapon(ChopperWeaponRecord* record, uint32_t size
         }
         weapon = gun;
     } else if (record->typeId == kTypeRocketLauncher) {
-        weapon = new zvRocketLauncher_C(Handle(), record->index);
+        auto* launcher = new zvRocketLauncher_C(Handle(), record->index);
+        // As on the server, the rocket launcher (weapon 0) fires from the pods of the body; the
+        // pods it hides are this chopper's own nodes.
+        if (record->index == 0 && body_ != nullptr && type_ != nullptr && type_->body != nullptr)
+            launcher->SetPods(body_, type_->body->PartsStartingWith(kRocketPodPrefix));
+        weapon = launcher;
     } else {
         return 1;
     }

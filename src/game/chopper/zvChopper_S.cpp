@@ -6,6 +6,7 @@
 #include "core/EntityDispatcher.h"
 #include "core/Log.h"
 #include "core/messages/EntityTypes.h"
+#include "engine/zvEngine.h"
 #include "game/chopper/ChopperBody.h"
 #include "game/chopper/ChopperType.h"
 #include "game/chopper/ChopperWeapons.h"
@@ -13,6 +14,7 @@
 #include "game/session/SessionHandles.h"
 #include "game/world/SpawnExplosion.h"
 #include "net/ServerNetDispatcher.h"
+#include "render/Video.h"
 
 namespace {
 constexpr float kArmour = 1.0f;
@@ -43,6 +45,7 @@ zvChopper_S::zvChopper_S(ChopperType* type)
     RegisterHandler<&zvChopper_S::OnGetPosition>(zvGetPosition);
     RegisterHandler<&zvChopper_S::OnDamage>(zvDamage);
     RegisterHandler<&zvChopper_S::OnContact>(zvContact);
+    RegisterHandler<&zvChopper_S::OnRender>(zvRender);
 
     body_->SetOwner(this);
     body_->SetCategoryBits(kBodyCategory);
@@ -366,4 +369,15 @@ void zvChopper_S::OnSweepContact(ContactData* contact) {
         sweepDistance_ = contact->depth;
         sweepNormal_ = contact->normal;
     }
+}
+
+uint32_t zvChopper_S::OnRender(RenderInfo*) {
+    Video* video = Engine().GetVideo();
+    if (video == nullptr) return 1;
+    Vec3 corners[8];
+    uint32_t edges[24];
+    body_->GetWireframe(corners, edges);
+    const ColorRGBA blue{0.0f, 0.0f, 1.0f, 1.0f};
+    for (int i = 0; i < 24; i += 2) video->DrawLine(corners[edges[i]], corners[edges[i + 1]], blue);
+    return 1;
 }

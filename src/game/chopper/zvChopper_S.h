@@ -68,6 +68,9 @@ public:
     uint32_t OnGetPosition(Vec3* position);
     uint32_t OnDamage(DamageInfo* damage);
     uint32_t OnContact(ContactData* contact);
+    // A diagnostic view: the body box's twelve edges in blue through the engine's video device.
+    // The server application draws nothing in the game.
+    uint32_t OnRender(RenderInfo* info);
 
     uint32_t OwnerClientId() const override { return ownerClient_; }
     void SetOwnerClient(uint32_t clientId) { ownerClient_ = clientId; }

@@ -18,6 +18,7 @@
 #include "game/client/GameCommands.h"
 #include "game/chopper/zvChopper_C.h"
 #include "game/mission/zvBaseMission_C.h"
+#include "game/mission/zvDMMission_C.h"
 #include "game/mission/zvScoreMission_C.h"
 #include "game/rules/DamageRules.h"
 #include "game/session/zvServerGame_C.h"
@@ -270,10 +271,11 @@ void ClientApp::EnterGame(uint32_t, const SharedName& worldFile, uint32_t missio
         dispatcher.AddWithNewHandle(&camera_);
         worldLoaded_ = 1;
     }
-    // The score mission (kind 2) has a client half of its own; the deathmatch kind has none on
-    // this side yet and plays with the base mission, as kind 0 does.
+    // Kind 1 is the deathmatch, kind 2 the score mission; any other plays with the base mission.
     if (missionKind == zvScoreMission_C::kKind) {
         mission_ = new zvScoreMission_C(&dispatcher);
+    } else if (missionKind == zvDMMission_C::kKind) {
+        mission_ = new zvDMMission_C(&dispatcher);
     } else {
         mission_ = new zvBaseMission_C();
     }

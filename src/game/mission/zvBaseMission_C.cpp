@@ -14,6 +14,8 @@
 #include "input/Input.h"
 #include "input/KeyBinding.h"
 #include "net/ClientNetDispatcher.h"
+#include "render/Font.h"
+#include "render/SpriteRenderer.h"
 #include "render/Video.h"
 
 namespace {
@@ -203,6 +205,44 @@ const ClientPlayerEntry* zvBaseMission_C::LocalEntry() const {
         if (local != nullptr && entry.chopper == local && entry.handle == localHandle_) return &entry;
     }
     return nullptr;
+}
+
+ClientPlayerEntry* zvBaseMission_C::FindPlayer(uint32_t handle) {
+    if (handle == 0) return nullptr;
+    for (ClientPlayerEntry& entry : players_) {
+        if (entry.handle == handle) return &entry;
+    }
+    return nullptr;
+}
+
+const zvChopper_C* zvBaseMission_C::ChopperOf(const ClientPlayerEntry& entry) const {
+    EntityDispatcher* dispatcher = Owner();
+    if (entry.chopper == nullptr || dispatcher == nullptr) return nullptr;
+    return dispatcher->FindByHandle(entry.handle) == entry.chopper ? entry.chopper : nullptr;
+}
+
+zvBaseMission_C::BookedKill zvBaseMission_C::BookKill(uint32_t killerHandle, uint32_t victimHandle) {
+    ClientPlayerEntry* killer = FindPlayer(killerHandle);
+    ClientPlayerEntry* victim = FindPlayer(victimHandle);
+    const bool suicide = killer != nullptr && killer == victim;
+    if (victim != nullptr) {
+        if (suicide) {
+            victim->frags -= 1;
+        } else if (killer != nullptr) {
+            killer->kills += 1;
+            killer->frags += 1;
+        }
+        victim->deaths += 1;
+    }
+    return {killer, victim, suicide};
+}
+
+void zvBaseMission_C::DrawText(SpriteRenderer& sprites, const SharedName& text, float x, float y) {
+    constexpr uint8_t kTopLeft = kAlignTop | kAlignLeft;
+    Font* font = Engine().GetFont();
+    if (font != nullptr)
+        sprites.DrawTextAligned(text.CStr(), font, kTopLeft, x, y, kTopLeft, ColorRGBA{1.0f, 1.0f, 1.0f, 1.0f},
+                                SpriteRenderer::AlphaShader(), true);
 }
 
 int32_t zvBaseMission_C::LocalPoints() const {

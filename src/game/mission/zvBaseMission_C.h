@@ -16,6 +16,7 @@
 
 class ClientApp;
 class Hud;
+class SharedName;
 class SpriteRenderer;
 class EntityDispatcher;
 class zvChopper_C;
@@ -77,6 +78,25 @@ protected:
     std::vector<ClientPlayerEntry>& PlayerList() { return players_; }
     // This player's entry (the one of the local chopper while it exists), else null.
     const ClientPlayerEntry* LocalEntry() const;
+    // The entry whose chopper has the handle, null for 0 and for handles no player has.
+    ClientPlayerEntry* FindPlayer(uint32_t handle);
+    // The entry's chopper while its handle still names it, else null.
+    const zvChopper_C* ChopperOf(const ClientPlayerEntry& entry) const;
+
+    // What a reported kill did to the players: the killer's entry (null when no player), the
+    // victim's entry (null when no player) and whether it was a suicide.
+    struct BookedKill {
+        ClientPlayerEntry* killer;
+        ClientPlayerEntry* victim;
+        bool suicide;
+    };
+    // The kill bookkeeping both client missions share: a player killing another gains a kill and
+    // a frag, a suicide loses a frag, and the victim gains a death. A victim that is no player
+    // changes nothing.
+    BookedKill BookKill(uint32_t killerHandle, uint32_t victimHandle);
+
+    // Draws the text with the engine font, white with a drop shadow, its top-left corner at (x, y).
+    static void DrawText(SpriteRenderer& sprites, const SharedName& text, float x, float y);
 
 private:
     // The HUD in layer 31, while the application's HUD switch is on and the local chopper exists.

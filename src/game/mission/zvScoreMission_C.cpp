@@ -24,8 +24,6 @@
 namespace {
 
 constexpr uint32_t kHudLayer = 31;
-constexpr uint8_t kTopLeft = kAlignTop | kAlignLeft;
-constexpr ColorRGBA kWhite{1.0f, 1.0f, 1.0f, 1.0f};
 // Rows of the three level texts and of the "shot down" text, and the centre of the latter.
 constexpr float kLevelTextRows[3] = {200.0f, 220.0f, 240.0f};
 constexpr float kDownTextRow = 200.0f;
@@ -85,29 +83,11 @@ void zvScoreMission_C::NextMissionCommand::Execute(const SharedName&) {
     mission_->HandleMessage(zvNextMissionCheat, &cheat, sizeof(cheat), 0);
 }
 
-ClientPlayerEntry* zvScoreMission_C::FindPlayer(uint32_t handle) {
-    if (handle == 0) return nullptr;
-    for (ClientPlayerEntry& entry : PlayerList()) {
-        if (entry.handle == handle) return &entry;
-    }
-    return nullptr;
-}
-
 uint32_t zvScoreMission_C::OnScoreScore(ScoreScoreRecord* record, uint32_t size) {
     if (size < sizeof(ScoreScoreRecord)) return 1;
-    ClientPlayerEntry* killer = FindPlayer(record->killer);
-    ClientPlayerEntry* victim = FindPlayer(record->victim);
-    const bool suicide = killer != nullptr && killer == victim;
-    if (victim != nullptr) {
-        if (suicide) {
-            victim->frags -= 1;
-        } else if (killer != nullptr) {
-            killer->kills += 1;
-            killer->frags += 1;
-        }
-        victim->deaths += 1;
-    }
-    if (killer != nullptr) killer->points += suicide ? -record->points : record->points;
+    const BookedKill kill = BookKill(record->killer, record->victim);
+    // Points go to the killer whoever the victim was (an enemy aircraft is no player).
+    if (kill.killer != nullptr) kill.killer->points += kill.suicide ? -record->points : record->points;
     return 1;
 }
 
@@ -161,11 +141,6 @@ uint32_t zvScoreMission_C::OnRender(RenderInfo* info) {
     if (info->layer == kHudLayer && sprites != nullptr && (app == nullptr || app->HudShown()) && LocalChopper() != nullptr)
         DrawMissionTexts(*sprites);
     return 1;
-}
-
-void zvScoreMission_C::DrawText(SpriteRenderer& sprites, const SharedName& text, float x, float y) {
-    Font* font = Engine().GetFont();
-    if (font != nullptr) sprites.DrawTextAligned(text.CStr(), font, kTopLeft, x, y, kTopLeft, kWhite, SpriteRenderer::AlphaShader(), true);
 }
 
 void zvScoreMission_C::DrawMissionTexts(SpriteRenderer& sprites) {

@@ -77,9 +77,6 @@ private:
 
     // The level texts, the score panel and the "shot down" text in layer 31.
     void DrawMissionTexts(SpriteRenderer& sprites);
-    // Draws the text with the engine font, white with a drop shadow, starting at x.
-    static void DrawText(SpriteRenderer& sprites, const SharedName& text, float x, float y);
-    ClientPlayerEntry* FindPlayer(uint32_t handle);
 
     int32_t quota_ = 0;
     int32_t level_ = 0;

@@ -18,6 +18,7 @@
 
 namespace {
 ServerApp* theServerApp = nullptr;
+ServerMissionMaker missionMaker = nullptr;
 }
 
 ServerApp* TheServerApp() {
@@ -25,7 +26,11 @@ ServerApp* TheServerApp() {
 }
 
 zvBaseMission_S* CreateServerMission() {
-    return new zvScoreMission_S();
+    return missionMaker != nullptr ? missionMaker() : new zvScoreMission_S();
+}
+
+void SetServerMissionMaker(ServerMissionMaker maker) {
+    missionMaker = maker;
 }
 
 void ServerEntityDumpCommand::Execute(const SharedName&) {

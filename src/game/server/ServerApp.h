@@ -78,5 +78,9 @@ private:
 // The one server application of the process, null while there is none.
 ServerApp* TheServerApp();
 
-// The mission a new game runs: the score mission.
+// The mission a new game runs: the score mission, or what the installed maker makes.
 zvBaseMission_S* CreateServerMission();
+// Installs the maker of the missions new games run; null restores the score mission. The game
+// installs none; tests run a deathmatch game through it.
+using ServerMissionMaker = zvBaseMission_S* (*)();
+void SetServerMissionMaker(ServerMissionMaker maker);

@@ -1,7 +1,10 @@
 #include "game/weapons/zvRocketLauncher_C.h"
 
+#include <cstring>
+
 #include "core/messages/EntityTypes.h"
 #include "core/messages/GameMessages.h"
+#include "game/chopper/ChopperBody.h"
 #include "game/weapons/RocketKind.h"
 
 const EntityClassInfo& zvRocketLauncher_C::Info() {
@@ -23,7 +26,23 @@ zvRocketLauncher_C::~zvRocketLauncher_C() {
     if (kind_) UnregisterRocketKind(kind_.get());
 }
 
-uint32_t zvRocketLauncher_C::OnWeaponFire(void*, uint32_t) {
+void zvRocketLauncher_C::SetPods(MeshObject* body, const std::vector<ChopperBodyPart>& parts) {
+    body_ = body;
+    pods_.clear();
+    for (const ChopperBodyPart& part : parts) {
+        LaunchPod pod;
+        pod.position = part.position;
+        pod.node = part.node;
+        pods_.push_back(pod);
+    }
+}
+
+uint32_t zvRocketLauncher_C::OnWeaponFire(void* data, uint32_t size) {
+    // The index comes from the network: one the pods do not have is ignored.
+    uint32_t pod = 0;
+    if (size < sizeof(pod)) return 1;
+    std::memcpy(&pod, data, sizeof(pod));
+    if (pod < pods_.size()) HidePod(pods_[pod], body_);
     return 1;
 }
 
@@ -41,6 +60,7 @@ uint32_t zvRocketLauncher_C::OnWeaponData(void*) {
     return 1;
 }
 
-uint32_t zvRocketLauncher_C::OnUpdate(float*) {
+uint32_t zvRocketLauncher_C::OnUpdate(float* dt) {
+    AdvancePods(pods_, *dt, body_);
     return 1;
 }

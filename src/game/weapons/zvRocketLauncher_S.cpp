@@ -35,7 +35,9 @@ zvRocketLauncher_S::~zvRocketLauncher_S() {
 }
 
 void zvRocketLauncher_S::AddPod(const Vec3& position) {
-    pods_.push_back({position, 0.0f, 0});
+    LaunchPod pod;
+    pod.position = position;
+    pods_.push_back(pod);
 }
 
 uint32_t zvRocketLauncher_S::OnWeaponFire(void* data, uint32_t size, uint32_t extra) {
@@ -67,9 +69,10 @@ uint32_t zvRocketLauncher_S::OnWeaponInput(WeaponInput* input) {
         const Matrix4 rotation = Matrix4::FromQuaternion(input->orientation);
         start = Vec3::Add(input->position, rotation.RotateVector(pods_[static_cast<size_t>(currentPod_)].position));
         currentPod_ = (currentPod_ + 1) % static_cast<int32_t>(pods_.size());
-        LaunchPod& next = pods_[static_cast<size_t>(currentPod_)];
-        next.timer = kPodHideTime;
-        next.hidden = 1;
+        HidePod(pods_[static_cast<size_t>(currentPod_)], nullptr);
+        // The client twin hides the same pod on the body its carrier draws.
+        uint32_t hidden = static_cast<uint32_t>(currentPod_);
+        HandleMessage(zvWeaponFire, &hidden, sizeof(hidden), 0);
     }
     --ammunition_;
     const Vec3& v = input->velocity;
@@ -81,10 +84,7 @@ uint32_t zvRocketLauncher_S::OnWeaponInput(WeaponInput* input) {
 }
 
 uint32_t zvRocketLauncher_S::OnUpdate(float* dt) {
-    for (LaunchPod& pod : pods_) {
-        pod.timer -= *dt;
-        if (pod.timer < 0.0f) pod.hidden = 0;
-    }
+    AdvancePods(pods_, *dt, nullptr);
     return 1;
 }
 

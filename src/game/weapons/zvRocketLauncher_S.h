@@ -1,7 +1,8 @@
 // The server half of a rocket launcher owned by a carrier (the helicopter has one for small
 // rockets, kind 0, and one for missiles, kind 1). It keeps the ammunition and, when the carrier's
-// weapon input says fire, starts a rocket from its launch pods in turn; a pod that has just
-// fired stays hidden for two seconds. Its kind's record is registered while it lives.
+// weapon input says fire, starts a rocket from its launch pods in turn; the pod next in turn
+// stays hidden for two seconds, and its index goes to the client twin as zvWeaponFire {u32 pod}
+// so that the carrier's drawn body hides it too. Its kind's record is registered while it lives.
 #pragma once
 
 #include <cstdint>
@@ -11,20 +12,13 @@
 #include "core/Math3D.h"
 #include "core/MessageReceiver.h"
 #include "core/messages/ChopperMessages.h"
+#include "game/weapons/LaunchPods.h"
 
 struct RocketKind;
-
-// A part of the carrier's body model that rockets start from.
-struct LaunchPod {
-    Vec3 position;  // in the carrier's frame
-    float timer = 0.0f;
-    uint8_t hidden = 0;
-};
 
 class zvRocketLauncher_S : public Receiver<zvRocketLauncher_S> {
 public:
     static const EntityClassInfo& Info();
-    static constexpr float kPodHideTime = 2.0f;
 
     zvRocketLauncher_S(uint32_t owner, uint32_t kind, uint32_t ammunition);
     ~zvRocketLauncher_S() override;

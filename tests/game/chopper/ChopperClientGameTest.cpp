@@ -1,16 +1,19 @@
 // The chopper's client half in a whole game over TCP on 127.0.0.1: the demo world and the demo
 // chopper types, a server application and a client application with a recording video device.
 // The client's mission asks for the player's chopper, the camera follows it, held keys and mouse
-// movement steer it through the server's flight model, and one press of the rocket key fires
-// one rocket.
+// movement steer it through the server's flight model, one press of the rocket key fires one
+// rocket, and each rocket hides the next launch pod of the body this client draws for two seconds.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "ChopperTestSupport.h"
 #include "TestSupport.h"
 #include "engine/Options.h"
+#include "game/chopper/ChopperBody.h"
 #include "game/chopper/ChopperType.h"
 #include "game/chopper/zvChopper_C.h"
 #include "game/client/ClientApp.h"
@@ -19,6 +22,7 @@
 #include "game/weapons/zvRocket_S.h"
 #include "input/ControlOption.h"
 #include "net/NetTestSupport.h"
+#include "render/MeshObject.h"
 #include "game/DemoGameFixture.h"
 #include "zvgen/DemoCameraPresets.h"
 #include "zvgen/DemoMeshes.h"
@@ -119,6 +123,40 @@ TEST_F(ChopperClientGameTest, PlayerChopperClimbsTurnsAndFiresWithTheCameraFollo
     input.held.clear();
     Frames(10);
     EXPECT_EQ(ServerRockets(), 1u);
+}
+
+// After each rocket the pod next in turn disappears from the chopper this client draws for two
+// seconds: the pods take turns from the first, so shot k hides pod k + 1 (wrapping around).
+TEST_F(ChopperClientGameTest, EachRocketHidesTheNextPodOfTheDrawnBodyForTwoSeconds) {
+    ASSERT_TRUE(nettest::PumpUntil([&] { return Local() != nullptr; }, [&] { Frame(); }));
+    zvChopper_C* chopper = Local();
+    ASSERT_NE(chopper->Body(), nullptr);
+    const std::vector<ChopperBodyPart> pods = chopper->Type()->body->PartsStartingWith("Mini Rockets");
+    ASSERT_GE(pods.size(), 2u);
+    Frames(20);
+    // Which pods the drawn body hides, in pod order.
+    auto hiddenPods = [&] {
+        std::vector<int> hidden;
+        for (size_t i = 0; i < pods.size(); ++i)
+            if (chopper->Body()->nodes[static_cast<size_t>(pods[i].node)].hidden) hidden.push_back(static_cast<int>(i));
+        return hidden;
+    };
+    ASSERT_TRUE(hiddenPods().empty());
+
+    for (size_t shot = 0; shot <= pods.size(); ++shot) {
+        SCOPED_TRACE("shot " + std::to_string(shot));
+        input.held = {kKeyR};
+        input.pressed = {kKeyR};
+        Frame();
+        input.held.clear();
+        ASSERT_TRUE(nettest::PumpUntil([&] { return !hiddenPods().empty(); }, [&] { Frame(); }));
+        EXPECT_EQ(hiddenPods(), std::vector<int>{static_cast<int>((shot + 1) % pods.size())});
+        // Still hidden after 1.8 s, shown again after 2.2 s.
+        Frames(90);
+        EXPECT_EQ(hiddenPods().size(), 1u);
+        Frames(20);
+        EXPECT_TRUE(hiddenPods().empty());
+    }
 }
 
 }  // namespace

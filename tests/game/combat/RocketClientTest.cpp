@@ -2,10 +2,12 @@
 // creation record flies the same course (steering included) without further messages; its loop
 // sound fades in over the first second and follows it, the launch sound plays once, the owner
 // hears of a missile, and the object goes back to the pool without its sound. The client
-// launcher mirrors the ammunition and registers the client's kind records behind the server's.
+// launcher mirrors the ammunition, registers the client's kind records behind the server's, and
+// hides only a pod it has when its server twin names one.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -19,6 +21,7 @@
 #include "core/messages/EntityTypes.h"
 #include "core/messages/GameMessages.h"
 #include "game/combat/GameAudioRecorder.h"
+#include "game/chopper/ChopperBody.h"
 #include "game/explosion/ExplosionType.h"
 #include "game/server/ServerApp.h"
 #include "game/weapons/RocketKind.h"
@@ -321,4 +324,32 @@ TEST_F(RocketClientTest, ClientLauncherMirrorsAmmunitionAndRegistersBehindTheSer
     EXPECT_EQ(FindRocketKind(7), nullptr);
     CreateClientRocket({kTypeRocket, 62, {0.0f, 0.0f, 0.0f}, kIdentity, 0.0f, 0, 3, 7});
     EXPECT_EQ(client.FindByHandle(62), nullptr);
+}
+
+// The pod index in zvWeaponFire comes from the network: a short payload or an index the launcher
+// has no pod for hides nothing.
+TEST_F(RocketClientTest, ClientLauncherHidesOnlyAPodItHas) {
+    const struct {
+        const char* what;
+        uint32_t size;
+        uint32_t pod;
+        std::vector<uint8_t> hidden;
+    } cases[] = {
+        {"second pod", 4, 1, {0, 1}},
+        {"first pod", 4, 0, {1, 0}},
+        {"no such pod", 4, 2, {0, 0}},
+        {"far out of range", 4, 0xFFFFFFFFu, {0, 0}},
+        {"short payload", 2, 1, {0, 0}},
+        {"empty payload", 0, 1, {0, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        zvRocketLauncher_C launcher(3, 0);
+        launcher.SetPods(nullptr, {{"Mini Rockets 1", {-2.0f, 0.0f, 0.0f}, 4}, {"Mini Rockets 2", {2.0f, 0.0f, 0.0f}, 5}});
+        uint8_t payload[4];
+        std::memcpy(payload, &c.pod, sizeof(payload));
+        launcher.HandleMessage(zvWeaponFire, payload, c.size, 0);
+        ASSERT_EQ(launcher.Pods().size(), 2u);
+        for (size_t i = 0; i < 2; ++i) EXPECT_EQ(launcher.Pods()[i].hidden, c.hidden[i]) << "pod " << i;
+    }
 }
