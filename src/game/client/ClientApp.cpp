@@ -7,6 +7,7 @@
 #include "core/Log.h"
 #include "core/messages/EntityTypes.h"
 #include "core/messages/GameMessages.h"
+#include "engine/Options.h"
 #include "engine/zvEngine.h"
 #include "game/mission/zvBaseMission_C.h"
 #include "game/effects/ClientEffects.h"
@@ -46,6 +47,9 @@ constexpr uint32_t kReflectionSize = 512;
 constexpr uint32_t kReflectionFormat = 2;
 constexpr float kReflectionSeconds = 5.0f;
 constexpr float kDefaultViewDistance = 4000.0f;
+// The view distance of the view-distance option's item v (0% to 100%): 1000 to 7000.
+constexpr float kViewDistanceBase = 1000.0f;
+constexpr float kViewDistanceRange = 6000.0f;
 constexpr uint8_t kClearAll = 7;
 constexpr int kKeyQ = 0x10;
 constexpr int kKeyScrollLock = 0x46;
@@ -352,6 +356,8 @@ void ClientApp::Update() {
 void ClientApp::Step(float frameTime) {
     game_.Dispatcher().DeletePending();
     net_.Update(frameTime);
+    const auto option = static_cast<float>(ViewDistanceOption().value.AsInt());
+    camera_.SetViewDistance(option * 0.01f * kViewDistanceRange + kViewDistanceBase);
     updateList_.Broadcast(zvUpdate, &frameTime, sizeof(frameTime), 0);
     if (loggedIn_ && timeActive < kReflectionSeconds) RenderReflectionMap();
 }

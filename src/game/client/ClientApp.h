@@ -4,9 +4,11 @@
 // the reflection cube map and the shader values every drawn object shares through the per-frame
 // parameter block.
 //
-// Each engine frame: HandleInput (HUD switch, Esc, zvUserInput to the input list), Update
-// (pending deletions, the network, zvUpdate to the update list, the reflection map during the
-// first five seconds of activity) and Render (shared parameters, visibility, layers 0 to 31).
+// Each engine frame: HandleInput (HUD switch, Esc, the free camera, the camera-preset editor,
+// zvUserInput to the input list), Update (pending deletions, the network, the camera's view
+// distance from the view-distance option, zvUpdate to the update list, the reflection map during
+// the first five seconds of activity) and Render (shared parameters, visibility, layers 0 to 31,
+// the look point's marker while camera-edit mode is on).
 // Nothing is handled or drawn until the server's login answer has arrived.
 #pragma once
 
