@@ -1,9 +1,9 @@
 // The whole game picture: the server and client applications in one process over TCP on
 // 127.0.0.1, on the generated demo data, drawn through OpenGL into an 800 x 600 window and read
 // back. Seen from the start point: the sky fills the top of the frame, the terrain the bottom, and
-// a building shows where the world puts it. Each region is checked against the frame without the
-// thing that should draw it, so the test holds whatever textures the data carries. Skipped when
-// no display can be opened.
+// a building shows where the world puts it; camera-edit mode marks the camera's look point. Each
+// region is checked against the frame without the thing that should draw it, so the test holds
+// whatever textures the data carries. Skipped when no display can be opened.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -14,6 +14,7 @@
 #include "core/ResourceFactory.h"
 #include "core/Window.h"
 #include "engine/zvEngine.h"
+#include "game/camera/zvEntityCamera.h"
 #include "game/client/ClientApp.h"
 #include "game/server/ServerApp.h"
 #include "game/sky/zvSky.h"
@@ -205,6 +206,43 @@ TEST_F(ClientPictureTest, SkyAboveTerrainBelowAndABuildingWhereTheWorldPutsIt) {
     EXPECT_GT(changed, total / 2) << "building at " << px << ", " << py;
     // Elsewhere (the top rows, far from it) nothing changed.
     EXPECT_EQ(ShareNot(without, 0, 10, full[5]), ShareNot(full, 0, 10, full[5]));
+}
+
+// In camera-edit mode a white line rises 1 from the camera's look point: here a point in the air
+// 50 ahead of the camera, which the line's 8 or so pixels above the centre of the frame show.
+TEST_F(ClientPictureTest, CameraEditModeMarksTheLookPoint) {
+    zvEntityCamera& camera = client->EntityCamera();
+    const Vec3 point{0.0f, 160.0f, -850.0f};
+    const CameraPreset behind{0, {0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f, 1.0f}, 50.0f, 1.0f, 1, 1, {0, 0}};
+    camera.Follow(point, {0.0f, 0.0f, 0.0f, 1.0f}, behind, 0, 10.0f);
+    camera.Update();
+    const std::vector<uint32_t> plain = Frame();
+    client->SetCameraEdit(true);
+    const std::vector<uint32_t> marked = Frame();
+    client->SetCameraEdit(false);
+
+    float x;
+    float bottom;
+    float top;
+    camera.ProjectPoint(x, bottom, point);
+    camera.ProjectPoint(x, top, Vec3::Add(point, {0.0f, 1.0f, 0.0f}));
+    ASSERT_GT(bottom - top, 5.0f);
+    // The line's column (either pixel beside the centre): white in every row of the line, which
+    // the frame without the mark is not.
+    auto whiteAt = [&](const std::vector<uint32_t>& pixels, int row) {
+        for (int column = static_cast<int>(x) - 1; column <= static_cast<int>(x); ++column) {
+            if ((pixels[static_cast<size_t>(row) * kWidth + column] & 0xFFFFFFu) == 0xFFFFFFu) return true;
+        }
+        return false;
+    };
+    for (int row = static_cast<int>(top) + 1; row < static_cast<int>(bottom) - 1; ++row) {
+        EXPECT_TRUE(whiteAt(marked, row)) << "row " << row;
+        EXPECT_FALSE(whiteAt(plain, row)) << "row " << row;
+    }
+    // Off the line nothing changed.
+    for (int row : {static_cast<int>(top) - 4, static_cast<int>(bottom) + 4}) {
+        EXPECT_FALSE(whiteAt(marked, row)) << "row " << row;
+    }
 }
 
 }  // namespace
