@@ -9,9 +9,9 @@
 #include <cstdint>
 
 #include "core/SharedName.h"
-#include "core/messages/GameMessages.h"
 
 class ClientApp;
+struct CameraPreset;
 struct ChopperType;
 
 // What the camera commands edit: the chopper type of the local player's chopper in the current
