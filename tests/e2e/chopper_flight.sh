@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Flying the player's chopper with real key presses and mouse moves. The game (started without the
 # front end by tests/e2e/game, on the demo data) runs a server and a client on 127.0.0.1 and prints
-# the chopper's and the camera's state every frame or quarter second. Holding the climb key (E)
-# raises the chopper; the camera keeps its look point by the chopper and itself behind it; moving
-# the mouse to the right turns the nose to the right; one press of the rocket key (R) fires exactly
-# one rocket.
+# the chopper's and the camera's state every frame or quarter second, with the first-run controls.
+# Holding the climb key (Space) raises the chopper; the camera keeps its look point by the chopper
+# and itself behind it; moving the mouse to the right turns the nose to the right; one press of the
+# rocket key (T) fires exactly one rocket and Q fires none; after F12 the mouse wheel moves the
+# camera away from its look point and nearer again.
 set -euo pipefail
 source "$(dirname "$0")/lib/common.sh"
 
@@ -55,9 +56,9 @@ xdotool mousemove --window "$window" 100 300
 wait_states 6
 
 pos0=$(last_state pos)
-xdotool keydown e
+xdotool keydown space
 wait_states 8
-xdotool keyup e
+xdotool keyup space
 wait_states 8
 pos1=$(last_state pos)
 echo "climb: $pos0 -> $pos1"
@@ -83,15 +84,45 @@ holds "atan2(sin($(heading "$fwd1") - $(heading "$fwd0")), cos($(heading "$fwd1"
   fail "the chopper did not turn to the right: $fwd0 -> $fwd1"
 
 [ "$(last_state rockets)" = 0 ] || fail "rockets in flight before the fire key"
-pressed_at=$(states)
-xdotool key r
-wait_states 4
-# The most rockets in flight at once since the press: a rocket can hit a hill ahead or an enemy
-# within the states waited for, so the newest state alone may show none left.
-rockets=$(grep '^STATE ' "$state_file" | tail -n +$((pressed_at + 1)) | sed -n 's/.* rockets=\([0-9]*\).*/\1/p' |
-  sort -n | tail -n 1)
+# rockets_after KEY: the most rockets in flight at once in the states after one press of the key
+# (a rocket can hit a hill ahead or an enemy within the states waited for, so the newest state
+# alone may show none left).
+rockets_after() {
+  local pressed_at
+  pressed_at=$(states)
+  xdotool key "$1"
+  wait_states 4
+  grep '^STATE ' "$state_file" | tail -n +$((pressed_at + 1)) | sed -n 's/.* rockets=\([0-9]*\).*/\1/p' |
+    sort -n | tail -n 1
+}
+rockets=$(rockets_after q)
+echo "rockets after a press of Q: $rockets"
+[ "$rockets" = 0 ] || fail "Q fired $rockets rockets"
+rockets=$(rockets_after t)
 echo "rockets after one press: $rockets"
 [ "$rockets" = 1 ] || fail "one press of the fire key gave $rockets rockets"
+
+# F12: the camera's own chase preset, 10 from its look point; the wheel turned toward the player
+# takes it farther (at most 30), turned away nearer (at least 4).
+chase() {
+  distance "$(last_state cam)" "$(last_state look)"
+}
+# The camera keys are read while held: the key stays down for a few frames.
+xdotool keydown F12
+wait_states 2
+xdotool keyup F12
+wait_states 2
+near=$(chase)
+xdotool click --repeat 10 --delay 50 5
+wait_states 4
+far=$(chase)
+xdotool click --repeat 30 --delay 50 4
+wait_states 4
+back=$(chase)
+echo "chase distance after F12: $(awk "BEGIN { print $near }") -> $(awk "BEGIN { print $far }") -> $(awk "BEGIN { print $back }")"
+holds "$near > 9.9 && $near < 10.1" || fail "F12 did not put the camera 10 from its look point"
+holds "$far > $near + 3 && $far < 30.01" || fail "the wheel did not take the camera farther"
+holds "$back > 3.99 && $back < $far - 3" || fail "the wheel did not bring the camera nearer"
 
 python3 "$e2e_lib/close_window.py" "$window" || fail "cannot send the close request"
 wait_for_exit

@@ -100,7 +100,7 @@ echo "score panel before the fight: points $score0 pixels wide"
 # Climb and fly forward a little, turning with the mouse, then hold the gun (E) and hunt as a
 # player does: the radar in the corner shows where the enemies are (the view's heading up). The
 # mouse turns the chopper toward the enemy nearest to straight ahead, and once it is ahead the
-# rocket (Q) and missile (G) keys fire at it until the points on the score panel grow. A fighter
+# rocket (T) and missile (G) keys fire at it until the points on the score panel grow. A fighter
 # flies straight at the chopper on its runs and away again on the same line, so one that is ahead
 # stays ahead, and rockets and the gun aim at the target that is ahead.
 xdotool keydown space
@@ -141,7 +141,7 @@ while [ "$SECONDS" -lt "$fight_end" ]; do
   if [ "$size" -le 20 ]; then
     way=0
     if [ "$distance" -le 4500 ] && [ $((SECONDS - fired)) -ge 1 ]; then
-      xdotool key q g
+      xdotool key t g
       fired=$SECONDS
     fi
     sleep 0.3

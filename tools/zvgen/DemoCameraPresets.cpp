@@ -24,18 +24,20 @@ struct PresetSpec {
     uint8_t attached;
 };
 
-// Preset n is the view of function key F(n + 1).
+// Preset n is the view of function key F(n + 1). The yaw and pitch turn the camera within the
+// preset's follow frame. The frame of a preset that follows the heading only (attached 0) faces
+// the chopper's back, so those presets carry a half turn in their yaw to look the chopper's way.
 const PresetSpec kPresets[10] = {
-    {{0.0f, 3.0f, 0.0f}, 0.0f, 0.12f, 18.0f, 4.0f, 1, 0},        // chase, heading only
-    {{0.0f, 2.0f, 0.0f}, 0.0f, 0.08f, 11.0f, 6.0f, 1, 1},        // close chase, turns with the chopper
-    {{0.0f, 8.0f, 0.0f}, 0.0f, 0.25f, 45.0f, 2.5f, 1, 0},        // far chase
-    {{0.0f, 0.9f, 1.6f}, 0.0f, 0.0f, 0.05f, 20.0f, 0, 1},        // cockpit
-    {{0.0f, 1.0f, 0.0f}, 1.5707964f, 0.05f, 22.0f, 3.0f, 1, 0},  // right side
-    {{0.0f, 1.5f, 0.0f}, 3.1415927f, 0.1f, 22.0f, 3.0f, 1, 0},   // front
-    {{0.0f, 0.0f, 0.0f}, 0.0f, 1.4f, 70.0f, 2.0f, 1, 0},         // top down
-    {{0.0f, -1.0f, 0.0f}, 0.0f, -0.15f, 15.0f, 5.0f, 1, 0},      // low rear
-    {{0.0f, 10.0f, 0.0f}, 0.7853982f, 0.35f, 32.0f, 1.5f, 1, 0}, // high quarter
-    {{0.0f, 3.0f, 0.0f}, 0.0f, 0.12f, 18.0f, 1.0f, 1, 0},        // slow chase
+    {{0.0f, 3.0f, 0.0f}, 3.1415927f, 0.12f, 18.0f, 4.0f, 1, 0},   // chase, heading only
+    {{0.0f, 2.0f, 0.0f}, 0.0f, 0.08f, 11.0f, 6.0f, 1, 1},         // close chase, turns with the chopper
+    {{0.0f, 8.0f, 0.0f}, 3.1415927f, 0.25f, 45.0f, 2.5f, 1, 0},   // far chase
+    {{0.0f, 0.9f, 1.6f}, 0.0f, 0.0f, 0.05f, 20.0f, 0, 1},         // cockpit
+    {{0.0f, 1.0f, 0.0f}, -1.5707964f, 0.05f, 22.0f, 3.0f, 1, 0},  // left side
+    {{0.0f, 1.5f, 0.0f}, 0.0f, 0.1f, 22.0f, 3.0f, 1, 0},          // front
+    {{0.0f, 0.0f, 0.0f}, 3.1415927f, 1.4f, 70.0f, 2.0f, 1, 0},    // top down
+    {{0.0f, -1.0f, 0.0f}, 3.1415927f, -0.15f, 15.0f, 5.0f, 1, 0}, // low rear
+    {{0.0f, 10.0f, 0.0f}, -2.3561945f, 0.35f, 32.0f, 1.5f, 1, 0}, // high quarter, from the left
+    {{0.0f, 3.0f, 0.0f}, 3.1415927f, 0.12f, 18.0f, 1.0f, 1, 0},   // slow chase
 };
 
 bool WriteType(const std::filesystem::path& folder, float scale, float rate, std::string* error) {

@@ -8,18 +8,20 @@
 namespace {
 
 // DirectInput scan codes and the mouse-button codes of the input device.
-constexpr int32_t kKeyQ = 0x10, kKeyW = 0x11, kKeyE = 0x12, kKeyR = 0x13;
+constexpr int32_t kKeyW = 0x11, kKeyE = 0x12, kKeyR = 0x13, kKeyT = 0x14;
 constexpr int32_t kKeyA = 0x1E, kKeyS = 0x1F, kKeyD = 0x20, kKeyF = 0x21, kKeyG = 0x22;
 constexpr int32_t kKeyLeftControl = 0x1D, kKeySpace = 0x39;
 constexpr int32_t kKeyUp = 0xC8, kKeyLeft = 0xCB, kKeyRight = 0xCD, kKeyDown = 0xD0;
 constexpr int32_t kMouseLeft = 255, kMouseRight = 256, kMouseMiddle = 257;
 
 // Per control action in bit order (throttle forward, back, strafe left, right, climb, descend,
-// chain gun, rockets, missiles): the first and the second key.
+// chain gun, rockets, missiles): the first and the second key. Keys the game reads for itself
+// stay free: Q (freezes the visible set, holds the preset editor's turn), X and F1 to F12 (the
+// cameras).
 constexpr int32_t kDemoBindings[9][2] = {
     {kKeyW, kKeyUp},        {kKeyS, kKeyDown},   {kKeyA, kKeyLeft},
     {kKeyD, kKeyRight},     {kKeySpace, kKeyR},  {kKeyLeftControl, kKeyF},
-    {kMouseLeft, kKeyE},    {kMouseRight, kKeyQ}, {kMouseMiddle, kKeyG},
+    {kMouseLeft, kKeyE},    {kMouseRight, kKeyT}, {kMouseMiddle, kKeyG},
 };
 
 }  // namespace

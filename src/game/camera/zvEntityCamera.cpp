@@ -132,10 +132,10 @@ void zvEntityCamera::Follow(const Vec3& entityPosition, const Quaternion& entity
     Matrix4 frame = Matrix4::Identity();
     if (mode != kCameraModeOwnWorldFrame) frame = Matrix4::FromQuaternion(entityOrientation);
     if (!preset.attached) {
-        // Only the heading turns the frame: its forward axis is the entity's forward axis laid
-        // flat, so the camera stays behind the entity. An entity pointing straight up keeps its
-        // full frame.
-        Vec3 v = Vec3::RotateByMatrix({0.0f, 0.0f, 1.0f}, frame);
+        // Only the heading turns the frame: its forward axis is the entity's backward axis laid
+        // flat, so a preset with no turn of its own looks back at the entity's front. An entity
+        // pointing straight up keeps its full frame.
+        Vec3 v = Vec3::RotateByMatrix({0.0f, 0.0f, -1.0f}, frame);
         v.y = 0.0f;
         BasisFromDirection(v, frame);
     }

@@ -5,6 +5,9 @@
 //   10, 11   the camera's own preset, in the entity's frame (10) or the world's (11)
 //   12       exactly at the entity's position and orientation
 //   13       free camera: the update leaves it alone (the client application moves it)
+// A preset's offset and rotation are taken in its follow frame: the entity's own frame for an
+// attached preset; for one that is not attached, the level frame whose forward axis is the
+// entity's backward direction, so such a preset needs a half turn of its own to look ahead.
 // The entity may replace the mode for one frame (zvCamModeOverride: a wreck asks for 9). The
 // main camera (the client application's) reads the mode keys F1 to F12 and X, covers the whole
 // back buffer and places the sound listener.

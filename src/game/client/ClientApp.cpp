@@ -7,6 +7,7 @@
 #include "core/Log.h"
 #include "core/messages/EntityTypes.h"
 #include "core/messages/GameMessages.h"
+#include "engine/Options.h"
 #include "engine/zvEngine.h"
 #include "game/mission/zvBaseMission_C.h"
 #include "game/effects/ClientEffects.h"
@@ -47,6 +48,9 @@ constexpr uint32_t kReflectionSize = 512;
 constexpr uint32_t kReflectionFormat = 2;
 constexpr float kReflectionSeconds = 5.0f;
 constexpr float kDefaultViewDistance = 4000.0f;
+// The view distance of the view-distance option's item v (0% to 100%): 1000 to 7000.
+constexpr float kViewDistanceBase = 1000.0f;
+constexpr float kViewDistanceRange = 6000.0f;
 constexpr uint8_t kClearAll = 7;
 constexpr int kKeyQ = 0x10;
 constexpr int kKeyScrollLock = 0x46;
@@ -58,11 +62,27 @@ constexpr int kKeyD = 0x20;
 constexpr int kKeyLeftShift = 0x2A;
 constexpr int kKeyPad1 = 0x4F;
 constexpr int kKeyPad0 = 0x52;
+constexpr int kKeyPad2 = 0x50;
+constexpr int kKeyPad4 = 0x4B;
+constexpr int kKeyPad6 = 0x4D;
+constexpr int kKeyPad8 = 0x48;
+constexpr int kKeyPageUp = 0xC9;
+constexpr int kKeyPageDown = 0xD1;
 constexpr uint32_t kClientMissionHandle = 2;
 // The free camera: radians per mouse step, world lengths per second (Left Shift: fast).
 constexpr float kFreeCameraTurn = 0.0175f;
 constexpr float kFreeCameraSpeed = 100.0f;
 constexpr float kFreeCameraFast = 2500.0f;
+// The preset editor: radians per mouse step, offset lengths per second, the last mode whose preset
+// is the chopper type's, and the limits of the camera's own preset.
+constexpr float kPresetTurn = 0.0175f;
+constexpr float kPresetOffsetSpeed = 10.0f;
+constexpr int32_t kLastEditedTypePreset = 8;
+constexpr float kOwnPresetLowestLook = -0.1f;
+constexpr float kOwnPresetNearest = 4.0f;
+constexpr float kOwnPresetFarthest = 30.0f;
+// The camera-edit marker: a line this high from the camera's look point.
+constexpr float kLookMarkerHeight = 1.0f;
 
 // Ids of the per-frame parameters, declared once per process.
 struct FrameParamIds {
@@ -302,16 +322,58 @@ void ClientApp::Restart() {
 }
 
 void ClientApp::HandleInput() {
+    HandleInputStep(Engine().FrameTime());
+}
+
+void ClientApp::HandleInputStep(float frameTime) {
     if (!loggedIn_) return;
-    Input* input = Engine().GetInput();
+    Input* input = ActiveInput();
     if (input != nullptr && input->WasPressed(kKeyScrollLock)) hud_ = hud_ ? 0 : 1;
     // Esc opens the main menu at once, fully shown; its resume item brings the game back.
     if (input != nullptr && input->WasPressed(kKeyEscape) && FrontEnd().mainMenu != nullptr) {
         if (MLP* menu = FrontEnd().mainMenu()) Engine().PushMLP(menu, false);
     }
-    float t = Engine().FrameTime();
+    float t = frameTime;
     if (camera_.Mode() == kCameraModeFree) MoveFreeCamera(t);
+    if (CameraPreset* preset = EditedPreset(); preset != nullptr && input != nullptr) {
+        EditCameraPreset(*preset, preset == &camera_.OwnPreset(), *input, t);
+    }
     inputList_.Broadcast(zvUserInput, &t, sizeof(t), 0);
+}
+
+CameraPreset* ClientApp::EditedPreset() {
+    const int32_t mode = camera_.Mode();
+    if (mode == kCameraModeOwnEntityFrame || mode == kCameraModeOwnWorldFrame) return &camera_.OwnPreset();
+    if (!cameraEdit_ || mode < 0 || mode > kLastEditedTypePreset) return nullptr;
+    return ChopperTypePreset(*this);
+}
+
+void ClientApp::EditCameraPreset(CameraPreset& preset, bool ownPreset, Input& input, float t) {
+    const float* mouse = input.GetMouseMovement();
+    const Quaternion kept = preset.rotation;
+    // Q holds the turn about the vertical, W the tilt, so the other can be set alone.
+    if (!input.IsDown(kKeyQ)) preset.rotation.RotateAxisAngle({0.0f, 1.0f, 0.0f}, mouse[0] * -kPresetTurn);
+    if (!input.IsDown(kKeyW)) preset.rotation.PreRotateAxisAngle({1.0f, 0.0f, 0.0f}, mouse[1] * -kPresetTurn);
+    if (ownPreset) {
+        // The camera's own preset never turns upside down nor looks far below the horizon.
+        const Matrix4 turned = Matrix4::FromQuaternion(preset.rotation);
+        if (turned.RotateVector({0.0f, 1.0f, 0.0f}).y < 0.0f ||
+            turned.RotateVector({0.0f, 0.0f, 1.0f}).y < kOwnPresetLowestLook) {
+            preset.rotation = kept;
+        }
+    }
+    preset.distance += mouse[2] * t;
+    if (ownPreset) preset.distance = std::clamp(preset.distance, kOwnPresetNearest, kOwnPresetFarthest);
+    const struct {
+        int key;
+        Vec3 direction;
+    } moves[] = {{kKeyPad4, {-1.0f, 0.0f, 0.0f}}, {kKeyPad6, {1.0f, 0.0f, 0.0f}},  {kKeyPageUp, {0.0f, 1.0f, 0.0f}},
+                 {kKeyPageDown, {0.0f, -1.0f, 0.0f}}, {kKeyPad8, {0.0f, 0.0f, 1.0f}}, {kKeyPad2, {0.0f, 0.0f, -1.0f}}};
+    for (const auto& move : moves) {
+        if (input.IsDown(move.key)) {
+            preset.offset = Vec3::Add(preset.offset, Vec3::Scale(move.direction, kPresetOffsetSpeed * t));
+        }
+    }
 }
 
 void ClientApp::OnActivate() {
@@ -323,7 +385,7 @@ void ClientApp::OnDeactivate() {
 }
 
 void ClientApp::MoveFreeCamera(float t) {
-    Input* input = Engine().GetInput();
+    Input* input = ActiveInput();
     if (input == nullptr) return;
     const float* mouse = input->GetMouseMovement();
     camera_.orientation.RotateAxisAngle({0.0f, 1.0f, 0.0f}, mouse[0] * kFreeCameraTurn);
@@ -354,6 +416,8 @@ void ClientApp::Update() {
 void ClientApp::Step(float frameTime) {
     game_.Dispatcher().DeletePending();
     net_.Update(frameTime);
+    const auto option = static_cast<float>(ViewDistanceOption().value.AsInt());
+    camera_.SetViewDistance(option * 0.01f * kViewDistanceRange + kViewDistanceBase);
     updateList_.Broadcast(zvUpdate, &frameTime, sizeof(frameTime), 0);
     if (loggedIn_ && timeActive < kReflectionSeconds) RenderReflectionMap();
 }
@@ -403,8 +467,25 @@ void ClientApp::Render() {
     if (!loggedIn_ || video_ == nullptr) return;
     const float rect[4] = {0.0f, 0.0f, static_cast<float>(video_->BackBufferWidth()),
                            static_cast<float>(video_->BackBufferHeight())};
-    video_->SetViewport(nullptr, rect, 0.0f, 1.0f);
+    // The shared block gives the video's line shapes the matrices of the view.
+    video_->SetViewport(&FrameParamBlock(), rect, 0.0f, 1.0f);
     RenderView(&camera_, 0, kLayerCount);
+    if (cameraEdit_) {
+        // A view drawn inside this one (the missile view) may have left its own matrices.
+        SetViewMatrices(camera_);
+        const Vec3& look = camera_.LookPoint();
+        video_->DrawLine(look, {look.x, look.y + kLookMarkerHeight, look.z}, ColorRGBA{1.0f, 1.0f, 1.0f, 1.0f});
+    }
+}
+
+void ClientApp::SetViewMatrices(const Camera& camera) {
+    ParamBlock& block = FrameParamBlock();
+    worldMatrix_ = Matrix4::Identity();
+    viewMatrix_ = camera.view.Transpose();
+    projMatrix_ = camera.projection.Transpose();
+    block.SetMatrix(worldId_, &worldMatrix_);
+    block.SetMatrix(viewId_, &viewMatrix_);
+    block.SetMatrix(projId_, &projMatrix_);
 }
 
 void ClientApp::RenderView(Camera* camera, uint32_t firstLayer, uint32_t layerCount) {
@@ -413,13 +494,7 @@ void ClientApp::RenderView(Camera* camera, uint32_t firstLayer, uint32_t layerCo
     const bool mainView = camera == static_cast<Camera*>(&camera_);
     SetFrameShaderParams(camera, mainView);
     camera->Update();
-    ParamBlock& block = FrameParamBlock();
-    worldMatrix_ = Matrix4::Identity();
-    viewMatrix_ = camera->view.Transpose();
-    projMatrix_ = camera->projection.Transpose();
-    block.SetMatrix(worldId_, &worldMatrix_);
-    block.SetMatrix(viewId_, &viewMatrix_);
-    block.SetMatrix(projId_, &projMatrix_);
+    SetViewMatrices(*camera);
     if (video_ != nullptr) video_->Clear(kClearAll, ColorRGBA{0.75f, 0.75f, 0.75f, 1.0f}, 1.0f, 0);
 
     Input* input = Engine().GetInput();

@@ -4,9 +4,11 @@
 // the reflection cube map and the shader values every drawn object shares through the per-frame
 // parameter block.
 //
-// Each engine frame: HandleInput (HUD switch, Esc, zvUserInput to the input list), Update
-// (pending deletions, the network, zvUpdate to the update list, the reflection map during the
-// first five seconds of activity) and Render (shared parameters, visibility, layers 0 to 31).
+// Each engine frame: HandleInput (HUD switch, Esc, the free camera, the camera-preset editor,
+// zvUserInput to the input list), Update (pending deletions, the network, the camera's view
+// distance from the view-distance option, zvUpdate to the update list, the reflection map during
+// the first five seconds of activity) and Render (shared parameters, visibility, layers 0 to 31,
+// the look point's marker while camera-edit mode is on).
 // Nothing is handled or drawn until the server's login answer has arrived.
 #pragma once
 
@@ -20,6 +22,7 @@
 #include "game/session/zvClientGame.h"
 #include "net/NetClient.h"
 
+class Input;
 class Texture;
 class Video;
 class VisScene;
@@ -36,6 +39,8 @@ public:
     ~ClientApp() override;
 
     void HandleInput() override;
+    // One input step with the given frame time (HandleInput uses the engine's).
+    void HandleInputStep(float frameTime);
     void Update() override;
     void Render() override;
     // Game mode while current (game sounds, the chosen display mode, the settings saved); menu
@@ -107,7 +112,17 @@ private:
     void DeclareSharedParams();
     // Moves and turns the free camera (mode 13) by the mouse and the flying keys.
     void MoveFreeCamera(float t);
+    // The preset the mouse and keys edit this frame, or null: in modes 10 and 11 the camera's own
+    // preset; in camera-edit mode and modes 0 to 8 the local chopper type's preset of that number.
+    CameraPreset* EditedPreset();
+    // Turns the preset by the mouse (not about the vertical while Q is held, not tilted while W
+    // is held), changes its distance by the wheel and moves its offset by the keypad and Page Up
+    // and Down. The camera's own preset keeps its up axis up, looks at most slightly down and
+    // keeps its distance within [4, 30].
+    void EditCameraPreset(CameraPreset& preset, bool ownPreset, Input& input, float t);
     void ReleaseSharedParams();
+    // "World" = identity, "View" and "Proj" = the camera's matrices, transposed, in the shared block.
+    void SetViewMatrices(const Camera& camera);
 
     Video* video_;
     uint16_t port_;

@@ -17,14 +17,10 @@ CameraEditSource& EditSource() {
     return source;
 }
 
-// The preset the setters change: the one whose number is the camera's mode, while the client has
-// a player chopper and the mode is a preset number 0 to 9.
+// The preset the setters change, in the one client application.
 CameraPreset* CurrentPreset() {
     ClientApp* app = TheClientApp();
-    if (app == nullptr || EditSource() == nullptr) return nullptr;
-    CameraEditTarget target = EditSource()(*app);
-    if (target.type == nullptr || target.mode < 0 || target.mode >= kCameraPresetCount) return nullptr;
-    return &target.type->cameraPresets[target.mode];
+    return app != nullptr ? ChopperTypePreset(*app) : nullptr;
 }
 
 class ClientEntityDumpCommand : public ConsoleCommand {
@@ -98,6 +94,13 @@ ClientCommands& Commands() {
 }  // namespace
 
 void SetCameraEditSource(CameraEditSource source) { EditSource() = source; }
+
+CameraPreset* ChopperTypePreset(ClientApp& app) {
+    if (EditSource() == nullptr) return nullptr;
+    CameraEditTarget target = EditSource()(app);
+    if (target.type == nullptr || target.mode < 0 || target.mode >= kCameraPresetCount) return nullptr;
+    return &target.type->cameraPresets[target.mode];
+}
 
 void RegisterClientCommands(ClientApp& app) {
     ClientCommands& c = Commands();

@@ -11,6 +11,7 @@
 #include "core/SharedName.h"
 
 class ClientApp;
+struct CameraPreset;
 struct ChopperType;
 
 // What the camera commands edit: the chopper type of the local player's chopper in the current
@@ -24,6 +25,9 @@ struct CameraEditTarget {
 // and the entity camera. Without one the camera commands find no target and do nothing.
 using CameraEditSource = CameraEditTarget (*)(ClientApp& app);
 void SetCameraEditSource(CameraEditSource source);
+// The preset whose number is the camera's mode (0 to 9) in the chopper type the source reports
+// for the application; null while there is no such type or the mode is not a preset number.
+CameraPreset* ChopperTypePreset(ClientApp& app);
 
 // Registers the client's commands in its command map, in the order "ENTITYDUMP", "CAMEDIT",
 // "CAMSETLERP", "CAMSETVIEWENTITY", "CAMSETATTACHED", "SAVECAM".

@@ -1,8 +1,9 @@
 // The game for whole-program tests that need a running game before the front end can start one:
 // the real start-up of the program (window, devices, engine), then a server application on a
 // free port of 127.0.0.1 and a client application connected to it, made current the way the load
-// screen hands them to the engine, and the real main loop. The key bindings are set as a settings
-// file would store them. Four times a second it prints one line of what the tests check:
+// screen hands them to the engine, and the real main loop. The key bindings, the mouse sensitivity
+// and the view distance are those of the data set's first-run settings. Four times a second it
+// prints one line of what the tests check:
 //   STATE t=<s> pos=<x>,<y>,<z> fwd=<x>,<y>,<z> look=<x>,<y>,<z> cam=<x>,<y>,<z> rockets=<n> buttons=<b>
 // (the local chopper's position and nose direction, the camera's look point and position, the
 // player's rockets alive on the server, the buttons of the controls last sent). Once the chopper
@@ -27,13 +28,9 @@
 #include "input/Input.h"
 #include "platform/os/CommandLine.h"
 #include "render/Video.h"
+#include "zvgen/DemoSettings.h"
 
 namespace {
-
-// Forward W, back S, strafe A and D, climb E, descend C, gun on mouse button 0, rockets R,
-// missiles F; no second keys.
-constexpr KeyCode kBindings[kStoredKeyCodes] = {0x11, -1, 0x1F, -1, 0x1E, -1, 0x20, -1, 0x12, -1,
-                                                0x2E, -1, 255,  -1, 0x13, -1, 0x21, -1};
 
 void PrintState(float t, ClientApp& client, ServerApp& server) {
     zvBaseMission_C* mission = client.Mission();
@@ -87,8 +84,10 @@ int main(int argc, char** argv) {
     input->Init(window, false);
     input->Update(0.1f);
     engine.CreateSpriteRenderer();
-    SetStoredKeyCodes(kBindings);
-    MouseSensitivityOption().SetInt(50);
+    const SettingsRecord firstRun = BuildDemoSettings();
+    SetStoredKeyCodes(firstRun.keyCodes);
+    MouseSensitivityOption().SetInt(firstRun.mouseSensitivity);
+    ViewDistanceOption().SetInt(firstRun.viewDistance);
 
     auto* server = new ServerApp(0);
     auto* client = new ClientApp(video, server->ListenPort());

@@ -160,17 +160,23 @@ TEST_F(EntityCameraTest, FrameOfTheFollow) {
         uint8_t attached;
         Vec3 lookPoint;
         Vec3 position;
+        Vec3 forward;  // the camera's forward axis
     };
     const Vec3 forward = Matrix4::FromQuaternion(pitched).RotateVector({0.0f, 0.0f, 2.0f});
+    const Vec3 nose = Vec3::Scale(forward, 0.5f);
     const Case cases[] = {
         // Turns with the entity in full.
-        {0, 1, Vec3::Add({10, 0, 0}, forward), Vec3::Add(Vec3::Add({10, 0, 0}, forward), Vec3::Scale(forward, -5.0f))},
-        // Heading only: the frame looks along +x, level, and the camera stays behind.
-        {0, 0, {12, 0, 0}, {2, 0, 0}},
+        {0, 1, Vec3::Add({10, 0, 0}, forward), Vec3::Add(Vec3::Add({10, 0, 0}, forward), Vec3::Scale(forward, -5.0f)),
+         nose},
+        // Heading only: the frame is level and faces the entity's back (-x), so the offset lies
+        // behind the entity and the unturned camera sits beyond it, looking back at its front.
+        {0, 0, {8, 0, 0}, {18, 0, 0}, {-1, 0, 0}},
         // The camera's own preset in the world frame: the entity's turn does not count.
-        {11, 1, {10, 0, 2}, {10, 0, -8}},
+        {11, 1, {10, 0, 2}, {10, 0, -8}, {0, 0, 1}},
+        {11, 0, {10, 0, -2}, {10, 0, 8}, {0, 0, -1}},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "mode " << c.mode << " attached " << int(c.attached));
         entity.preset.attached = c.attached;
         camera.SetMode(c.mode);
         camera.OwnPreset() = entity.preset;
@@ -178,6 +184,7 @@ TEST_F(EntityCameraTest, FrameOfTheFollow) {
         Step(1.0f / 60.0f);
         ExpectVec(camera.LookPoint(), c.lookPoint);
         ExpectVec(camera.position, c.position);
+        ExpectVec(Matrix4::FromQuaternion(camera.orientation).RotateVector({0, 0, 1}), c.forward);
     }
 }
 

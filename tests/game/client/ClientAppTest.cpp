@@ -1,7 +1,8 @@
 // The client application against a real server application over TCP on 127.0.0.1 (a free port),
 // on a world with a NOVIS building between two others: nothing before the login answer, the
 // world entered once with handles that match the server's, a restart that keeps the world and
-// resets the buildings, the per-frame shader values, and the frozen visible set.
+// resets the buildings, the per-frame shader values, the view distance from the options, and the
+// frozen visible set.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,6 +10,7 @@
 #include <memory>
 
 #include "TestSupport.h"
+#include "engine/Options.h"
 #include "game/client/ClientApp.h"
 #include "game/server/ServerApp.h"
 #include "game/sky/zvSky.h"
@@ -161,6 +163,34 @@ TEST_F(ClientAppTest, FrameShaderValuesFollowCameraWorldAndSky) {
     EXPECT_NEAR(dir1[0], -2.0f, 1e-5f);
     EXPECT_NEAR(dir1[2], 0.0f, 1e-5f);
     EXPECT_EQ(Floats("LightDir")[2], Floats("LightDir[0]")[2]);
+}
+
+// Every update the camera's view distance follows the view-distance option (1000 + 60 per
+// percent), and the fog drawn with it starts at three quarters of it.
+TEST_F(ClientAppTest, ViewDistanceAndFogFollowTheViewDistanceOption) {
+    Start();
+    ASSERT_TRUE(LogIn());
+    struct Case {
+        int32_t option;
+        float distance;
+        float fogNear;
+        float fogFar;
+    };
+    const Case cases[] = {
+        {50, 4000.0f, 9000000.0f, 16000000.0f},
+        {75, 5500.0f, 17015625.0f, 30250000.0f},  // the first-run settings
+        {0, 1000.0f, 562500.0f, 1000000.0f},
+        {100, 7000.0f, 27562500.0f, 49000000.0f},
+    };
+    for (const Case& c : cases) {
+        ViewDistanceOption().SetInt(c.option);
+        Step();
+        EXPECT_FLOAT_EQ(client->ViewCamera().ViewDistance(), c.distance) << c.option;
+        client->Render();
+        EXPECT_FLOAT_EQ(Float("FogNear"), c.fogNear) << c.option;
+        EXPECT_FLOAT_EQ(Float("FogFar"), c.fogFar) << c.option;
+    }
+    ViewDistanceOption().SetInt(0);
 }
 
 TEST_F(ClientAppTest, WorldWithoutExtentGivesZeroInverseExtents) {

@@ -1,9 +1,10 @@
 // The whole game picture: the server and client applications in one process over TCP on
 // 127.0.0.1, on the generated demo data, drawn through OpenGL into an 800 x 600 window and read
 // back. Seen from the start point: the sky fills the top of the frame, the terrain the bottom, and
-// a building shows where the world puts it. Each region is checked against the frame without the
-// thing that should draw it, so the test holds whatever textures the data carries. Skipped when
-// no display can be opened.
+// a building shows where the world puts it; the view-distance option sets how far the ground
+// reaches; camera-edit mode marks the camera's look point. Each region is checked against the
+// frame without the thing that should draw it, so the test holds whatever textures the data
+// carries. Skipped when no display can be opened.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -13,7 +14,9 @@
 
 #include "core/ResourceFactory.h"
 #include "core/Window.h"
+#include "engine/Options.h"
 #include "engine/zvEngine.h"
+#include "game/camera/zvEntityCamera.h"
 #include "game/client/ClientApp.h"
 #include "game/server/ServerApp.h"
 #include "game/sky/zvSky.h"
@@ -205,6 +208,76 @@ TEST_F(ClientPictureTest, SkyAboveTerrainBelowAndABuildingWhereTheWorldPutsIt) {
     EXPECT_GT(changed, total / 2) << "building at " << px << ", " << py;
     // Elsewhere (the top rows, far from it) nothing changed.
     EXPECT_EQ(ShareNot(without, 0, 10, full[5]), ShareNot(full, 0, 10, full[5]));
+}
+
+// In camera-edit mode a white line rises 1 from the camera's look point: here a point in the air
+// 50 ahead of the camera, which the line's 8 or so pixels above the centre of the frame show.
+TEST_F(ClientPictureTest, CameraEditModeMarksTheLookPoint) {
+    zvEntityCamera& camera = client->EntityCamera();
+    const Vec3 point{0.0f, 160.0f, -850.0f};
+    const CameraPreset behind{0, {0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f, 1.0f}, 50.0f, 1.0f, 1, 1, {0, 0}};
+    camera.Follow(point, {0.0f, 0.0f, 0.0f, 1.0f}, behind, 0, 10.0f);
+    camera.Update();
+    const std::vector<uint32_t> plain = Frame();
+    client->SetCameraEdit(true);
+    const std::vector<uint32_t> marked = Frame();
+    client->SetCameraEdit(false);
+
+    float x;
+    float bottom;
+    float top;
+    camera.ProjectPoint(x, bottom, point);
+    camera.ProjectPoint(x, top, Vec3::Add(point, {0.0f, 1.0f, 0.0f}));
+    ASSERT_GT(bottom - top, 5.0f);
+    // The line's column (either pixel beside the centre): white in every row of the line, which
+    // the frame without the mark is not.
+    auto whiteAt = [&](const std::vector<uint32_t>& pixels, int row) {
+        for (int column = static_cast<int>(x) - 1; column <= static_cast<int>(x); ++column) {
+            if ((pixels[static_cast<size_t>(row) * kWidth + column] & 0xFFFFFFu) == 0xFFFFFFu) return true;
+        }
+        return false;
+    };
+    for (int row = static_cast<int>(top) + 1; row < static_cast<int>(bottom) - 1; ++row) {
+        EXPECT_TRUE(whiteAt(marked, row)) << "row " << row;
+        EXPECT_FALSE(whiteAt(plain, row)) << "row " << row;
+    }
+    // Off the line nothing changed.
+    for (int row : {static_cast<int>(top) - 4, static_cast<int>(bottom) + 4}) {
+        EXPECT_FALSE(whiteAt(marked, row)) << "row " << row;
+    }
+}
+
+// The view-distance option sets how far the terrain is drawn: at 0% (1000) the ground near the
+// horizon is culled where at 100% (7000) it is drawn; the ground near the camera is the same.
+TEST_F(ClientPictureTest, ViewDistanceOptionSetsHowFarTheGroundIsDrawn) {
+    Camera& camera = client->ViewCamera();
+    const Vec3 start = camera.position;
+    auto frameAt = [&](int32_t option) {
+        ViewDistanceOption().SetInt(option);
+        server->Step(0.02f);
+        client->Step(0.02f);
+        camera.position = start;
+        camera.orientation = {0.0f, 0.0f, 0.0f, 1.0f};
+        camera.Update();
+        return Frame();
+    };
+    const std::vector<uint32_t> near = frameAt(0);
+    const std::vector<uint32_t> far = frameAt(100);
+    ViewDistanceOption().SetInt(0);
+    auto shareChanged = [&](int top, int bottom) {
+        size_t changed = 0;
+        for (int y = top; y < bottom; ++y) {
+            for (int x = 0; x < kWidth; ++x) {
+                const size_t i = static_cast<size_t>(y) * kWidth + x;
+                changed += near[i] != far[i] ? 1 : 0;
+            }
+        }
+        return static_cast<double>(changed) / (static_cast<double>(bottom - top) * kWidth);
+    };
+    // Level view from 160 up: ground 1000 away shows about 60 rows below the centre, farther
+    // ground nearer to it; the bottom rows show ground a few hundred away.
+    EXPECT_GT(shareChanged(kHeight / 2, kHeight / 2 + 40), 0.2) << "the far ground near the horizon";
+    EXPECT_EQ(shareChanged(kHeight * 4 / 5, kHeight), 0.0) << "the near ground";
 }
 
 }  // namespace
