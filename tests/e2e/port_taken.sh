@@ -6,10 +6,12 @@
 set -euo pipefail
 source "$(dirname "$0")/lib/common.sh"
 
-# The other program; it ends with the script (or after ten minutes at most).
+# The other program; it ends with the script (or after ten minutes at most). It may bind while
+# connections of an earlier game on the port are still closing; no second listener can.
 "$py" -c '
 import socket, sys, time
 s = socket.socket()
+s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
 s.bind(("127.0.0.1", 1413))
 s.listen(1)
 print("held", flush=True)
