@@ -78,6 +78,11 @@ public:
         }
         field = text;
     }
+    // A text the reader does not keep (whatever its length).
+    void SkipText(const char* what) {
+        cursor_.String();
+        Read(what);
+    }
     // The high-score count: one outside 0 to 20 breaks the layout and ends the reading.
     int32_t HighScoreCount() {
         int32_t n = cursor_.I32();
@@ -132,8 +137,7 @@ SettingsParseResult ParseSettings(const uint8_t* bytes, size_t size, SettingsRec
 
     FieldReader in(bytes + kHeaderSize, size - kHeaderSize, result);
     SettingsRecord& r = out;
-    SharedName ownName;
-    in.Text("file's own name", ownName);
+    in.SkipText("file's own name");
     in.Text("display mode", r.displayMode);
     in.Int("stored option 1", r.storedOptions[0]);
     in.Int("stored option 2", r.storedOptions[1]);
