@@ -53,13 +53,17 @@ void KeepDamagedFileAside() {
                                   : SharedName::Format("%s.damaged%d", kSettingsFileName, i);
         if (FileExists(aside)) continue;
         if (plat::RenameFile(kSettingsFileName, aside.CStr())) {
-            ConsoleHub::Error(EngineLog(), "Settings: %s is not a settings file of this game; it is kept as %s and the default settings are used",
+            ConsoleHub::Error(EngineLog(),
+                              "Settings: %s lacks the header of this game's settings file; it is kept as %s "
+                              "and the default settings are used",
                               kSettingsFileName, aside.CStr());
             return;
         }
         break;
     }
-    ConsoleHub::Error(EngineLog(), "Settings: %s is not a settings file of this game and cannot be kept aside; the default settings are used",
+    ConsoleHub::Error(EngineLog(),
+                      "Settings: %s lacks the header of this game's settings file and cannot be kept aside; "
+                      "the default settings are used",
                       kSettingsFileName);
 }
 
@@ -210,8 +214,10 @@ void LoadSettings() {
         ConsoleHub::Error(EngineLog(), "Settings: in %s %s", kSettingsFileName, line.c_str());
     }
     if (!result.stop.empty()) {
-        ConsoleHub::Error(EngineLog(), "Settings: %s is cut short or damaged at the %s; the settings from there on keep their defaults",
-                          kSettingsFileName, result.stop.c_str());
+        ConsoleHub::Error(
+            EngineLog(),
+            "Settings: %s is cut short or damaged at the %s; the settings from there on keep their defaults",
+            kSettingsFileName, result.stop.c_str());
     }
     ApplySettings(record);
 }

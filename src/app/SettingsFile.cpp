@@ -52,7 +52,8 @@ public:
         }
         if (v < 0.0f || v > 1.0f) {
             const float kept = std::clamp(v, 0.0f, 1.0f);
-            Replaced("the %s %g is not between 0 and 1; %g is used", what, static_cast<double>(v), static_cast<double>(kept));
+            Replaced("the %s %g is not between 0 and 1; %g is used", what, static_cast<double>(v),
+                     static_cast<double>(kept));
             v = kept;
         }
         field = v;
@@ -72,8 +73,8 @@ public:
         SharedName text = cursor_.String();
         if (!Read(what)) return;
         if (text.Length() > kMaxSettingsText) {
-            Replaced("the %s is %d bytes long, longer than the game ever writes; \"%s\" is used", what, text.Length(),
-                     field.CStr());
+            Replaced("the %s is %d bytes long, longer than the game ever writes; \"%s\" is used", what,
+                     text.Length(), field.CStr());
             return;
         }
         field = text;
@@ -175,7 +176,8 @@ SettingsParseResult ParseSettings(const uint8_t* bytes, size_t size, SettingsRec
     in.Text("stored text 1", r.storedText1);
     in.Text("stored text 2", r.storedText2);
 
-    result.state = result.replaced.empty() && result.stop.empty() ? SettingsFileState::Valid : SettingsFileState::Repaired;
+    result.state = result.replaced.empty() && result.stop.empty() ? SettingsFileState::Valid
+                                                                  : SettingsFileState::Repaired;
     return result;
 }
 

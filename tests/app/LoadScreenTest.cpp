@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include "LogCapture.h"
-
 #include "app/LoadScreen.h"
 #include "app/MainMenu.h"
 #include "app/Menus.h"
@@ -183,7 +182,8 @@ TEST_F(LoadScreenTest, AServerThatCannotListenSendsThePlayerBackToTheMainMenu) {
     EXPECT_EQ(Engine().CurrentMLP(), GetMainMenu());
     EXPECT_FALSE(GetMainMenu()->ResumeEnabled());
     EXPECT_EQ(capture.CountContaining("its server cannot listen on port " + std::to_string(port) +
-                                      "; back to the main menu"), 1);
+                                      "; back to the main menu"),
+              1);
     EXPECT_EQ(TheServerApp(), nullptr);
     EXPECT_EQ(TheClientApp(), nullptr);
     EXPECT_EQ(gameModeCalls, 0);
@@ -220,7 +220,8 @@ TEST_F(LoadScreenTest, AClientNotLoggedInTenSecondsAfterTheHandOverGoesBackToThe
     EXPECT_FALSE(GetMainMenu()->ResumeEnabled());
     EXPECT_EQ(menuModeCalls - menuModeBefore, 1);  // the menus' settings again
     EXPECT_EQ(capture.CountContaining("no login answer from the game server on port " +
-                                      std::to_string(silent.ListenPort()) + " within 10 seconds; back to the main menu"),
+                                      std::to_string(silent.ListenPort()) +
+                                      " within 10 seconds; back to the main menu"),
               1);
 }
 

@@ -147,13 +147,31 @@ TEST_F(MenuPageTest, AReleaseActivatesTheItemThePressBeganOnHereMovedOrNot) {
     };
     // Item 1 (Audio) lies at (70, 243), item 2 (Controls) at (80, 283); (300, 500) is no item.
     const Case cases[] = {
-        {"still click", false, {{82, 285, true, false, false}, {82, 285, false, true, false}, {82, 285, false, false, true}}, true},
-        {"press and release in one still frame", false, {{82, 285, true, false, false}, {82, 285, false, true, true}}, true},
+        {"still click",
+         false,
+         {{82, 285, true, false, false}, {82, 285, false, true, false}, {82, 285, false, false, true}},
+         true},
+        {"press and release in one still frame",
+         false,
+         {{82, 285, true, false, false}, {82, 285, false, true, true}},
+         true},
         {"moved within the item", false, {{82, 285, true, true, false}, {90, 288, true, false, true}}, true},
-        {"pressed elsewhere, released with a move", true, {{82, 285, true, false, false}, {84, 286, true, false, true}}, false},
-        {"pressed elsewhere, released still", true, {{82, 285, true, false, false}, {82, 285, false, false, true}}, false},
-        {"pressed on another item", false, {{72, 245, true, true, false}, {82, 285, true, false, true}}, false},
-        {"pressed beside the items", false, {{300, 500, true, true, false}, {82, 285, true, false, true}}, false},
+        {"pressed elsewhere, released with a move",
+         true,
+         {{82, 285, true, false, false}, {84, 286, true, false, true}},
+         false},
+        {"pressed elsewhere, released still",
+         true,
+         {{82, 285, true, false, false}, {82, 285, false, false, true}},
+         false},
+        {"pressed on another item",
+         false,
+         {{72, 245, true, true, false}, {82, 285, true, false, true}},
+         false},
+        {"pressed beside the items",
+         false,
+         {{300, 500, true, true, false}, {82, 285, true, false, true}},
+         false},
     };
     OptionsMenu* options = GetOptionsMenu();
     for (const Case& c : cases) {

@@ -355,8 +355,10 @@ void ClientApp::WatchLogin() {
     if (loggedIn_ || Engine().CurrentMLP() != this || timeActive < kLoginWait) return;
     if (FrontEnd().abandonGame == nullptr) return;
     char reason[128];
-    std::snprintf(reason, sizeof reason, "The game could not start: no login answer from the game server on port %u within %g seconds",
-                  static_cast<unsigned>(port_), static_cast<double>(kLoginWait));
+    std::snprintf(
+        reason, sizeof reason,
+        "The game could not start: no login answer from the game server on port %u within %g seconds",
+        static_cast<unsigned>(port_), static_cast<double>(kLoginWait));
     FrontEnd().abandonGame(reason);
 }
 
