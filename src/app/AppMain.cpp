@@ -39,6 +39,7 @@ void InstallFrontEnd() {
     hooks.mainMenu = &MainMenuAsMLP;
     hooks.enterGameMode = &ApplyGameSettings;
     hooks.enterMenuMode = &ApplyMenuSettings;
+    hooks.abandonGame = &AbandonGame;
 }
 
 DeviceMakers BuildDevices() { return DeviceMakers{&CreateInputDevice, &CreateAudioDevice, &CreateVideo}; }

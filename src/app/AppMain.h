@@ -17,8 +17,9 @@ struct DeviceMakers {
     Video* (*makeVideo)();
 };
 
-// Connects the game to the program's front end: Esc in a game opens the main menu, and the client
-// application switches between the game's and the menus' settings.
+// Connects the game to the program's front end: Esc in a game opens the main menu, the client
+// application switches between the game's and the menus' settings, and a game whose client is
+// never logged in goes back to the main menu.
 void InstallFrontEnd();
 
 // The devices of this build.

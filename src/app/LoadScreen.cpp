@@ -1,7 +1,9 @@
 #include "app/LoadScreen.h"
 
 #include <algorithm>
+#include <cstdio>
 
+#include "app/MainMenu.h"
 #include "engine/zvEngine.h"
 #include "game/client/ClientApp.h"
 #include "game/server/ServerApp.h"
@@ -12,17 +14,30 @@ LoadScreen::LoadScreen(uint16_t port) : Screen(SharedName("LoadScreen"), SharedN
     SetCursorVisible(false);
 }
 
+void LoadScreen::StartServer() {
+    if (ServerApp* server = TheServerApp()) {
+        server->Restart();
+        return;
+    }
+    auto* server = new ServerApp(port_);
+    if (server->ListenPort() != 0) return;
+    // Without its server the game could never start. The server goes, so that the next game
+    // tries to listen again, and the player is back in the main menu.
+    delete server;
+    abandoned_ = true;
+    char reason[96];
+    std::snprintf(reason, sizeof reason, "The game could not start: its server cannot listen on port %u",
+                  static_cast<unsigned>(port_));
+    AbandonGame(reason);
+}
+
 void LoadScreen::Update() {
     Screen::Update();
-    if (progress < 1.0f || handedOver_) return;
+    if (progress < 1.0f || handedOver_ || abandoned_) return;
     frameCount_ += 1;
     switch (frameCount_) {
         case kServerFrame:
-            if (ServerApp* server = TheServerApp()) {
-                server->Restart();
-            } else {
-                new ServerApp(port_);
-            }
+            StartServer();
             return;
         case kClientFrame:
             if (ClientApp* client = TheClientApp()) {

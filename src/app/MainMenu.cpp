@@ -2,6 +2,7 @@
 
 #include "app/Menus.h"
 #include "app/OptionsMenu.h"
+#include "core/Log.h"
 #include "engine/zvEngine.h"
 #include "game/client/ClientApp.h"
 #include "game/server/ServerApp.h"
@@ -80,4 +81,12 @@ void MainMenu::OnSelect() {
         default:
             break;
     }
+}
+
+void AbandonGame(const char* reason) {
+    ConsoleHub::Error(EngineLog(), "%s; back to the main menu", reason);
+    MainMenu* menu = GetMainMenu();
+    if (menu == nullptr) return;
+    menu->SetResumeEnabled(false);
+    Engine().FadeToMLP(menu, true);
 }

@@ -26,3 +26,7 @@ public:
     void SetResumeEnabled(bool on) { items_[kResume].enabled = on ? 1 : 0; }
     bool ResumeEnabled() const { return items_[kResume].enabled != 0; }
 };
+
+// A game that cannot start or go on: the reason is logged as an error (so the console shows it
+// too), the main menu's resume item is switched off and the main menu fades in.
+void AbandonGame(const char* reason);

@@ -309,13 +309,15 @@ void MenuPage::HandleInput() {
         OnSelect();
         return;
     }
+    const int32_t* cursor = input->GetCursorPosition();
+    const int32_t hit = ItemAt(GuiPoint{cursor[0], cursor[1]});
     const float* movement = input->GetMouseMovement();
-    if (movement[0] != 0.0f || movement[1] != 0.0f || input->MouseButtonDown(0)) {
-        const int32_t* cursor = input->GetCursorPosition();
-        int32_t hit = ItemAt(GuiPoint{cursor[0], cursor[1]});
-        if (hit >= 0) {
-            if (hit != selected_) SelectItem(hit, false);
-            if (input->MouseButtonReleased(0)) OnSelect();
-        }
-    }
+    // Moving over an item, or pressing or holding the button on it, selects it.
+    const bool pointed = movement[0] != 0.0f || movement[1] != 0.0f || input->MouseButtonDown(0) ||
+                         input->MouseButtonPressed(0);
+    if (hit >= 0 && hit != selected_ && pointed) SelectItem(hit, false);
+    const int32_t clicked = click_.Follow(*input, hit >= 0 ? hit : MenuClick::kNothing);
+    if (clicked == MenuClick::kNothing) return;
+    if (clicked != selected_) SelectItem(clicked, false);
+    OnSelect();
 }

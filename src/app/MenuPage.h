@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "app/MenuClick.h"
 #include "core/SharedName.h"
 #include "engine/MLP.h"
 #include "engine/Widget.h"
@@ -103,6 +104,7 @@ protected:
     int32_t users_ = 0;
     Texture* renderTarget_ = nullptr;
     DepthSurface* depthSurface_ = nullptr;
+    MenuClick click_;
 };
 
 // A new effect position to the left of the screen: -800 less up to 999 pixels.

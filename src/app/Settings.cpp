@@ -44,6 +44,29 @@ int32_t LeadingInteger(const char* begin, const char* end) {
     return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
 }
 
+// A settings file whose header is not the game's: nothing in it can be read, but it may still be
+// the player's, so it is renamed beside itself before a new one is written over its name.
+void KeepDamagedFileAside() {
+    constexpr int kMostAsides = 100;
+    for (int i = 1; i <= kMostAsides; ++i) {
+        SharedName aside = i == 1 ? SharedName::Format("%s.damaged", kSettingsFileName)
+                                  : SharedName::Format("%s.damaged%d", kSettingsFileName, i);
+        if (FileExists(aside)) continue;
+        if (plat::RenameFile(kSettingsFileName, aside.CStr())) {
+            ConsoleHub::Error(EngineLog(),
+                              "Settings: %s lacks the header of this game's settings file; it is kept as %s "
+                              "and the default settings are used",
+                              kSettingsFileName, aside.CStr());
+            return;
+        }
+        break;
+    }
+    ConsoleHub::Error(EngineLog(),
+                      "Settings: %s lacks the header of this game's settings file and cannot be kept aside; "
+                      "the default settings are used",
+                      kSettingsFileName);
+}
+
 }  // namespace
 
 std::vector<SharedName>& VideoModeItems() {
@@ -180,13 +203,21 @@ void LoadSettings() {
         bytes.resize(static_cast<size_t>(std::min(in.Size(), kMaxSettingsFileSize)));
         if (!bytes.empty()) bytes.resize(static_cast<size_t>(in.ReadBytes(bytes.data(), static_cast<int>(bytes.size()))));
     }
-    SettingsRecord record;
+    // What the file cannot give keeps the value it has now: the default when the menus are built.
+    SettingsRecord record = GatherSettings();
     SettingsParseResult result = ParseSettings(bytes.data(), bytes.size(), record);
-    if (result.state == SettingsFileState::Ignored) return;
-    if (result.state == SettingsFileState::Damaged) {
-        ConsoleHub::Warning(EngineLog(), "Settings: %s is damaged (%s); the default settings are used%s",
-                            kSettingsFileName, result.problem.c_str(),
-                            result.highScoresRead ? ", the high scores are kept" : "");
+    if (result.state == SettingsFileState::BadHeader) {
+        KeepDamagedFileAside();
+        return;
+    }
+    for (const std::string& line : result.replaced) {
+        ConsoleHub::Error(EngineLog(), "Settings: in %s %s", kSettingsFileName, line.c_str());
+    }
+    if (!result.stop.empty()) {
+        ConsoleHub::Error(
+            EngineLog(),
+            "Settings: %s is cut short or damaged at the %s; the settings from there on keep their defaults",
+            kSettingsFileName, result.stop.c_str());
     }
     ApplySettings(record);
 }

@@ -16,10 +16,11 @@
 // disk, then renamed over the old one, so that a failed or interrupted write leaves the old file
 // whole. A failure is logged as a warning.
 void SaveSettings();
-// Reads the file and applies it. A file that is missing, too short, not a ZV2 file or of another
-// version changes nothing and is not reported; a file damaged after its header is logged as a
-// warning and the default settings are applied instead, keeping its high-score table when that
-// was read whole.
+// Reads the file and applies it. A missing file changes nothing. A file too short, not a ZV2 file
+// or of another version changes nothing either and is renamed aside ("....damaged", then
+// "....damaged2" and so on), so that the next save does not write over it. In a file with a good
+// header each value out of range is replaced alone, and a file cut short keeps every field read
+// whole before the cut; each replacement and the cut are logged as errors.
 void LoadSettings();
 // LoadSettings when the file exists.
 void LoadSettingsIfPresent();

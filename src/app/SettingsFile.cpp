@@ -1,6 +1,8 @@
 // Reading and writing the settings file's fields.
 #include "app/SettingsFile.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -16,63 +18,102 @@ constexpr size_t kMinimumSize = 10;
 constexpr size_t kHeaderSize = 7;  // magic and version
 constexpr int32_t kPilots = 2;
 
-// Fields are read on after a value out of range, so that the high-score table behind it can
-// still be kept; only the first problem is reported.
+// Reads the fields in order into their places. A value out of range is brought into range and
+// noted; the first read that runs past the end (or a count that breaks the layout) stops the
+// reading, and from there on nothing is stored.
 class FieldReader {
 public:
-    FieldReader(const uint8_t* bytes, size_t size) : cursor_(bytes, size) {}
+    FieldReader(const uint8_t* bytes, size_t size, SettingsParseResult& result)
+        : cursor_(bytes, size), result_(result) {}
 
     bool Ok() const { return cursor_.Ok(); }
-    bool Clean() const { return cursor_.Ok() && problem_.empty(); }
-    std::string Problem() const { return cursor_.Ok() ? problem_ : std::string(cursor_.Reason()); }
 
-    int32_t Int() { return cursor_.I32(); }
-    int32_t Index(const char* what, int32_t count) {
+    void Int(const char* what, int32_t& field) {
         int32_t v = cursor_.I32();
-        if (cursor_.Ok() && (v < 0 || v >= count)) Note("%s %d is out of range", what, v);
-        return v;
+        if (Read(what)) field = v;
     }
-    float Volume(const char* what) {
-        float v = cursor_.Read<float>();
-        if (cursor_.Ok() && !(v >= 0.0f && v <= 1.0f)) Note("%s %g is not between 0 and 1", what, static_cast<double>(v));
-        return v;
-    }
-    int32_t KeyCode() {
+    // An index into a list of count items: clamped into it.
+    void Index(const char* what, int32_t count, int32_t& field) {
         int32_t v = cursor_.I32();
-        if (cursor_.Ok() && !IsStorableKeyCode(v)) Note("key code %d is no input", v);
-        return v;
-    }
-    SharedName Text() {
-        SharedName text = cursor_.String();
-        if (cursor_.Ok() && text.Length() > kMaxSettingsText) {
-            cursor_.Fail("a text is longer than the game ever writes");
-            return SharedName();
+        if (!Read(what)) return;
+        if (v < 0 || v >= count) {
+            const int32_t kept = std::clamp(v, 0, count - 1);
+            Replaced("the %s %d is out of range; %d is used", what, v, kept);
+            v = kept;
         }
-        return text;
+        field = v;
     }
-    // A count that breaks the file's structure ends the reading.
+    void Volume(const char* what, float& field) {
+        float v = cursor_.Read<float>();
+        if (!Read(what)) return;
+        if (std::isnan(v)) {
+            Replaced("the %s is not a number; %g is used", what, static_cast<double>(field));
+            return;
+        }
+        if (v < 0.0f || v > 1.0f) {
+            const float kept = std::clamp(v, 0.0f, 1.0f);
+            Replaced("the %s %g is not between 0 and 1; %g is used", what, static_cast<double>(v),
+                     static_cast<double>(kept));
+            v = kept;
+        }
+        field = v;
+    }
+    void Key(int index, int32_t& field) {
+        int32_t v = cursor_.I32();
+        char what[32];
+        std::snprintf(what, sizeof what, "key code %d", index + 1);
+        if (!Read(what)) return;
+        if (!IsStorableKeyCode(v)) {
+            Replaced("%s (%d) is no input; the key is unbound", what, v);
+            v = kNoKey;
+        }
+        field = v;
+    }
+    void Text(const char* what, SharedName& field) {
+        SharedName text = cursor_.String();
+        if (!Read(what)) return;
+        if (text.Length() > kMaxSettingsText) {
+            Replaced("the %s is %d bytes long, longer than the game ever writes; \"%s\" is used", what,
+                     text.Length(), field.CStr());
+            return;
+        }
+        field = text;
+    }
+    // A text the reader does not keep (whatever its length).
+    void SkipText(const char* what) {
+        cursor_.String();
+        Read(what);
+    }
+    // The high-score count: one outside 0 to 20 breaks the layout and ends the reading.
     int32_t HighScoreCount() {
         int32_t n = cursor_.I32();
-        if (cursor_.Ok() && (n < 0 || n > kMaxHighScores)) {
-            cursor_.Fail("the high-score count is out of range");
-            return 0;
+        if (!Read("high-score count")) return -1;
+        if (n < 0 || n > kMaxHighScores) {
+            cursor_.Fail("it is out of range");
+            Read("high-score count");
+            return -1;
         }
         return n;
     }
 
 private:
-    void Note(const char* format, ...) __attribute__((format(printf, 2, 3))) {
-        if (!problem_.empty()) return;
-        char text[128];
+    // True when the last read was whole; else the first failed one is noted as the stop.
+    bool Read(const char* what) {
+        if (cursor_.Ok()) return true;
+        if (result_.stop.empty()) result_.stop = std::string(what) + " (" + cursor_.Reason() + ")";
+        return false;
+    }
+    void Replaced(const char* format, ...) __attribute__((format(printf, 2, 3))) {
+        char text[kMaxSettingsText + 160];
         va_list args;
         va_start(args, format);
         std::vsnprintf(text, sizeof text, format, args);
         va_end(args);
-        problem_ = text;
+        result_.replaced.push_back(text);
     }
 
     ByteCursor cursor_;
-    std::string problem_;
+    SettingsParseResult& result_;
 };
 
 }  // namespace
@@ -95,50 +136,48 @@ SettingsParseResult ParseSettings(const uint8_t* bytes, size_t size, SettingsRec
     std::memcpy(&version, bytes + 3, sizeof version);
     if (version != kSettingsVersion) return result;
 
-    FieldReader in(bytes + kHeaderSize, size - kHeaderSize);
-    SettingsRecord r;
-    in.Text();  // the file's own name
-    r.displayMode = in.Text();
-    r.storedOptions[0] = in.Int();
-    r.storedOptions[1] = in.Int();
-    r.storedOptions[2] = in.Int();
-    r.viewDistance = in.Index("the view distance", kPercentItems);
-    r.storedOptions[3] = in.Int();
-    r.brightness = in.Index("the brightness", kPercentItems);
-    r.sampleRate = in.Index("the sample-rate index", kSampleRateItems);
-    r.voiceCount = in.Index("the voice-count index", kVoiceCountItems);
-    r.effectsVolume = in.Volume("the effects volume");
-    r.musicVolume = in.Volume("the music volume");
-    for (int32_t& code : r.keyCodes) code = in.KeyCode();
-    r.mouseSensitivity = in.Index("the mouse sensitivity", kNumberItems);
-    r.invertMouse = in.Index("the invert-mouse choice", kTwoChoiceItems);
-    r.lastPilotChoice = in.Index("the pilot choice", kPilots);
-    r.storedValue5 = in.Int();
-    r.storedValue6 = in.Int();
+    FieldReader in(bytes + kHeaderSize, size - kHeaderSize, result);
+    SettingsRecord& r = out;
+    in.SkipText("file's own name");
+    in.Text("display mode", r.displayMode);
+    in.Int("stored option 1", r.storedOptions[0]);
+    in.Int("stored option 2", r.storedOptions[1]);
+    in.Int("stored option 3", r.storedOptions[2]);
+    in.Index("view distance", kPercentItems, r.viewDistance);
+    in.Int("stored option 4", r.storedOptions[3]);
+    in.Index("brightness", kPercentItems, r.brightness);
+    in.Index("sample-rate index", kSampleRateItems, r.sampleRate);
+    in.Index("voice-count index", kVoiceCountItems, r.voiceCount);
+    in.Volume("effects volume", r.effectsVolume);
+    in.Volume("music volume", r.musicVolume);
+    for (int i = 0; i < kSettingsKeyCodes; ++i) in.Key(i, r.keyCodes[i]);
+    in.Index("mouse sensitivity", kNumberItems, r.mouseSensitivity);
+    in.Index("invert-mouse choice", kTwoChoiceItems, r.invertMouse);
+    in.Index("pilot choice", kPilots, r.lastPilotChoice);
+    in.Int("stored value 5", r.storedValue5);
+    in.Int("stored value 6", r.storedValue6);
 
-    int32_t n = in.HighScoreCount();
-    r.highScores.resize(static_cast<size_t>(n));
-    for (HighScoreEntry& entry : r.highScores) {
-        entry.name = in.Text();
-        entry.chopper = in.Text();
-        entry.level = in.Int();
-        entry.time = in.Text();
-        entry.score = in.Int();
+    const int32_t n = in.HighScoreCount();
+    if (n >= 0) {
+        // The entries read whole are kept, also when the file ends inside a later one.
+        std::vector<HighScoreEntry> table;
+        for (int32_t i = 0; i < n && in.Ok(); ++i) {
+            HighScoreEntry entry;
+            in.Text("high-score name", entry.name);
+            in.Text("high-score chopper", entry.chopper);
+            in.Int("high-score level", entry.level);
+            in.Text("high-score time", entry.time);
+            in.Int("high-score points", entry.score);
+            if (in.Ok()) table.push_back(entry);
+        }
+        r.highScores = table;
     }
-    result.highScoresRead = in.Ok();
-    r.bestScore = in.Int();
-    r.storedText1 = in.Text();
-    r.storedText2 = in.Text();
+    in.Int("best score", r.bestScore);
+    in.Text("stored text 1", r.storedText1);
+    in.Text("stored text 2", r.storedText2);
 
-    if (in.Clean()) {
-        result.state = SettingsFileState::Valid;
-        out = r;
-        return result;
-    }
-    result.state = SettingsFileState::Damaged;
-    result.problem = in.Problem();
-    out = SettingsRecord();
-    if (result.highScoresRead) out.highScores = r.highScores;
+    result.state = result.replaced.empty() && result.stop.empty() ? SettingsFileState::Valid
+                                                                  : SettingsFileState::Repaired;
     return result;
 }
 

@@ -3,7 +3,8 @@
 // file: magic "ZV2", the version, its own name, the display-mode text, the options, the 18 key
 // codes, the stored values, the high-score table and two stored texts, all little-endian, strings
 // as an int32 length and the bytes. The reader checks every value against the range the game can
-// produce, so what it hands back can be applied without further checks.
+// produce and brings it into that range, so what it hands back can be applied without further
+// checks, and one bad value never costs the player the others.
 #pragma once
 
 #include <cstddef>
@@ -48,19 +49,25 @@ struct SettingsRecord {
 };
 
 enum class SettingsFileState {
-    Ignored,  // too short, not a ZV2 file or another version: nothing is to be applied
-    Damaged,  // the header is right but something after it is not: the defaults are to be used
-    Valid,
+    BadHeader,  // too short, not a ZV2 file or another version: nothing was read
+    Repaired,   // values were brought into range, or the reading stopped early (see the result)
+    Valid,      // every field read and in range
 };
 
 struct SettingsParseResult {
-    SettingsFileState state = SettingsFileState::Ignored;
-    bool highScoresRead = false;  // the high-score table read whole (also in a damaged file)
-    std::string problem;          // what is wrong with a damaged file
+    SettingsFileState state = SettingsFileState::BadHeader;
+    // One line per value brought into range, naming the field, the value and what is used.
+    std::vector<std::string> replaced;
+    // Where a file cut short, or broken in its layout, stopped being read and why; empty when it
+    // was read to its end.
+    std::string stop;
 };
 
-// Reads a whole settings file. Fields after a damaged one are not trusted; the high-score table
-// is kept in out.highScores only when it was read whole.
+// Reads a whole settings file into out. Every field read whole replaces out's value; a value out
+// of range is brought into range (a number clamped, an invalid key code unbound, an overlong or
+// unreadable value left at out's) and noted. Where the file ends early or its layout breaks, the
+// reading stops: the fields from there on keep out's values, except the high-score table, which
+// keeps the entries read whole once its count was read.
 SettingsParseResult ParseSettings(const uint8_t* bytes, size_t size, SettingsRecord& out);
 
 // Writes every field in the file's order.

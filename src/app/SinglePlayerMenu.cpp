@@ -149,29 +149,21 @@ void SinglePlayerMenu::HandleInput() {
     if (confirmed_ != 0) return;
     if (choice_ != kChoiceNone && IsConfirmPressed()) Select(choice_ != kChoiceA);
 
-    const float* movement = input->GetMouseMovement();
-    bool moved = movement[0] != 0.0f || movement[1] != 0.0f || movement[2] != 0.0f;
-    // A release counts too: on the frame a still mouse lets go, the button is no longer down, and
-    // the click must not be lost.
-    if (!moved && !input->MouseButtonDown(0) && !input->MouseButtonReleased(0)) return;
     const int32_t* cursor = input->GetCursorPosition();
-    const int32_t x = cursor[0];
-    const int32_t y = cursor[1];
-    // A cursor beside the mask, above it or below it is ignored; a column past the mask's width
-    // must not wrap into the next row.
-    if (maskWidth_ <= 0 || x < 0 || x >= maskWidth_ || y < 0) return;
-    const size_t index = static_cast<size_t>(y) * static_cast<size_t>(maskWidth_) + static_cast<size_t>(x);
-    if (index >= mask_.size()) return;
     int32_t hovered = kChoiceNone;
-    if (mask_[index] == kMaskA) {
-        hovered = kChoiceA;
-    } else if (mask_[index] == kMaskB) {
-        hovered = kChoiceB;
-    } else if (choice_ != kChoiceNone) {
+    const bool onMask = PilotAt(cursor[0], cursor[1], &hovered);
+    const int32_t clicked =
+        click_.Follow(*input, onMask && hovered != kChoiceNone ? hovered : MenuClick::kNothing);
+    const float* movement = input->GetMouseMovement();
+    const bool moved = movement[0] != 0.0f || movement[1] != 0.0f || movement[2] != 0.0f;
+    if (!moved && !input->MouseButtonDown(0) && clicked == MenuClick::kNothing) return;
+    // A cursor beside the mask, above it or below it leaves the choice as it is.
+    if (!onMask) return;
+    if (hovered == kChoiceNone && choice_ != kChoiceNone) {
         // The idle swing goes on from the present pose without a jump.
         time_ = std::asin(std::clamp(pose_, -1.0f, 1.0f)) * 0.2f;
     }
-    if (hovered != kChoiceNone && input->MouseButtonReleased(0)) {
+    if (clicked != MenuClick::kNothing) {
         choice_ = hovered;
         Select(hovered != kChoiceA);
     }
@@ -179,6 +171,15 @@ void SinglePlayerMenu::HandleInput() {
         PlayThrottled("MenuMove.WAV");
         choice_ = hovered;
     }
+}
+
+bool SinglePlayerMenu::PilotAt(int32_t x, int32_t y, int32_t* pilot) const {
+    // A column past the mask's width must not wrap into the next row.
+    if (maskWidth_ <= 0 || x < 0 || x >= maskWidth_ || y < 0) return false;
+    const size_t index = static_cast<size_t>(y) * static_cast<size_t>(maskWidth_) + static_cast<size_t>(x);
+    if (index >= mask_.size()) return false;
+    *pilot = mask_[index] == kMaskA ? kChoiceA : mask_[index] == kMaskB ? kChoiceB : kChoiceNone;
+    return true;
 }
 
 void SinglePlayerMenu::Update() {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "app/MenuClick.h"
 #include "engine/MLP.h"
 
 class DepthSurface;
@@ -57,6 +58,9 @@ private:
     // At full black: the chosen type, resume on, and a new load screen faded to.
     void StartGame();
     void ReleaseTextures();
+    // The pilot whose mask area holds the screen pixel (kChoiceNone for a neutral pixel); false
+    // when the pixel lies outside the mask.
+    bool PilotAt(int32_t x, int32_t y, int32_t* pilot) const;
 
     Texture* background_ = nullptr;
     Texture* cursor_ = nullptr;
@@ -75,6 +79,7 @@ private:
     float soundCooldown_ = 0.0f;
     uint16_t gamePort_;
     LoadScreen* loadScreen_ = nullptr;
+    MenuClick click_;
 };
 
 // The pilot last confirmed: 1 for pilot B, 0 for pilot A (kept in the settings file).

@@ -179,7 +179,7 @@ TEST_F(EndScreensTest, NamesStayWithinTheWidthAndTheSettingsFileTextLimit) {
         EXPECT_EQ(std::string(HighScores()[1].name.CStr()), c.kept);
         EXPECT_EQ(std::string(screen->TypedName().CStr()), c.kept);
         Press(SDL_SCANCODE_KP_ENTER);
-        SettingsFileState state = SettingsFileState::Ignored;
+        SettingsFileState state = SettingsFileState::BadHeader;
         std::vector<HighScoreEntry> saved = SavedTable(&state);
         EXPECT_EQ(state, SettingsFileState::Valid);
         ASSERT_EQ(saved.size(), 3u);

@@ -2,9 +2,12 @@
 // 127.0.0.1: nothing until it is fully shown, the server on the fifth frame at full fade, the
 // client on the sixth, the client's game settings on the eighth, the two-second fade and the
 // hand-over; a second game restarts the same applications. Then Esc in the game opens the main
-// menu in menu mode, and the menu's resume item brings the game back in game mode.
+// menu in menu mode, and the menu's resume item brings the game back in game mode. A game whose
+// server cannot listen, or whose client is not logged in ten seconds after the hand-over, goes
+// back to the main menu with resume off and the reason logged.
 #include <gtest/gtest.h>
 
+#include "LogCapture.h"
 #include "app/LoadScreen.h"
 #include "app/MainMenu.h"
 #include "app/Menus.h"
@@ -14,6 +17,7 @@
 #include "game/client/ClientApp.h"
 #include "game/client/FrontEnd.h"
 #include "game/server/ServerApp.h"
+#include "net/NetServer.h"
 #include "net/NetTestSupport.h"
 
 namespace {
@@ -39,6 +43,7 @@ protected:
         hooks.mainMenu = [] { return static_cast<MLP*>(GetMainMenu()); };
         hooks.enterGameMode = [] { ++gameModeCalls; };
         hooks.enterMenuMode = [] { ++menuModeCalls; };
+        hooks.abandonGame = &AbandonGame;
     }
     void ReleaseScreens() override {
         floor.progress = 1.0f;
@@ -103,6 +108,15 @@ protected:
         return nettest::PumpUntil([] { return TheClientApp()->IsLoggedIn(); }, [this] { Frame(0.02f); });
     }
 
+    // Frames of 0.25 s from a new load screen on the port until it hands over or gives up.
+    LoadScreen* StartGame(uint16_t port) {
+        auto* load = new LoadScreen(port);
+        loads.push_back(load);
+        Engine().FadeToMLP(load, true);
+        for (int frame = 0; frame < 40 && !load->HandedOver() && !load->Abandoned(); ++frame) Frame(0.25f);
+        return load;
+    }
+
     FrontEndHooks saved;
     // Static: it stays the current MLP after the test, until the next one parks the engine.
     static inline MLP floor;
@@ -152,6 +166,63 @@ TEST_F(LoadScreenTest, EscInTheGameOpensTheMainMenuAndResumeReturns) {
     ASSERT_FALSE(Engine().MLPStack().empty());
     EXPECT_EQ(Engine().MLPStack().back(), TheServerApp());
     EXPECT_EQ(gameModeCalls - gameModeBefore, 1);
+}
+
+TEST_F(LoadScreenTest, AServerThatCannotListenSendsThePlayerBackToTheMainMenu) {
+    // Another program holds the port.
+    NetServer holder;
+    ASSERT_TRUE(holder.Start("", 0, false));
+    const uint16_t port = holder.ListenPort();
+    GetMainMenu()->SetResumeEnabled(true);
+
+    zvtest::LogCapture capture(3);
+    LoadScreen* load = StartGame(port);
+    EXPECT_TRUE(load->Abandoned());
+    EXPECT_EQ(load->FrameCount(), LoadScreen::kServerFrame);
+    EXPECT_EQ(Engine().CurrentMLP(), GetMainMenu());
+    EXPECT_FALSE(GetMainMenu()->ResumeEnabled());
+    EXPECT_EQ(capture.CountContaining("its server cannot listen on port " + std::to_string(port) +
+                                      "; back to the main menu"),
+              1);
+    EXPECT_EQ(TheServerApp(), nullptr);
+    EXPECT_EQ(TheClientApp(), nullptr);
+    EXPECT_EQ(gameModeCalls, 0);
+
+    // Once the port is free the next game listens on it.
+    holder.CloseAll();
+    load = StartGame(port);
+    ASSERT_TRUE(load->HandedOver());
+    ASSERT_NE(TheServerApp(), nullptr);
+    EXPECT_EQ(TheServerApp()->ListenPort(), port);
+    EXPECT_TRUE(LogIn());
+}
+
+TEST_F(LoadScreenTest, AClientNotLoggedInTenSecondsAfterTheHandOverGoesBackToTheMainMenu) {
+    // A program on the client's port takes the connection but never answers the login.
+    NetServer silent;
+    ASSERT_TRUE(silent.Start("", 0, false));
+    new ServerApp(0);
+    new ClientApp(Engine().GetVideo(), silent.ListenPort());
+    GetMainMenu()->SetResumeEnabled(true);
+
+    zvtest::LogCapture capture(3);
+    ASSERT_TRUE(StartGame(0)->HandedOver());
+    ClientApp* client = TheClientApp();
+    ASSERT_EQ(Engine().CurrentMLP(), client);
+    const int menuModeBefore = menuModeCalls;
+    // 9.5 seconds after the hand-over the game still waits.
+    for (int frame = 0; frame < 38; ++frame) Frame(0.25f);
+    EXPECT_EQ(Engine().CurrentMLP(), client);
+    EXPECT_EQ(capture.CountContaining("back to the main menu"), 0);
+    for (int frame = 0; frame < 4; ++frame) Frame(0.25f);
+    EXPECT_FALSE(client->IsLoggedIn());
+    EXPECT_EQ(Engine().CurrentMLP(), GetMainMenu());
+    EXPECT_FALSE(GetMainMenu()->ResumeEnabled());
+    EXPECT_EQ(menuModeCalls - menuModeBefore, 1);  // the menus' settings again
+    EXPECT_EQ(capture.CountContaining("no login answer from the game server on port " +
+                                      std::to_string(silent.ListenPort()) +
+                                      " within 10 seconds; back to the main menu"),
+              1);
 }
 
 }  // namespace

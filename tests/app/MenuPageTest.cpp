@@ -1,7 +1,8 @@
 // The animated menu pages and the menus built at start-up: arrow moves that skip the disabled
-// resume item and wrap, Esc in the main and options menus, a click that selects and activates,
-// the slide-in, the picture history, and the way from the main menu to each options screen and
-// back with the screens' layout and hotkeys.
+// resume item and wrap, Esc in the main and options menus, a click that selects and activates, a
+// release that activates only the item its press began on in this page, the slide-in, the picture
+// history, and the way from the main menu to each options screen and back with the screens'
+// layout and hotkeys.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -129,6 +130,72 @@ TEST_F(MenuPageTest, AClickOnAnUnselectedItemSelectsAndActivatesIt) {
     EXPECT_EQ(options->ItemAt(GuiPoint{79, 285}), -1);
     EXPECT_EQ(options->ItemAt(GuiPoint{80, 285}), 2);
     EXPECT_EQ(options->ItemAt(GuiPoint{80, 283 + static_cast<int>(FixedFont::kHeight)}), -1);
+}
+
+TEST_F(MenuPageTest, AReleaseActivatesTheItemThePressBeganOnHereMovedOrNot) {
+    // One frame of a gesture: where the cursor is (moved there this frame or resting), and what
+    // button 0 does.
+    struct Step {
+        int x, y;
+        bool move, press, release;
+    };
+    struct Case {
+        const char* gesture;
+        bool pressedBeforeThePage;  // held down since before the options menu became current
+        std::vector<Step> steps;
+        bool activates;
+    };
+    // Item 1 (Audio) lies at (70, 243), item 2 (Controls) at (80, 283); (300, 500) is no item.
+    const Case cases[] = {
+        {"still click",
+         false,
+         {{82, 285, true, false, false}, {82, 285, false, true, false}, {82, 285, false, false, true}},
+         true},
+        {"press and release in one still frame",
+         false,
+         {{82, 285, true, false, false}, {82, 285, false, true, true}},
+         true},
+        {"moved within the item", false, {{82, 285, true, true, false}, {90, 288, true, false, true}}, true},
+        {"pressed elsewhere, released with a move",
+         true,
+         {{82, 285, true, false, false}, {84, 286, true, false, true}},
+         false},
+        {"pressed elsewhere, released still",
+         true,
+         {{82, 285, true, false, false}, {82, 285, false, false, true}},
+         false},
+        {"pressed on another item",
+         false,
+         {{72, 245, true, true, false}, {82, 285, true, false, true}},
+         false},
+        {"pressed beside the items",
+         false,
+         {{300, 500, true, true, false}, {82, 285, true, false, true}},
+         false},
+    };
+    OptionsMenu* options = GetOptionsMenu();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.gesture);
+        if (c.pressedBeforeThePage) {
+            // Held on the screen before (an Audio "<<" held through its fade, a trigger held
+            // through Esc).
+            Engine().SwitchMLP(&floor, false);
+            zvtest::InjectButton(kSdlLeft, true);
+            Frame();
+        }
+        Show(options);
+        ASSERT_NEAR(options->Items()[2].slide, 0.0f, 1.0f);
+        for (const Step& step : c.steps) {
+            input.cursor[0] = step.x;
+            input.cursor[1] = step.y;
+            if (step.move) zvtest::InjectMotion(1, 1);
+            if (step.press) zvtest::InjectButton(kSdlLeft, true);
+            if (step.release) zvtest::InjectButton(kSdlLeft, false);
+            Frame();
+        }
+        EXPECT_EQ(Engine().CurrentMLP(), c.activates ? static_cast<MLP*>(GetControlsScreen()) : options);
+        EXPECT_EQ(options->Selected(), 2);
+    }
 }
 
 TEST_F(MenuPageTest, ItemsSlideInOneAfterAnotherWithOneBarSoundEach) {

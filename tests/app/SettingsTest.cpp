@@ -1,6 +1,7 @@
 // The settings file and the option objects: the file's layout written field by field, reading it
-// back, files that are ignored or refused as damaged, writes that fail or are cut short, and what
-// each option and the menu and game modes apply to the devices and the sound groups.
+// back, files with a bad header (kept aside), values out of range (replaced alone), files cut
+// short (what was read whole is kept), writes that fail or are cut short, and what each option
+// and the menu and game modes apply to the devices and the sound groups.
 #include "app/Settings.h"
 
 #include <sys/resource.h>
@@ -195,20 +196,6 @@ void SaveUnderFileSizeLimit(rlim_t bytes) {
     std::exit(0);
 }
 
-// The game's own defaults: nothing bound, every option word 0.
-void ExpectDefaults() {
-    EXPECT_EQ(SampleRateOption().value.AsInt(), 0);
-    EXPECT_EQ(VoiceCountOption().value.AsInt(), 0);
-    EXPECT_EQ(ViewDistanceOption().value.AsInt(), 0);
-    EXPECT_EQ(EffectsVolumeOption().value.AsFloat(), 0.0f);
-    EXPECT_EQ(MusicVolumeOption().value.AsFloat(), 0.0f);
-    EXPECT_EQ(InvertMouseOption().value.AsInt(), 0);
-    EXPECT_EQ(SettingsStoredValues().bestScore, 0);
-    KeyCode keys[kStoredKeyCodes];
-    GetStoredKeyCodes(keys);
-    for (KeyCode key : keys) EXPECT_EQ(key, kNoKey);
-}
-
 class SettingsTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -299,77 +286,189 @@ TEST_F(SettingsTest, WithNoModeListedTheStoredModeIsKeptAndTheScreenSizeStays) {
     EXPECT_EQ(FileNow(), BuildFile(f));
 }
 
-TEST_F(SettingsTest, AFileWhoseHeaderFailsChangesNothingAndSaysNothing) {
+TEST_F(SettingsTest, AFileWhoseHeaderFailsChangesNothingAndIsKeptAside) {
     const std::string valid = BuildFile(Fields{});
     Fields oldVersion;
     oldVersion.version = 0x10000000;
     struct Case {
         const char* name;
         std::string bytes;
-        bool present;
+        const char* keptAs;  // null: no file, nothing to keep
     };
+    // Each damaged file is kept under a name of its own: none overwrites the one before.
     const Case cases[] = {
-        {"missing", "", false},
-        {"nine bytes", valid.substr(0, 9), true},
-        {"wrong magic", "ZV3" + valid.substr(3), true},
-        {"older version", BuildFile(oldVersion), true},
+        {"missing", "", nullptr},
+        {"nine bytes", valid.substr(0, 9), "crete07.ZVT.damaged"},
+        {"wrong magic", "ZV3" + valid.substr(3), "crete07.ZVT.damaged2"},
+        {"older version", BuildFile(oldVersion), "crete07.ZVT.damaged3"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::filesystem::remove(FilePath());
-        if (c.present) zvtest::WriteFile(FilePath(), c.bytes);
+        if (c.keptAs != nullptr) zvtest::WriteFile(FilePath(), c.bytes);
         ApplySettings(SettingsRecord());
         SetDistinctState();
         zvtest::LogCapture capture(3);
         LoadSettingsIfPresent();
         ExpectDistinctState();
-        EXPECT_TRUE(capture.Lines().empty());
+        if (c.keptAs == nullptr) {
+            EXPECT_TRUE(capture.Lines().empty());
+            continue;
+        }
+        EXPECT_EQ(capture.CountContaining(std::string("it is kept as Textures\\") + c.keptAs), 1);
+        EXPECT_EQ(zvtest::ReadFile(dir_ / (std::string("Textures/") + c.keptAs)), c.bytes);
+        // The next save writes a new file and leaves the kept one alone.
+        EXPECT_FALSE(std::filesystem::exists(FilePath()));
+        SaveSettings();
+        EXPECT_EQ(FileNow(), valid);
+        EXPECT_EQ(zvtest::ReadFile(dir_ / (std::string("Textures/") + c.keptAs)), c.bytes);
     }
 }
 
-TEST_F(SettingsTest, DamageAfterTheHeaderIsRefusedWithAWarningAndTheDefaultsAreUsed) {
+// The state ApplySettings(SettingsRecord()) leaves, as a file would hold it.
+Fields GameDefaults() {
+    Fields f;
+    f.mode = "";
+    for (int32_t& v : f.stored) v = 0;
+    f.viewDistance = f.brightness = f.sampleRate = f.voiceCount = 0;
+    f.effects = f.music = 0.0f;
+    for (int32_t& key : f.keys) key = -1;
+    f.sensitivity = f.invert = f.pilot = f.value5 = f.value6 = 0;
+    f.scoreCount = 0;
+    f.scores.clear();
+    f.best = 0;
+    f.text1 = f.text2 = "";
+    return f;
+}
+
+TEST_F(SettingsTest, AValueOutOfRangeIsReplacedAloneAndTheLogNamesIt) {
+    struct Case {
+        const char* logged;
+        std::function<void(Fields&)> damage;
+        std::function<void(Fields&)> repaired;  // from the file's values
+    };
+    const Case cases[] = {
+        {"the brightness 101 is out of range; 100 is used", [](Fields& f) { f.brightness = 101; },
+         [](Fields& f) { f.brightness = 100; }},
+        {"the view distance -5 is out of range; 0 is used", [](Fields& f) { f.viewDistance = -5; },
+         [](Fields& f) { f.viewDistance = 0; }},
+        {"the sample-rate index 3 is out of range; 2 is used", [](Fields& f) { f.sampleRate = 3; },
+         [](Fields& f) { f.sampleRate = 2; }},
+        {"the voice-count index -1 is out of range; 0 is used", [](Fields& f) { f.voiceCount = -1; },
+         [](Fields& f) { f.voiceCount = 0; }},
+        {"the mouse sensitivity 1000 is out of range; 100 is used", [](Fields& f) { f.sensitivity = 1000; },
+         [](Fields& f) { f.sensitivity = 100; }},
+        {"the invert-mouse choice 2 is out of range; 1 is used", [](Fields& f) { f.invert = 2; },
+         [](Fields& f) { f.invert = 1; }},
+        {"the pilot choice -3 is out of range; 0 is used", [](Fields& f) { f.pilot = -3; },
+         [](Fields& f) { f.pilot = 0; }},
+        {"the effects volume 1.5 is not between 0 and 1; 1 is used", [](Fields& f) { f.effects = 1.5f; },
+         [](Fields& f) { f.effects = 1.0f; }},
+        // A value with no place in the range keeps the default.
+        {"the music volume is not a number; 0 is used", [](Fields& f) { f.music = std::nanf(""); },
+         [](Fields& f) { f.music = 0.0f; }},
+        {"key code 4 (263) is no input; the key is unbound", [](Fields& f) { f.keys[3] = 263; },
+         [](Fields& f) { f.keys[3] = -1; }},
+        {"key code 1 (-2) is no input", [](Fields& f) { f.keys[0] = -2; }, [](Fields& f) { f.keys[0] = -1; }},
+        {"key code 18 (1030) is no input", [](Fields& f) { f.keys[17] = 1030; },
+         [](Fields& f) { f.keys[17] = -1; }},
+        {"the display mode is 300 bytes long", [](Fields& f) { f.mode = std::string(300, '8'); },
+         [](Fields& f) { f.mode = ""; }},
+        {"the high-score name is 300 bytes long", [](Fields& f) { f.scores[1].name = std::string(300, 'x'); },
+         [](Fields& f) { f.scores[1].name = ""; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.logged);
+        Fields damaged;
+        c.damage(damaged);
+        zvtest::WriteFile(FilePath(), BuildFile(damaged));
+        ApplySettings(SettingsRecord());
+
+        zvtest::LogCapture capture(3);
+        LoadSettings();
+        EXPECT_EQ(capture.CountContaining(c.logged), 1);
+        EXPECT_EQ(capture.CountContaining("Settings:"), 1);
+        // Every other field, the high scores among them, is the file's.
+        Fields expected;
+        c.repaired(expected);
+        SaveSettings();
+        EXPECT_EQ(FileNow(), BuildFile(expected));
+    }
+}
+
+TEST_F(SettingsTest, AFileCutShortKeepsEveryFieldReadWholeBeforeTheCut) {
     const std::string valid = BuildFile(Fields{});
     const size_t keyCodesAt = valid.find("800*600@32") + 10 + 10 * 4;
     const size_t bestScoreAt = valid.size() - 4 - (4 + 5) - 4;
     struct Case {
-        const char* name;
+        const char* stop;  // the field the log names
         std::function<void(Fields&)> change;
         size_t cutAt;  // 0: whole file
-        bool scoresKept;
+        std::function<void(Fields&)> kept;  // what of the file's values stays, over the defaults
     };
     const Case cases[] = {
-        {"sample-rate index 3", [](Fields& f) { f.sampleRate = 3; }, 0, true},
-        {"voice-count index -1", [](Fields& f) { f.voiceCount = -1; }, 0, true},
-        {"view distance 101", [](Fields& f) { f.viewDistance = 101; }, 0, true},
-        {"invert-mouse choice 2", [](Fields& f) { f.invert = 2; }, 0, true},
-        {"effects volume 1.5", [](Fields& f) { f.effects = 1.5f; }, 0, true},
-        {"music volume NaN", [](Fields& f) { f.music = std::nanf(""); }, 0, true},
-        {"key code 263", [](Fields& f) { f.keys[3] = 263; }, 0, true},
-        {"key code -2", [](Fields& f) { f.keys[0] = -2; }, 0, true},
-        {"joystick sub-code 6", [](Fields& f) { f.keys[17] = 1030; }, 0, true},
-        {"high-score count 21", [](Fields& f) { f.scoreCount = 21; }, 0, false},
-        {"negative high-score count", [](Fields& f) { f.scoreCount = -1; }, 0, false},
-        {"mode text of 300 bytes", [](Fields& f) { f.mode = std::string(300, '8'); }, 0, false},
-        {"cut inside the key codes", [](Fields&) {}, keyCodesAt + 6, false},
-        {"cut inside the best score", [](Fields&) {}, bestScoreAt + 2, true},
+        {"key code 2", [](Fields&) {}, keyCodesAt + 6,
+         [](Fields& f) {
+             const Fields file;
+             f.mode = file.mode;
+             std::copy(std::begin(file.stored), std::end(file.stored), std::begin(f.stored));
+             f.viewDistance = file.viewDistance;
+             f.brightness = file.brightness;
+             f.sampleRate = file.sampleRate;
+             f.voiceCount = file.voiceCount;
+             f.effects = file.effects;
+             f.music = file.music;
+             f.keys[0] = file.keys[0];
+         }},
+        {"high-score chopper", [](Fields&) {}, valid.find("Apache") + 3,
+         [](Fields& f) {
+             f = Fields{};
+             f.scores.resize(1);
+             f.scoreCount = 1;
+             f.best = 0;
+             f.text1 = "";
+         }},
+        {"best score", [](Fields&) {}, bestScoreAt + 2,
+         [](Fields& f) {
+             f = Fields{};
+             f.best = 0;
+             f.text1 = "";
+         }},
+        // A count the game never writes breaks the layout: the table and what follows keep theirs.
+        {"high-score count (it is out of range)", [](Fields& f) { f.scoreCount = 21; }, 0,
+         [](Fields& f) {
+             f = Fields{};
+             f.scoreCount = 0;
+             f.scores.clear();
+             f.best = 0;
+             f.text1 = "";
+         }},
+        {"high-score count (it is out of range)", [](Fields& f) { f.scoreCount = -1; }, 0,
+         [](Fields& f) {
+             f = Fields{};
+             f.scoreCount = 0;
+             f.scores.clear();
+             f.best = 0;
+             f.text1 = "";
+         }},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
+        SCOPED_TRACE(c.stop);
         Fields f;
         c.change(f);
         std::string bytes = BuildFile(f);
         if (c.cutAt != 0) bytes.resize(c.cutAt);
         zvtest::WriteFile(FilePath(), bytes);
-        SetDistinctState();
+        ApplySettings(SettingsRecord());
 
         zvtest::LogCapture capture(3);
         LoadSettings();
-        EXPECT_EQ(capture.CountContaining("Settings: Textures\\crete07.ZVT is damaged"), 1);
-        ExpectDefaults();
-        EXPECT_EQ(HighScores().size(), c.scoresKept ? 2u : 0u);
-        if (c.scoresKept) {
-            EXPECT_STREQ(HighScores()[0].name.CStr(), "Ann");
-        }
+        EXPECT_EQ(capture.CountContaining(std::string("is cut short or damaged at the ") + c.stop), 1);
+        EXPECT_EQ(capture.CountContaining("Settings:"), 1);
+        Fields expected = GameDefaults();
+        c.kept(expected);
+        SaveSettings();
+        EXPECT_EQ(FileNow(), BuildFile(expected));
     }
 }
 

@@ -1,7 +1,8 @@
 // The single-player menu over a small mask (pilot A's area ends at the last column of one row,
 // pilot B's begins at the first column of the next, so an index that wrapped would land on the
-// other pilot): hovering, clicking, the confirm keys, Esc before and after confirming, the
-// throttled menu sound, the hand-over to a new load screen with the chosen chopper type.
+// other pilot): hovering, clicking (a release confirms only the pilot its press began on), the
+// confirm keys, Esc before and after confirming, the throttled menu sound, the hand-over to a new
+// load screen with the chosen chopper type.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -175,6 +176,34 @@ TEST_F(SinglePlayerMenuTest, AClickWithoutMovingConfirmsTheHoveredPilot) {
     Frame();
     EXPECT_TRUE(menu->Confirmed());
     EXPECT_EQ(menu->Choice(), SinglePlayerMenu::kChoiceB);
+}
+
+TEST_F(SinglePlayerMenuTest, AReleaseConfirmsOnlyThePilotItsPressBeganOnHere) {
+    // Pressed over pilot A, released over pilot B.
+    MoveTo(2, 0);
+    zvtest::InjectButton(kSdlLeft, true);
+    Frame();
+    input.cursor[0] = 5;
+    input.cursor[1] = 3;
+    zvtest::InjectMotion(1, 1);
+    zvtest::InjectButton(kSdlLeft, false);
+    Frame();
+    EXPECT_FALSE(menu->Confirmed());
+    EXPECT_EQ(menu->Choice(), SinglePlayerMenu::kChoiceB);
+
+    // Held down since before the menu was current, released over a pilot with a move.
+    Engine().SwitchMLP(&floor, false);
+    zvtest::InjectButton(kSdlLeft, true);
+    Frame();
+    Engine().FadeToMLP(menu, true);
+    Frame();
+    input.cursor[0] = 2;
+    input.cursor[1] = 0;
+    zvtest::InjectMotion(1, 1);
+    zvtest::InjectButton(kSdlLeft, false);
+    Frame();
+    EXPECT_FALSE(menu->Confirmed());
+    EXPECT_EQ(menu->Choice(), SinglePlayerMenu::kChoiceA);
 }
 
 TEST_F(SinglePlayerMenuTest, AtFullBlackTheChosenTypeIsNotedAndALoadScreenTakesOver) {

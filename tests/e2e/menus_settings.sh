@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# The menus with real keys: the main menu leads to the options menu and from there to the Video,
-# Audio and Controls screens and back (Esc or Backspace); on the Audio screen the effects volume
+# The menus with real keys and still mouse clicks: the main menu leads to the options menu and
+# from there to the Video, Audio and Controls screens and back (Esc or Backspace); on the Audio screen the effects volume
 # is raised, on the Controls screen the first action is bound to K. Both are in the settings file
 # written at shutdown, and a second run reads them back and writes them unchanged; it ends through
 # the exit screen.
@@ -36,6 +36,17 @@ key() {
   sleep "${2:-0.5}"
 }
 
+# A still click on a menu item: the cursor is moved onto the item's text and rests there, so the
+# press and the release come with no movement at all. Item i of a menu page has its text's
+# top-left corner at (60 + 10 i, 203 + 40 i); the point is well inside the shortest label.
+click_item() {
+  local item=$1
+  xdotool mousemove --window "$window" $((80 + 10 * item)) $((218 + 40 * item))
+  sleep 0.5
+  xdotool click 1
+  sleep "${2:-1.5}"
+}
+
 # The frame's information line names the current screen (the two menu pages are both "Main").
 current() {
   [ "$(grep -o 'Using [A-Za-z]* for' Console.RTF | tail -n 1)" = "Using $1 for" ]
@@ -63,14 +74,12 @@ start_game -F -M -W3
 window=$(wait_for_window)
 focus_main_menu
 
-key Down            # single player -> options (resume is disabled)
-key Return 1.5      # the options menu
-key Return 1.5      # Video
+click_item 2        # "Options" (the menu pages are both named Main: the Video screen tells)
+click_item 0        # "Video"
 reached Video
 key Escape 2        # back to the options menu
 reached Main
-key Down
-key Return 1.5      # Audio
+click_item 1        # "Audio"
 reached Audio
 key Down
 key Down            # the effects-volume slider
@@ -102,12 +111,11 @@ read -r volume_after key_after < <(read_settings)
 cp "$settings" "$work/first-run.settings"
 
 # The second run reads the file and writes the same values back at shutdown. It is left through
-# the main menu's last item and the exit screen, which takes keys only after five seconds.
+# a click on the main menu's last item and the exit screen, which takes keys only after five seconds.
 start_game -F -M -W3
 window=$(wait_for_window)
 focus_main_menu
-key Up              # single player -> exit (the list wraps)
-key Return 1.5
+click_item 5        # "Exit"
 reached Demo
 key Return 1
 if kill -0 "$game_pid" 2>/dev/null; then

@@ -1,7 +1,7 @@
 // libFuzzer target for the settings-file reader. The input is taken as a whole settings file:
-// the reader must ignore it, refuse it as damaged (handing back the defaults and at most a
-// whole high-score table) or hand back values that are all in range. What it accepts, written
-// again, must read back the same.
+// the reader must ignore it (a bad header) or hand back values that are all in range, repaired
+// where the file held a value out of range or ended early. What it hands back, written again,
+// must read back unrepaired and the same.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -63,18 +63,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     SettingsRecord record;
     record.bestScore = 12345;  // a mark that only a read changes
     SettingsParseResult result = ParseSettings(data, size, record);
-    if (result.state == SettingsFileState::Ignored) {
+    if (result.state == SettingsFileState::BadHeader) {
         Require(record.bestScore == 12345);
         return 0;
     }
     CheckValues(record);
-    if (result.state == SettingsFileState::Damaged) {
-        Require(!result.problem.empty());
-        Require(record.bestScore == 0 && record.sampleRate == 0 && record.keyCodes[0] == -1);
-        if (!result.highScoresRead) Require(record.highScores.empty());
-        return 0;
-    }
+    const bool clean = result.replaced.empty() && result.stop.empty();
+    Require(clean == (result.state == SettingsFileState::Valid));
 
+    // Whatever the reader hands back, repaired or not, is a file the game can write and read again.
     MemoryOutputStream out;
     WriteSettings(out, record);
     SettingsRecord again;

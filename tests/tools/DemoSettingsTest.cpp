@@ -17,7 +17,7 @@ SettingsRecord ReadBack(const std::string& path) {
     SettingsRecord record;
     SettingsParseResult result =
         ParseSettings(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), record);
-    EXPECT_EQ(result.state, SettingsFileState::Valid) << result.problem;
+    EXPECT_EQ(result.state, SettingsFileState::Valid) << result.stop;
     return record;
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <vector>
 
 #include "core/Log.h"
@@ -411,6 +412,18 @@ void ClientApp::MoveFreeCamera(float t) {
 
 void ClientApp::Update() {
     Step(Engine().FrameTime());
+    WatchLogin();
+}
+
+void ClientApp::WatchLogin() {
+    if (loggedIn_ || Engine().CurrentMLP() != this || timeActive < kLoginWait) return;
+    if (FrontEnd().abandonGame == nullptr) return;
+    char reason[128];
+    std::snprintf(
+        reason, sizeof reason,
+        "The game could not start: no login answer from the game server on port %u within %g seconds",
+        static_cast<unsigned>(port_), static_cast<double>(kLoginWait));
+    FrontEnd().abandonGame(reason);
 }
 
 void ClientApp::Step(float frameTime) {

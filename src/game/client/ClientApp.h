@@ -33,8 +33,12 @@ inline constexpr uint16_t kClientGamePort = 1413;
 
 class ClientApp : public MLP, public ClientSessionHost {
 public:
+    // Seconds as the current MLP without a login answer after which the game is given up.
+    static constexpr float kLoginWait = 10.0f;
+
     // Connects to the server on this machine at once (tests pass the port of their own server);
-    // a failed connection is not reported: the application stays logged out and shows nothing.
+    // a failed connection leaves the application logged out, showing nothing, until WatchLogin
+    // gives the game up.
     explicit ClientApp(Video* video, uint16_t port = kClientGamePort);
     ~ClientApp() override;
 
@@ -109,6 +113,9 @@ public:
     const FrameValues& Values() const { return values_; }
 
 private:
+    // A game whose client is current but not logged in kLoginWait seconds after it became current
+    // (the server never answered, or was never reached) is given up through the front end.
+    void WatchLogin();
     void DeclareSharedParams();
     // Moves and turns the free camera (mode 13) by the mouse and the flying keys.
     void MoveFreeCamera(float t);

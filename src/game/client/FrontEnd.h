@@ -12,6 +12,9 @@ struct FrontEndHooks {
     // settings saved, the chosen display mode) and when it stops being current (menu mode).
     void (*enterGameMode)() = nullptr;
     void (*enterMenuMode)() = nullptr;
+    // Called when a game cannot go on (its client was never logged in): the main menu comes back
+    // with resume off, and the reason is logged.
+    void (*abandonGame)(const char* reason) = nullptr;
 };
 
 // The process's one set of hooks.

@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# A game whose port is taken: another program listens on 127.0.0.1:1413 for the whole run. The
+# player opens the pilot choice and clicks a pilot; the load screen cannot start the game's
+# server, and within 15 seconds the main menu is back on the screen with the reason in the log,
+# its resume item off (Esc leaves the menu where it is). The game then ends normally.
+set -euo pipefail
+source "$(dirname "$0")/lib/common.sh"
+
+# The other program; it ends with the script (or after ten minutes at most). It may bind while
+# connections of an earlier game on the port are still closing; no second listener can.
+"$py" -c '
+import socket, sys, time
+s = socket.socket()
+s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+s.bind(("127.0.0.1", 1413))
+s.listen(1)
+print("held", flush=True)
+time.sleep(600)
+' >"$work/holder.out" 2>&1 &
+holder_pid=$!
+# The shared clean-up runs after it with the script's exit status (and without -e, which would
+# stop the trap at that status).
+trap 'status=$?; kill "$holder_pid" 2>/dev/null || true; set +e; (exit $status); cleanup' EXIT
+eventually grep -q held "$work/holder.out" || fail "cannot hold port 1413: $(cat "$work/holder.out")"
+
+# Presses and releases the key across a few frames.
+key() {
+  xdotool keydown "$1"
+  sleep 0.15
+  xdotool keyup "$1"
+}
+
+start_game -F -M -W3
+window=$(wait_for_window)
+focus
+waits 30 "$py" "$e2e_lib/main_menu.py" "$window" || fail "the main menu did not appear"
+for _ in 1 2 3; do
+  key Return
+  waits 5 current SP && break
+done
+current SP || fail "Enter on Single Player did not open the pilot choice"
+
+# The left pilot, with a click on it.
+xdotool mousemove --window "$window" 250 300
+sleep 0.3
+xdotool mousemove --window "$window" 252 302
+sleep 0.3
+for _ in 1 2 3; do
+  xdotool click 1
+  waits 5 grep -q 'Using LoadScreen for' Console.RTF && break
+done
+grep -q 'Using LoadScreen for' Console.RTF || fail "choosing a pilot did not start the load screen"
+
+waits 15 current Main || fail "the main menu did not come back within 15 seconds of the load screen"
+waits 15 "$py" "$e2e_lib/main_menu.py" "$window" || fail "the main menu is not on the screen"
+grep -aq 'The game could not start: its server cannot listen on port 1413; back to the main menu' Console.RTF ||
+  fail "the log does not say why the game did not start"
+# Resume is off: Esc does not go back to a game.
+key Escape
+sleep 2
+current Main || fail "Esc in the main menu left it"
+
+python3 "$e2e_lib/close_window.py" "$window" || fail "cannot send the close request"
+wait_for_exit
+[ "$game_status" = 0 ] || fail "exit status $game_status"
+check_console_rtf
+echo "PASS"
