@@ -56,6 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     WavStream stream;
     if (!stream.Open(SharedName(FuzzPath().c_str()))) return 0;
     Require(stream.DataSize() <= size);
+    Require(stream.Format().samplesPerSec > 0);
     SampleBuffer* buffer = DecodeWholeStream(stream);
     Require(buffer->bytes == stream.DataSize());
     char across[3001];
