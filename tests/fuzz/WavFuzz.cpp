@@ -1,7 +1,7 @@
 // libFuzzer target for the WAV reader. The input is taken as a whole .WAV file: the reader must
-// refuse it or give a stream whose data size fits the file; the stream is then decoded whole,
-// read across its end, and mixed at an odd rate, so that a format the mixer cannot take shows up
-// as a read past a buffer.
+// refuse it or give a stream whose data size fits the file and whose sample rate is not 0 (a
+// play of it would never end); the stream is then decoded whole, read across its end, and mixed
+// at an odd rate, so that a format the mixer cannot take shows up as a read past a buffer.
 #include <unistd.h>
 
 #include <cstddef>
