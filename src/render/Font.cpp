@@ -134,6 +134,9 @@ GdiFont::GdiFont(Video* video, const bool chars[256], const SharedName& faceName
     // Cells that run past the texture are clipped to it (a glyph wholly outside stays empty).
     int32_t x = 0;
     int32_t y = 0;
+    // Where the lowest cell ends: a cell is as tall as the face's ascent and descent, which may
+    // exceed the em height h.
+    int32_t bottom = 0;
     for (int c = 32; c < 256 && raster; ++c) {
         if (!chars[c]) continue;
         const plat::font::TextExtent extent = raster->Extent(static_cast<uint8_t>(c));
@@ -142,6 +145,7 @@ GdiFont::GdiFont(Video* video, const bool chars[256], const SharedName& faceName
             x = 0;
         }
         raster->DrawOpaque(static_cast<uint8_t>(c), x, y, block);
+        bottom = std::max(bottom, y + extent.cy);
         if (y < n) {
             RectI cell{x, y, std::min(x + extent.cx, n), std::min(y + extent.cy, n)};
             glyphs_[c] = RectIntToFloat(cell);
@@ -149,8 +153,11 @@ GdiFont::GdiFont(Video* video, const bool chars[256], const SharedName& faceName
         x += extent.cx + 4;
     }
 
+    // Halved while half of it still reaches below the last row: below its cells and below the
+    // em height under its top.
+    const int32_t lastRowEnd = std::max(bottom, y + h);
     int32_t textureHeight = n;
-    while (textureHeight / 2 > y + h) textureHeight /= 2;
+    while (textureHeight / 2 > lastRowEnd) textureHeight /= 2;
 
     for (size_t i = 0, count = static_cast<size_t>(n) * textureHeight; i < count; ++i) {
         const uint32_t p = dib[i];

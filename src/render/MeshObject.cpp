@@ -33,6 +33,13 @@ MeshObject::MeshObject(Video*, const MeshObject& other) {
 }
 
 MeshObject::~MeshObject() {
+    // The mesh and its shaders may outlive this object (another object or a type record keeps
+    // the mesh). A shader whose parent is still this object would keep bindings into this
+    // block's entries, and an object built later at the same address would look like the same
+    // parent and draw through them: detach, so the next parent starts with fresh bindings.
+    for (const MeshMaterial& material : mesh_->materials) {
+        if (material.shader != nullptr && material.shader->Parent() == this) material.shader->SetParent(nullptr);
+    }
     MeshCache::Release(mesh_);
     mesh_ = nullptr;
     nodes.clear();

@@ -29,7 +29,8 @@ public:
     // Shares the other object's mesh; nodes and points are copied from the mesh, not from the
     // other object. The video argument is not used.
     MeshObject(Video* video, const MeshObject& other);
-    // Releases the mesh (the last holder destroys it).
+    // Detaches from the mesh's shaders that still have it as their parent, then releases the
+    // mesh (the last holder destroys it).
     ~MeshObject() override;
 
     // Recomputes the pass masks of the groups and parts the nodes use and returns the object's.

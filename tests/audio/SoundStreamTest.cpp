@@ -42,6 +42,7 @@ std::string ExtensibleFmt() {
     std::string size = std::string("\x12\0\0\0", 4);
     return b.substr(0, 16) + size + fmt + b.substr(36);
 }
+std::string NoSampleRate() { return WavBytes("abcd", 0); }
 std::string FloatFmt() { std::string b = WavBytes("abcd"); b[20] = 3; return b; }
 std::string ChunkBeforeData() {
     std::string b = WavBytes("abcd");
@@ -56,6 +57,7 @@ const HeaderCase kHeaderCases[] = {
     {"OtherFormType", OtherForm, "is not a wave file"},
     {"NoFormatBlock", NoFmt, "has no header"},
     {"EighteenByteFormatBlock", ExtensibleFmt, "has an invalid header"},
+    {"NoSampleRate", NoSampleRate, "has an invalid header"},
     {"FloatSamples", FloatFmt, "doesn't have PCM encoding"},
     {"ChunkBetweenFormatAndData", ChunkBeforeData, "has no data"},
     {"FileEndsInTheHeader", CutInHeader, "has no data"},

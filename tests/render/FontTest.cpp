@@ -1,14 +1,20 @@
 // Bitmap fonts: the texture size rules, the glyph layout in rows, the character sets, alpha from
-// the glyph coverage, the spread blur worked out by hand, glyphs past the texture clipped, and the
-// text measures with their colour codes.
+// the glyph coverage, the spread blur worked out by hand, glyphs past the texture clipped, every
+// glyph of the game's faces inside the texture height, and the text measures with their colour
+// codes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "SpriteFixtures.h"
+#include "TestSupport.h"
 #include "platform/font/FontRaster.h"
 #include "render/Font.h"
+#include "zvgen/DemoFonts.h"
 
 namespace {
 
@@ -68,11 +74,13 @@ TEST(FontLayout, GlyphsAreLaidOutInRowsOfTheTexture) {
         previous = r;
     }
     EXPECT_GT(rows, 2);
-    // The height is halved from 512 while half of it is still greater than the last row's y + h.
+    // The height is halved from 512 while half of it still reaches below the last row: below its
+    // cells and below y + h.
     const auto height = static_cast<int32_t>(texture->desc.textureHeight);
     EXPECT_EQ(texture->desc.imageHeight, texture->desc.textureHeight);
-    EXPECT_GT(height, lastY + h);
-    if (height < n) EXPECT_LE(height / 2, lastY + h);
+    const float lastRowEnd = std::max(previous.y1, lastY + h);
+    EXPECT_GT(height, lastRowEnd);
+    if (height < n) EXPECT_LE(height / 2, lastRowEnd);
     ASSERT_EQ(texture->pixels.size(), static_cast<size_t>(n) * height);
 
     // White everywhere; alpha is the coverage: solid inside a capital, nothing below the last row.
@@ -127,6 +135,57 @@ TEST(FontLayout, GlyphsPastTheTextureAreClippedToIt) {
     EXPECT_GT(clipped, 0);
     EXPECT_TRUE(Present(font->GlyphRect('A')));
 }
+
+// The game's faces as it makes them: the engine font, the menu font (a face this system does not
+// have, made before any font file is added) and the HUD's face from its own font file.
+struct GameFace {
+    const char* name;
+    bool bold;
+    bool hudFile;
+};
+
+void PrintTo(const GameFace& face, std::ostream* out) { *out << face.name; }
+
+class GameFaceTest : public testing::TestWithParam<GameFace> {};
+
+TEST_P(GameFaceTest, EveryGlyphEndsInsideTheTexture) {
+    // A cell is as tall as the face's ascent and descent, more than the em height: the texture
+    // must reach below the last row's cells.
+    const GameFace& face = GetParam();
+    zvtest::TempDir dir;
+    struct ForgetAddedFiles {
+        ~ForgetAddedFiles() { plat::font::ForgetAddedFontFiles(); }
+    } forget;
+    if (face.hudFile) {
+        std::filesystem::create_directories(dir / "Fonts");
+        std::string error;
+        ASSERT_TRUE(MakeDemoFonts(dir.Path(), &error)) << error;
+        ASSERT_TRUE(AddFontFile("Fonts\\HUDFont.TTF"));
+    }
+    const int32_t weight = face.bold ? plat::font::kWeightBold : plat::font::kWeightNormal;
+    zvtest::TextureOnlyVideo video;
+    for (int32_t size = 6; size <= 64; ++size) {
+        auto font = MakeFont(video, kFontAllSets, face.name, size, face.bold);
+        auto* texture = dynamic_cast<MemoryTexture*>(font->GetTexture());
+        ASSERT_NE(texture, nullptr);
+        const auto height = static_cast<float>(texture->desc.textureHeight);
+        auto raster = plat::font::CreateFont(-plat::font::MulDiv(size, plat::font::kLogPixelsY, 72), weight, face.name);
+        ASSERT_NE(raster, nullptr);
+        for (int c = 32; c < 256; ++c) {
+            const RectF r = font->GlyphRect(static_cast<uint8_t>(c));
+            const float bottom = r.y0 + static_cast<float>(raster->Extent(static_cast<uint8_t>(c)).cy);
+            ASSERT_LE(bottom, height) << size << " points: glyph " << c << " of a " << texture->desc.textureWidth
+                                      << " x " << height << " texture";
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(FontLayout, GameFaceTest,
+                         testing::Values(GameFace{"Arial", true, false}, GameFace{"Impact", true, false},
+                                         GameFace{"Mekanik LET Plain:", false, true}),
+                         [](const testing::TestParamInfo<GameFace>& info) {
+                             return info.index == 0 ? "Engine" : info.index == 1 ? "Menus" : "Hud";
+                         });
 
 // Alphas of a one-row image after the spread, with 255 in the middle of three pixels.
 std::vector<uint32_t> SpreadRow(std::vector<uint32_t> alphas, float spread) {

@@ -1,11 +1,13 @@
 // Meshes with a video device (over the recording GPU device): what a material makes of its
 // parameters, the device resources of the chunks, and what a mesh object draws for a layer,
-// with which shader, parent, buffers and "World" matrix.
+// with which shader, parent, buffers and "World" matrix; and an object built where a destroyed one
+// lay drawing through the real fixed-function program with its own parameters.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -330,6 +332,75 @@ TEST_F(DemoDataMeshTest, ChopperBodiesDrawInTheOpaqueLayer) {
             EXPECT_EQ(group.passMask, flame ? 0u : 1u << 1) << name << " " << node.name.CStr();
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Mesh objects drawing through real shaders and the real fixed-function program, whose parameter
+// bindings a shader keeps for as long as its parent stays the same.
+class MeshShaderBindingTest : public zvtest::RecordingVideoTest {
+protected:
+    void SetUp() override {
+        UseModelsFolder();
+        std::filesystem::create_directories(dir / "Models");
+        // The hull material draws in layer 0 through an unlit fixed-function program; the glass
+        // material's file does not exist.
+        zvtest::WriteFile(dir / "MeshTest.ZVS", R"(<Shader><Style Name="Default"><Technique><Pass Index="0">
+            <Fragment VShader="v.zvls" PShader="p.zvls"/></Pass></Technique></Style></Shader>)");
+        zvtest::WriteFile(dir / "v.zvls", "<Root/>");
+        zvtest::WriteFile(dir / "p.zvls", R"(<P><Stage ColorOp="SelectArg1" ColorArg1="Diffuse"/></P>)");
+        ASSERT_TRUE(WriteZvm("Models\\Shared.ZVM", AllHull()));
+        InitVideo();
+        SetMeshVideo(video.get());
+    }
+    void TearDown() override {
+        SetMeshVideo(nullptr);
+        EXPECT_TRUE(MeshCache::Meshes().empty());
+    }
+
+    // The x translation of the last world transform the device received.
+    float LastWorldX() const {
+        float x = -1.0f;
+        for (const gpu::RecordedCall& c : device->CallsOf(gpu::Call::SetTransform)) {
+            if (c.args[0] != static_cast<uint32_t>(gpu::kTsWorld) || c.data.size() != sizeof(gpu::Matrix)) continue;
+            gpu::Matrix m;
+            std::memcpy(&m, c.data.data(), sizeof m);
+            x = m.m[3][0];
+        }
+        return x;
+    }
+
+    zvtest::TempDir dir;
+};
+
+TEST_F(MeshShaderBindingTest, AnObjectBuiltWhereADeadOneLayDrawsWithItsOwnParameters) {
+    zvtest::LogCapture log(0);
+    Matrix4 world = Matrix4::Identity();
+    // A draws, B keeps the mesh and its shaders, A is destroyed and C is built in A's storage.
+    alignas(MeshObject) unsigned char storage[sizeof(MeshObject)];
+    auto* a = new (storage) MeshObject(SharedName("Shared.ZVM"));
+    MeshObject keeper(nullptr, *a);
+    world.m[3][0] = 10.0f;
+    a->Render(&world, 0);
+    ASSERT_GT(device->Count(gpu::Call::DrawIndexedPrimitive), 0u);
+    EXPECT_EQ(LastWorldX(), 10.0f);
+    a->~MeshObject();
+
+    const Shader* hull = keeper.GetMesh()->materials[0].shader;
+    ASSERT_NE(hull, nullptr);
+    EXPECT_NE(hull->Parent(), static_cast<const void*>(storage)) << "the shader still names the dead object";
+
+    // C's own "World" reaches the device: the shader does not read through A's freed entries.
+    auto* c = new (storage) MeshObject(SharedName("Shared.ZVM"));
+    device->ClearCalls();
+    world.m[3][0] = 20.0f;
+    c->Render(&world, 0);
+    EXPECT_GT(device->Count(gpu::Call::DrawIndexedPrimitive), 0u);
+    EXPECT_EQ(LastWorldX(), 20.0f);
+    EXPECT_EQ(hull->Parent(), c);
+    c->~MeshObject();
 }
 
 }  // namespace

@@ -2,7 +2,8 @@
 // back through CaptureScreen. Expected colours are worked out from the rules: blends of the
 // fragments of each layer in the order the layers are drawn, a technique the device refuses giving
 // way to the next, a sphere lit by a directional light and its material, a two-stage texture
-// combination, lights switched off by the next program, and the state sent again after a reset.
+// combination, lights switched off by the next program, the state sent again after a reset, and
+// the depth tests, depth writes and blend factors the game's own shaders use.
 // Geometry is wound clockwise on screen, so it is drawn with the fragments' culling on.
 #include <gtest/gtest.h>
 
@@ -211,6 +212,80 @@ TEST_F(ShaderPixelTest, LayersDrawTheirPassesFragmentByFragmentInOrder) {
     Draw(shader, 1, quad);
     pixels = PresentAndCapture();
     EXPECT_PIXEL_NEAR(At(pixels, 80, 60), 200, 100, 50, 1);
+}
+
+// The depth and blend states of the game's shaders, spelt as their description files spell them:
+// sprites test depth "Always", sky, particles, decals and sprites write no depth, and the
+// darkening particles blend with a source factor of "Zero".
+TEST_F(ShaderPixelTest, DepthTestsCompareAsTheirKeywordsSay) {
+    // A grey quad writes depth 0.5 everywhere; then green quads at depths 0.25, 0.5 and 0.75 over
+    // the left, middle and right thirds are tested with the keyword (writing no depth).
+    struct Case {
+        const char* keyword;
+        bool passes[3];
+    };
+    const Case cases[] = {{"Never", {false, false, false}},   {"Less", {true, false, false}},
+                          {"Equal", {false, true, false}},    {"LessEqual", {true, true, false}},
+                          {"Greater", {false, false, true}},  {"NotEqual", {true, false, true}},
+                          {"GreaterEqual", {false, true, true}}, {"Always", {true, true, true}}};
+    Shader* base = Make("base.zvs", R"(<Shader><Style><Technique><Pass>
+        <Fragment VShader="unlit.zvls" PShader="diffuse.zvls"/></Pass></Technique></Style></Shader>)");
+    std::vector<Vertex> thirds;
+    const float depths[3] = {0.25f, 0.5f, 0.75f};
+    for (int i = 0; i < 3; ++i) {
+        std::vector<Vertex> third = Rect(-1.0f + 2.0f * i / 3.0f, -1.0f, -1.0f + 2.0f * (i + 1) / 3.0f, 1.0f,
+                                         0xFF00FF00, depths[i]);
+        thirds.insert(thirds.end(), third.begin(), third.end());
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keyword);
+        Shader* tested = Make(std::string("z") + c.keyword + ".zvs",
+                              std::string(R"(<Shader><Style><Technique><Pass><Fragment VShader="unlit.zvls"
+                                  PShader="diffuse.zvls" ZWrite="0" ZTest=")") + c.keyword +
+                                  R"("/></Pass></Technique></Style></Shader>)");
+        BeginFrame();
+        Draw(base, 0, Rect(-1, -1, 1, 1, 0xFF808080, 0.5f));
+        Draw(tested, 0, thirds);
+        std::vector<uint32_t> pixels = PresentAndCapture();
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(At(pixels, kWidth * (2 * i + 1) / 6, kHeight / 2) & 0xFFFFFF, c.passes[i] ? 0x00FF00u : 0x808080u)
+                << "depth " << depths[i] << " against 0.5";
+        }
+    }
+}
+
+TEST_F(ShaderPixelTest, FragmentsThatWriteNoDepthLeaveItAsItWas) {
+    // A red quad in front (depth 0.25) and then a green one behind it (0.75), both tested with
+    // "LessEqual": the red one hides the green one only when it wrote its depth.
+    const char* kFragments[2] = {R"(ZTest="LessEqual" ZWrite="0")", R"(ZTest="LessEqual")"};
+    Shader* behind = Make("behind.zvs", R"(<Shader><Style><Technique><Pass>
+        <Fragment VShader="unlit.zvls" PShader="diffuse.zvls" ZTest="LessEqual"/></Pass></Technique></Style></Shader>)");
+    for (int writes = 0; writes < 2; ++writes) {
+        Shader* front = Make("front" + std::to_string(writes) + ".zvs",
+                             std::string(R"(<Shader><Style><Technique><Pass><Fragment VShader="unlit.zvls"
+                                 PShader="diffuse.zvls" )") + kFragments[writes] + "/></Pass></Technique></Style></Shader>");
+        BeginFrame();
+        Draw(front, 0, Rect(-1, -1, 1, 1, 0xFFFF0000, 0.25f));
+        Draw(behind, 0, Rect(-1, -1, 1, 1, 0xFF00FF00, 0.75f));
+        std::vector<uint32_t> pixels = PresentAndCapture();
+        EXPECT_EQ(At(pixels, 80, 60) & 0xFFFFFF, writes ? 0xFF0000u : 0x00FF00u) << kFragments[writes];
+    }
+}
+
+TEST_F(ShaderPixelTest, ASourceFactorOfZeroKeepsOnlyTheDarkenedPicture) {
+    // zvParticle_Mod's fragment over a picture p: p × (1 − source alpha), nothing of the source
+    // colour. White at alpha 64 over (128, 64, 192).
+    Shader* base = Make("base.zvs", R"(<Shader><Style><Technique><Pass>
+        <Fragment VShader="unlit.zvls" PShader="diffuse.zvls"/></Pass></Technique></Style></Shader>)");
+    Shader* mod = Make("mod.zvs", R"(<Shader><Style><Technique><Pass>
+        <Fragment VShader="unlit.zvls" PShader="diffuse.zvls" ZTest="LessEqual" ZWrite="0"
+                  AlphaBlend="1" SrcBlend="Zero" DestBlend="InvSrcAlpha"/></Pass></Technique></Style></Shader>)");
+    BeginFrame();
+    Draw(base, 0, Rect(-1, -1, 1, 1, 0xFF8040C0, 0.5f));
+    Draw(mod, 0, Rect(-1, -1, 1, 1, 0x40FFFFFF, 0.25f));
+    std::vector<uint32_t> pixels = PresentAndCapture();
+    const double keep = 1.0 - 64 / 255.0;
+    EXPECT_PIXEL_NEAR(At(pixels, 80, 60), 128 * keep, 64 * keep, 192 * keep, 2);
 }
 
 TEST_F(ShaderPixelTest, ATechniqueTheDeviceRefusesGivesWayToTheNext) {

@@ -224,8 +224,6 @@ TEST_F(VisSceneTest, CollectsWhatTheCameraMaySeeAndRendersEachLayer) {
     BoxEntity* hidden = AddBox("hidden", {40.0f, 0.0f, -300.0f}, {5.0f, 5.0f, 5.0f});
     hidden->seen = false;
     BoxEntity* beyond = AddBox("beyond", {50.0f, 0.0f, 400.0f}, {5.0f, 5.0f, 5.0f});
-    // Wholly above the view (outside only the top plane): still asked.
-    BoxEntity* above = AddBox("above", {20.0f, 90.0f, -480.0f}, {5.0f, 5.0f, 5.0f});
     auto* untested = new UntestedEntity;
     owned.emplace_back(untested);
     dispatcher.AddWithNewHandle(untested);
@@ -235,21 +233,39 @@ TEST_F(VisSceneTest, CollectsWhatTheCameraMaySeeAndRendersEachLayer) {
 
     EXPECT_NE(untested->visNode, nullptr);
     EXPECT_EQ(Depth(beyond), 3);
-    EXPECT_FALSE(camera.IsBoxVisible(above->centre, above->half));
     EXPECT_EQ(scene.AlwaysDrawn().size(), 1u);
 
     scene.Collect(&camera, 0xFFFFFFFFu);
     EXPECT_EQ(beyond->tests, 0) << "a node beyond the far plane is skipped with its entities";
-    EXPECT_EQ(above->tests, 1);
     EXPECT_EQ(front->tests, 1);
     EXPECT_EQ(hidden->tests, 1);
-    ASSERT_EQ(scene.Visible().size(), 2u);
+    ASSERT_EQ(scene.Visible().size(), 1u);
 
     EXPECT_EQ(scene.Render(&camera, 3), 1u);
     // The sky first, then the visible entities; the untested entity is never drawn.
-    ASSERT_EQ(lines.size(), 3u);
-    EXPECT_EQ(lines[0], "sky 3");
-    EXPECT_TRUE((lines[1] == "front 3 8" && lines[2] == "above 3 8") || (lines[1] == "above 3 8" && lines[2] == "front 3 8"));
+    EXPECT_EQ(lines, (std::vector<std::string>{"sky 3", "front 3 8"}));
+}
+
+TEST_F(VisSceneTest, ANodeWhollyAboveTheViewIsStillSearched) {
+    // Lowered far below the world's floor, the camera sees every node from beneath: the leaf
+    // holding the box (x 0 to 128, z -384 to -256, y -100 to 100) and its parent lie wholly
+    // above the top plane, yet inside the near, far, left and right planes.
+    camera.position = {0.0f, -400.0f, -500.0f};
+    camera.Update();
+    BoxEntity* above = AddBox("above", {20.0f, 0.0f, -300.0f}, {5.0f, 5.0f, 5.0f});
+    ASSERT_EQ(Depth(above), 3);
+    for (const QuadtreeNode* node = above->visNode; node->parent->parent != nullptr; node = node->parent) {
+        const Vec3 centre{(node->minX + node->maxX) * 0.5f, (node->minY + node->maxY) * 0.5f, (node->minZ + node->maxZ) * 0.5f};
+        const Vec3 half{(node->maxX - node->minX) * 0.5f, (node->maxY - node->minY) * 0.5f, (node->maxZ - node->minZ) * 0.5f};
+        ASSERT_FALSE(camera.IsBoxVisible(centre, half)) << "the node is not outside the view";
+        ASSERT_GT(node->minY, camera.position.y) << "the node is not above the view";
+    }
+    EXPECT_FALSE(camera.IsBoxVisible(above->centre, above->half));
+
+    scene.Collect(&camera, 0xFFFFFFFFu);
+    EXPECT_EQ(above->tests, 1) << "only the near, far, left and right planes decide which nodes are searched";
+    ASSERT_EQ(scene.Visible().size(), 1u);
+    EXPECT_EQ(scene.Visible()[0], above);
 }
 
 TEST_F(VisSceneTest, RemovedAndDestroyedEntitiesLeaveTheSceneAndItsLists) {
