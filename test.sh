@@ -25,9 +25,7 @@ jobs=$(nproc)
 ./scripts/configure.sh "$build" -DCMAKE_BUILD_TYPE=Debug -DZV_TESTS=ON -DZV_SANITIZE=ON -DZV_BENCH=ON
 cmake --build "$build" -j "$jobs" --target e2e_programs
 
-export SDL_AUDIODRIVER=dummy
-export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1
-export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+# The tests' sound driver and sanitizer options are set on every ctest entry (tests/CMakeLists.txt).
 
 # Tests that open a window run against a private virtual display.
 cleanup=()

@@ -48,6 +48,11 @@ protected:
     void SetUp() override {
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) GTEST_SKIP() << "no display: " << SDL_GetError();
         videoStarted_ = true;
+        // Without a display SDL falls back to a driver that draws into memory: there is no screen
+        // whose size the picture could be scaled to.
+        const char* driver = SDL_GetCurrentVideoDriver();
+        if (driver != nullptr && (SDL_strcasecmp(driver, "offscreen") == 0 || SDL_strcasecmp(driver, "dummy") == 0))
+            GTEST_SKIP() << "no screen: only the \"" << driver << "\" video driver";
         SDL_Rect bounds{};
         ASSERT_EQ(SDL_GetDisplayBounds(0, &bounds), 0);
         screenW_ = bounds.w;
