@@ -15,7 +15,7 @@ const EntityClassInfo& zvServerGame::Info() {
     return info;
 }
 
-zvServerGame::zvServerGame() {
+zvServerGame::zvServerGame() : droppedFrameLog_(&PrintDroppedFrameSummary) {
     RegisterHandler<&zvServerGame::OnClientConnect>(zvLoginMessage_C);
     RegisterHandler<&zvServerGame::OnServerMessage>(zvServerMessage);
     RegisterHandler<&zvServerGame::OnConnectMessage>(zvConnectMessage);
@@ -23,7 +23,7 @@ zvServerGame::zvServerGame() {
     RegisterHandler<&zvServerGame::OnGeometryAdd>(zvGeometryAdd);
     RegisterHandler<&zvServerGame::OnGeometryDel>(zvGeometryDel);
     dispatcher_.SetGameReceiver(this);
-    dispatcher_.SetDeliveryCheck(&CheckFrameFromClient, nullptr);
+    dispatcher_.SetDeliveryCheck(&CheckFrameFromClient, &droppedFrameLog_);
     space_ = std::make_unique<PhysicsSpace>();
     allClients_ = new zvClientGame_S();
     dispatcher_.Add(allClients_, kAllClientsProxyHandle);
@@ -58,6 +58,7 @@ uint32_t zvServerGame::OnClientConnect(LoginRequest*, uint32_t, uint32_t clientI
     auto* proxy = new zvClientGame_S();
     dispatcher_.Add(proxy, clientId);
     proxies_.push_back(proxy);
+    dispatcher_.MarkLoggedIn(clientId);
 
     LoginAnswer answer{};
     answer.clientId = clientId;
