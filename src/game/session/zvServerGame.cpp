@@ -10,6 +10,22 @@
 #include "game/session/SessionHost.h"
 #include "game/session/zvClientGame_S.h"
 
+namespace {
+
+void PrintRepeatedLoginSummary(uint64_t clientId, uint32_t leftOut) {
+    ConsoleHub::Warning(EngineLog(),
+                        "Login of client %u refused %u more times in the last second: already logged in",
+                        static_cast<uint32_t>(clientId), leftOut);
+}
+
+// A client can repeat its login request at will: after the first few, the refusals are counted.
+LogThrottle& RepeatedLoginLog() {
+    static LogThrottle log(&PrintRepeatedLoginSummary);
+    return log;
+}
+
+}  // namespace
+
 const EntityClassInfo& zvServerGame::Info() {
     static const EntityClassInfo info{"zvServerGame", kTypeServerGame};
     return info;
@@ -43,7 +59,8 @@ uint32_t zvServerGame::OnClientConnect(LoginRequest*, uint32_t, uint32_t clientI
     }
     for (zvClientGame_S* proxy : proxies_) {
         if (proxy->Handle() == clientId) {
-            ConsoleHub::Warning(EngineLog(), "Login of client %u refused: already logged in", clientId);
+            if (RepeatedLoginLog().Admit(clientId))
+                ConsoleHub::Warning(EngineLog(), "Login of client %u refused: already logged in", clientId);
             return 1;
         }
     }
