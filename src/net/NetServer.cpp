@@ -100,7 +100,7 @@ void NetServer::Update(float frameTime) {
             if (log_.Admit(kLogNoLogin))
                 ConsoleHub::Warning(EngineLog(), "NetServer: client %u closed: no login within %u ms",
                                     client.clientId, loginTimeLimitMs_);
-            RemoveClient(client);
+            RemoveClient(client, true);
             continue;
         }
         if (!client.pending.Empty() && !client.pending.Flush(client.socket)) {
@@ -158,7 +158,7 @@ bool NetServer::Admit(int32_t socket) {
             if (log_.Admit(kLogReplaced))
                 ConsoleHub::Warning(EngineLog(), "NetServer: client %u closed to make room: not logged in",
                                     client.clientId);
-            RemoveClient(client);
+            RemoveClient(client, true);
         }
         EndWalk();
         if (LiveClients() >= kMaxClients) {
@@ -204,7 +204,7 @@ bool NetServer::CountUnwanted(ClientConnection& client) {
         ConsoleHub::Warning(EngineLog(),
                             "NetServer: client %u closed: %u frames in a second that nobody may receive",
                             client.clientId, client.unwantedFrames);
-    RemoveClient(client);
+    RemoveClient(client, true);
     return false;
 }
 
@@ -238,8 +238,14 @@ void NetServer::Send(uint32_t target, MessageId id, const void* data, uint32_t s
     EndWalk();
 }
 
-void NetServer::RemoveClient(ClientConnection& client) {
-    NetCloseGracefully(client.socket);
+void NetServer::RemoveClient(ClientConnection& client, bool abort) {
+    if (abort) {
+        // A reset: nothing the peer still sends is read.
+        plat::SetLinger(client.socket, true, 0);
+        plat::CloseSocket(client.socket);
+    } else {
+        NetCloseGracefully(client.socket);
+    }
     client.socket = -1;
     client.pending.Clear();
     client.removed = true;

@@ -102,8 +102,9 @@ private:
     // Counts a frame that reached nobody; false when that closed the client.
     bool CountUnwanted(ClientConnection& client);
     // Closes the client, marks it removed (it leaves the list when the walk ends) and raises
-    // zvDisconnectMessage.
-    void RemoveClient(ClientConnection& client);
+    // zvDisconnectMessage. abort: a reset instead of the graceful close, for a peer that is
+    // flooding or never logged in, so what it still sends is not read.
+    void RemoveClient(ClientConnection& client, bool abort = false);
     void BeginWalk() { ++walking_; }
     void EndWalk();
     static bool DeliverFrame(void* context, uint32_t target, MessageId id, uint8_t* payload, uint32_t size);

@@ -10,14 +10,14 @@
 
 namespace {
 
-void PrintRepeatedRequestSummary(uint64_t clientId, uint32_t leftOut) {
-    ConsoleHub::Warning(
-        EngineLog(),
-        "Chopper request of client %u refused %u more times in the last second: it has a chopper",
-        static_cast<uint32_t>(clientId), leftOut);
+void PrintRepeatedRequestSummary(uint64_t, uint32_t leftOut) {
+    ConsoleHub::Warning(EngineLog(),
+                        "Chopper requests refused %u more times in the last second: the client has a chopper",
+                        leftOut);
 }
 
-// A client can repeat its chopper request at will: after the first few, the refusals are counted.
+// A client can repeat its chopper request at will (and reconnect to repeat it again): after the
+// first few, the refusals are counted.
 LogThrottle& RepeatedRequestLog() {
     static LogThrottle log(&PrintRepeatedRequestSummary);
     return log;
@@ -47,7 +47,7 @@ uint32_t zvBaseMission_S::OnRequestChopper(ChopperRequest* request, uint32_t, ui
     // One chopper per client: a player who has one respawns it instead.
     for (const PlayerEntry& player : players_) {
         if (player.chopper->OwnerClientId() == clientId) {
-            if (RepeatedRequestLog().Admit(clientId))
+            if (RepeatedRequestLog().Admit(0))
                 ConsoleHub::Warning(EngineLog(), "Chopper request of client %u refused: it has a chopper",
                                     clientId);
             return 1;

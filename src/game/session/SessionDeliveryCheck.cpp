@@ -9,10 +9,6 @@
 
 namespace {
 
-uint64_t DroppedFrameKey(uint32_t clientId, FrameVerdict verdict) {
-    return (static_cast<uint64_t>(clientId) << 32) | static_cast<uint64_t>(verdict);
-}
-
 const char* NameOf(MessageId id) {
     const MessageSpec* spec = FindMessageSpec(id);
     return spec ? spec->name : "?";
@@ -46,16 +42,16 @@ bool CheckFrameFromClient(void* context, MessageReceiver* receiver, uint32_t tar
     // Only worth the throttle's work when the line would be printed at all.
     if (EngineLog()->Level() < 1) return false;
     auto* throttle = static_cast<LogThrottle*>(context);
-    if (throttle && !throttle->Admit(DroppedFrameKey(clientId, verdict))) return false;
+    // Kept apart by reason only: a peer that reconnects for every burst is a new client each time.
+    if (throttle && !throttle->Admit(static_cast<uint64_t>(verdict))) return false;
     ConsoleHub::Warning(EngineLog(), "Dropped frame %s (0x%08X, %u bytes) from client %u to %u: %s",
                         NameOf(id), id, size, clientId, target, FrameVerdictText(verdict));
     return false;
 }
 
-void PrintDroppedFrameSummary(uint64_t key, uint32_t leftOut) {
-    ConsoleHub::Warning(EngineLog(), "Dropped %u more frames from client %u in the last second: %s", leftOut,
-                        static_cast<uint32_t>(key >> 32),
-                        FrameVerdictText(static_cast<FrameVerdict>(key & 0xFF)));
+void PrintDroppedFrameSummary(uint64_t verdict, uint32_t leftOut) {
+    ConsoleHub::Warning(EngineLog(), "Dropped %u more frames from clients in the last second: %s", leftOut,
+                        FrameVerdictText(static_cast<FrameVerdict>(verdict)));
 }
 
 bool CheckFrameFromServer(void*, MessageReceiver*, uint32_t target, MessageId id, void* data, uint32_t size,

@@ -4,7 +4,7 @@
 // the session (login) or the mission and act for the sender, whose id is always the one the
 // transport gave its connection; controls reach only an entity the sender owns. Texts in the
 // payload are terminated before the receiver reads them. A refused frame is logged as a warning;
-// on the server a LogThrottle keeps a client's repeated refusals from flooding the log.
+// on the server a LogThrottle keeps repeated refusals from flooding the log.
 #pragma once
 
 #include <cstdint>
@@ -14,10 +14,10 @@
 class MessageReceiver;
 
 // Frames from clients, on the server. context: the LogThrottle of the refusal warnings, keyed by
-// DroppedFrameKey (null: every refusal is logged).
+// the reason (null: every refusal is logged).
 bool CheckFrameFromClient(void* context, MessageReceiver* receiver, uint32_t target, MessageId id, void* data,
                           uint32_t size, uint32_t clientId);
-// Prints how many refusals of one client and reason the throttle left out.
+// Prints how many refusals of one reason the throttle left out.
 void PrintDroppedFrameSummary(uint64_t key, uint32_t leftOut);
 // Frames from the server, on a client (context unused).
 bool CheckFrameFromServer(void* context, MessageReceiver* receiver, uint32_t target, MessageId id, void* data,

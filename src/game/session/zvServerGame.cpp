@@ -12,13 +12,13 @@
 
 namespace {
 
-void PrintRepeatedLoginSummary(uint64_t clientId, uint32_t leftOut) {
-    ConsoleHub::Warning(EngineLog(),
-                        "Login of client %u refused %u more times in the last second: already logged in",
-                        static_cast<uint32_t>(clientId), leftOut);
+void PrintRepeatedLoginSummary(uint64_t, uint32_t leftOut) {
+    ConsoleHub::Warning(EngineLog(), "Logins refused %u more times in the last second: already logged in",
+                        leftOut);
 }
 
-// A client can repeat its login request at will: after the first few, the refusals are counted.
+// A client can repeat its login request at will (and reconnect to repeat it again): after the
+// first few, the refusals are counted.
 LogThrottle& RepeatedLoginLog() {
     static LogThrottle log(&PrintRepeatedLoginSummary);
     return log;
@@ -59,7 +59,7 @@ uint32_t zvServerGame::OnClientConnect(LoginRequest*, uint32_t, uint32_t clientI
     }
     for (zvClientGame_S* proxy : proxies_) {
         if (proxy->Handle() == clientId) {
-            if (RepeatedLoginLog().Admit(clientId))
+            if (RepeatedLoginLog().Admit(0))
                 ConsoleHub::Warning(EngineLog(), "Login of client %u refused: already logged in", clientId);
             return 1;
         }

@@ -58,7 +58,7 @@ public:
     void FlushDroppedFrameLog() { droppedFrameLog_.Flush(); }
 
 private:
-    // Refused frames are logged the first few times per client and reason, then counted.
+    // Refused frames are logged the first few times per reason, then counted.
     LogThrottle droppedFrameLog_;
     ServerNetDispatcher dispatcher_;
     std::unique_ptr<PhysicsSpace> space_;
