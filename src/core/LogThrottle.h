@@ -1,5 +1,5 @@
 // Keeps a log line that a peer can make repeat at will from flooding the log. Of each kind of line
-// (a key the caller chooses, such as a client and a reason) the first few are printed; while more
+// (a key the caller chooses, such as the reason of a refusal) the first few are printed; while more
 // keep coming they are only counted, and once a second a summary tells how many were left out.
 // A kind that has been quiet for a whole second starts afresh. Time is the millisecond timer.
 #pragma once

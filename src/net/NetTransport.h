@@ -29,7 +29,6 @@ public:
     bool Append(const uint8_t* bytes, size_t size);
     // The most the queue may hold: kMaxBytes unless the owner gives it a smaller share.
     void SetLimit(size_t limit) { limit_ = limit; }
-    size_t Limit() const { return limit_; }
 
 private:
     static constexpr size_t kKeptCapacity = 256u << 10;

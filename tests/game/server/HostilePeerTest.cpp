@@ -103,18 +103,14 @@ TEST_F(HostilePeerTest, FrameFloodNeitherHoldsTheServerNorFloodsTheLog) {
     RecordProperty("log_growth_bytes", static_cast<int>(growth));
 }
 
-// Peers that log in and never read: no more than the cap are served, those beyond are closed at
-// once, and the bytes waiting for the served ones stay within the common budget.
-TEST_F(HostilePeerTest, IdlePeersStayWithinTheCapAndTheBudget) {
+// Peers that log in and never read: no more than the cap are served, and those beyond it are
+// closed at once (what the served ones may queue is the transport's budget, tested there).
+TEST_F(HostilePeerTest, IdlePeersBeyondTheCapAreClosed) {
     constexpr size_t kPeers = NetServer::kMaxClients + 8;
     std::vector<std::unique_ptr<RawPeer>> peers;
     for (size_t i = 0; i < kPeers; ++i) peers.push_back(LoggedInPeer());
     for (int i = 0; i < 40; ++i) app->Step(0.05f);
-    const std::vector<uint32_t> ids = app->Net().ClientIds();
-    EXPECT_EQ(ids.size(), NetServer::kMaxClients);
-    size_t queued = 0;
-    for (uint32_t id : ids) queued += app->Net().PendingBytes(id);
-    EXPECT_LE(queued, NetServer::kQueuedBytesBudget);
+    EXPECT_EQ(app->Net().ClientIds().size(), NetServer::kMaxClients);
     // The first ones logged in and stay; those beyond the cap were closed.
     for (size_t i = 0; i < kPeers; ++i) {
         std::vector<uint8_t> ignored;
