@@ -15,6 +15,11 @@ namespace {
 constexpr float kRepeatDelay = 0.25f;
 constexpr float kRepeatInterval = 0.05f;
 
+// A list that reaches 1.25 x its capacity is cut back to the capacity.
+float TrimThreshold(int32_t capacity) {
+    return 1.25f * static_cast<float>(capacity);
+}
+
 }  // namespace
 
 zvGUIConsole::zvGUIConsole(zvEngine& engine) : engine_(engine) {
@@ -26,7 +31,12 @@ zvGUIConsole::~zvGUIConsole() {
     if (open_ != 0 && engine_.GetInput() != nullptr) engine_.GetInput()->RemoveTextTarget(&commandLine_);
 }
 
-void zvGUIConsole::Print(const SharedName& text) { lines_.insert(lines_.begin(), text); }
+void zvGUIConsole::Print(const SharedName& text) {
+    lines_.push_front(text);
+    // The frame's trim would cut the list to the capacity anyway: a burst of lines between two
+    // frames need not pile up first.
+    if (static_cast<float>(lines_.size()) > TrimThreshold(lineCapacity_)) lines_.pop_back();
+}
 
 void zvGUIConsole::Open() {
     if (open_ != 0) return;
@@ -103,10 +113,10 @@ void zvGUIConsole::RunLine() {
 void zvGUIConsole::Tick(float frameTime) {
     blink_ = std::sin(10.0f * timeActive);
     slide_ = open_ ? std::min(slide_ + frameTime, 1.0f) : std::max(slide_ - frameTime, 0.0f);
-    if (static_cast<float>(lines_.size()) >= 1.25f * static_cast<float>(lineCapacity_)) {
+    if (static_cast<float>(lines_.size()) >= TrimThreshold(lineCapacity_)) {
         lines_.resize(static_cast<size_t>(lineCapacity_));
     }
-    if (static_cast<float>(history_.size()) >= 1.25f * static_cast<float>(historyCapacity_)) {
+    if (static_cast<float>(history_.size()) >= TrimThreshold(historyCapacity_)) {
         history_.resize(static_cast<size_t>(historyCapacity_));
     }
 }

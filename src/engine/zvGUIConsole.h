@@ -5,6 +5,7 @@
 // grave key or Esc closes it, and while open it takes every key and the typed characters.
 #pragma once
 
+#include <deque>
 #include <vector>
 
 #include "core/Log.h"
@@ -26,7 +27,8 @@ public:
     // Draws the panel while it is at least partly down.
     void Render() override;
     void OnActivate() override { Open(); }
-    // The newest line goes to the front.
+    // The newest line goes to the front, at a fixed cost per line: between two frames the list
+    // keeps at most 1.25 x the capacity (the oldest line leaves when a new one would pass that).
     void Print(const SharedName& text) override;
 
     // Loads the background on first use, plays "Console.WAV" and takes the typed characters.
@@ -39,7 +41,7 @@ public:
     void Tick(float frameTime);
 
     // Newest first.
-    const std::vector<SharedName>& Lines() const { return lines_; }
+    const std::deque<SharedName>& Lines() const { return lines_; }
     const std::vector<SharedName>& History() const { return history_; }
     const TextTarget& CommandLine() const { return commandLine_; }
     int32_t HistoryIndex() const { return historyIndex_; }
@@ -62,7 +64,7 @@ private:
 
     zvEngine& engine_;
     Texture* background_ = nullptr;
-    std::vector<SharedName> lines_;
+    std::deque<SharedName> lines_;
     std::vector<SharedName> history_;
     std::vector<Segment> segments_;
     TextTarget commandLine_;

@@ -6,19 +6,38 @@
 #include "net/NetAnnouncement.h"
 #include "net/ServerNetDispatcher.h"
 #include "platform/net/Sockets.h"
+#include "platform/os/Threads.h"
 
 namespace {
 
 constexpr uint16_t kSocketsVersion = 0x0101;
+// Frames that reach nobody are counted per second of this length.
+constexpr uint32_t kUnwantedPeriodMs = 1000;
 
 struct Delivery {
     NetServer* server;
     ClientConnection* client;
 };
 
+// The kinds of line the server's throttle keeps apart.
+enum LogKind : uint64_t {
+    kLogRefused,
+    kLogReplaced,
+    kLogNoLogin,
+    kLogUnwanted,
+};
+
+void PrintSummary(uint64_t kind, uint32_t leftOut) {
+    static const char* const kWhat[] = {"connections refused", "connections closed to make room",
+                                        "connections closed without a login",
+                                        "connections closed for frames nobody may receive"};
+    ConsoleHub::Warning(EngineLog(), "NetServer: %u more %s in the last second", leftOut,
+                        kind < 4 ? kWhat[kind] : "?");
+}
+
 }  // namespace
 
-NetServer::NetServer() {
+NetServer::NetServer() : log_(&PrintSummary) {
     plat::StartSockets(kSocketsVersion);
 }
 
@@ -66,15 +85,24 @@ void NetServer::Update(float frameTime) {
         ConsoleHub::Error(EngineLog(), "NetServer::Update called during a delivery or a send: ignored");
         return;
     }
+    log_.Flush();
     Announce(frameTime);
-    AcceptOne();
+    AcceptWaiting();
 
     BeginWalk();
+    const uint32_t now = plat::TimeGetTime();
     // Nothing is appended or erased while the walk lasts, so each record stays where it is.
     size_t count = clients_.size();
     for (size_t i = 0; i < count; ++i) {
         ClientConnection& client = clients_[i];
         if (client.removed) continue;
+        if (!client.loggedIn && now - client.acceptedAt >= loginTimeLimitMs_) {
+            if (log_.Admit(kLogNoLogin))
+                ConsoleHub::Warning(EngineLog(), "NetServer: client %u closed: no login within %u ms",
+                                    client.clientId, loginTimeLimitMs_);
+            RemoveClient(client, true);
+            continue;
+        }
         if (!client.pending.Empty() && !client.pending.Flush(client.socket)) {
             RemoveClient(client);
             continue;
@@ -96,32 +124,104 @@ void NetServer::Announce(float frameTime) {
         plat::SendTo(broadcastSocket_, &datagram, sizeof(datagram), announceAddress_, announcePort_);
 }
 
-void NetServer::AcceptOne() {
+void NetServer::AcceptWaiting() {
     // Without a dispatcher there is nobody to number the client.
     if (listenSocket_ < 0 || !owner_) return;
-    int32_t socket = plat::Accept(listenSocket_, nullptr, nullptr);
-    if (socket == plat::kInvalidSocket) return;
+    // Every waiting connection is taken in (up to a bound per update), so a crowd of connections
+    // that never log in cannot keep a player waiting behind them in the listen queue.
+    for (size_t accepted = 0; accepted < kMaxAcceptsPerUpdate && owner_; ++accepted) {
+        int32_t socket = plat::Accept(listenSocket_, nullptr, nullptr);
+        if (socket == plat::kInvalidSocket) return;
+        if (!Admit(socket)) continue;
+        ClientConnection& client = clients_.back();
+        uint32_t payload = client.clientId;
+        owner_->Dispatch(0, zvConnectMessage, &payload, sizeof(payload), payload);
+    }
+}
+
+size_t NetServer::LiveClients() const {
+    size_t live = 0;
+    for (const ClientConnection& client : clients_) live += client.removed ? 0 : 1;
+    return live;
+}
+
+bool NetServer::Admit(int32_t socket) {
+    if (LiveClients() >= kMaxClients) {
+        // The connection waiting longest for its login makes room, once it has had the chance to
+        // present its login; when every client has logged in, the newcomer is refused.
+        BeginWalk();
+        for (size_t i = 0; i < clients_.size() && LiveClients() >= kMaxClients; ++i) {
+            ClientConnection& client = clients_[i];
+            if (client.removed || client.loggedIn) continue;
+            if (!client.heard) ReceiveFrom(client);
+            if (client.removed || client.loggedIn) continue;
+            if (log_.Admit(kLogReplaced))
+                ConsoleHub::Warning(EngineLog(), "NetServer: client %u closed to make room: not logged in",
+                                    client.clientId);
+            RemoveClient(client, true);
+        }
+        EndWalk();
+        if (LiveClients() >= kMaxClients) {
+            if (log_.Admit(kLogRefused))
+                ConsoleHub::Warning(EngineLog(), "NetServer: connection refused: %u clients connected",
+                                    static_cast<unsigned>(kMaxClients));
+            plat::CloseSocket(socket);
+            return false;
+        }
+    }
     plat::SetNonBlocking(socket, true);
     plat::SetNoDelay(socket, true);
-    uint32_t clientId = owner_->AllocateHandle();
     ClientConnection& client = clients_.emplace_back();
     client.socket = socket;
-    client.clientId = clientId;
-    uint32_t payload = clientId;
-    owner_->Dispatch(0, zvConnectMessage, &payload, sizeof(payload), clientId);
+    client.clientId = owner_->AllocateHandle();
+    client.acceptedAt = plat::TimeGetTime();
+    client.unwantedSince = client.acceptedAt;
+    ShareQueueBudget();
+    return true;
+}
+
+void NetServer::ShareQueueBudget() {
+    size_t live = LiveClients();
+    size_t share = live > 0 ? kQueuedBytesBudget / live : kQueuedBytesBudget;
+    if (share > SendQueue::kMaxBytes) share = SendQueue::kMaxBytes;
+    for (ClientConnection& client : clients_) client.pending.SetLimit(share);
+}
+
+void NetServer::MarkLoggedIn(uint32_t clientId) {
+    for (ClientConnection& client : clients_) {
+        if (!client.removed && client.clientId == clientId) client.loggedIn = true;
+    }
+}
+
+bool NetServer::CountUnwanted(ClientConnection& client) {
+    const uint32_t now = plat::TimeGetTime();
+    if (now - client.unwantedSince >= kUnwantedPeriodMs) {
+        client.unwantedSince = now;
+        client.unwantedFrames = 0;
+    }
+    if (++client.unwantedFrames < kMaxUnwantedFrames) return true;
+    if (log_.Admit(kLogUnwanted))
+        ConsoleHub::Warning(EngineLog(),
+                            "NetServer: client %u closed: %u frames in a second that nobody may receive",
+                            client.clientId, client.unwantedFrames);
+    RemoveClient(client, true);
+    return false;
 }
 
 bool NetServer::DeliverFrame(void* context, uint32_t target, MessageId id, uint8_t* payload, uint32_t size) {
     auto* delivery = static_cast<Delivery*>(context);
     ServerNetDispatcher* owner = delivery->server->owner_;
-    if (owner) owner->DispatchFrame(target, id, payload, size, delivery->client->clientId);
+    bool taken = owner && owner->DispatchFrame(target, id, payload, size, delivery->client->clientId);
     // A handler may have closed this very client (a send to it failed).
-    return !delivery->client->removed;
+    if (delivery->client->removed) return false;
+    return taken || delivery->server->CountUnwanted(*delivery->client);
 }
 
 void NetServer::ReceiveFrom(ClientConnection& client) {
     Delivery delivery{this, &client};
-    ReceiveResult result = NetReceive(client.socket, client.receive, &NetServer::DeliverFrame, &delivery);
+    ReceiveResult result =
+        NetReceive(client.socket, client.receive, &NetServer::DeliverFrame, &delivery, kReceiveBudget);
+    client.heard = true;
     if (result == ReceiveResult::kLost && !client.removed) RemoveClient(client);
 }
 
@@ -138,8 +238,14 @@ void NetServer::Send(uint32_t target, MessageId id, const void* data, uint32_t s
     EndWalk();
 }
 
-void NetServer::RemoveClient(ClientConnection& client) {
-    NetCloseGracefully(client.socket);
+void NetServer::RemoveClient(ClientConnection& client, bool abort) {
+    if (abort) {
+        // A reset: nothing the peer still sends is read.
+        plat::SetLinger(client.socket, true, 0);
+        plat::CloseSocket(client.socket);
+    } else {
+        NetCloseGracefully(client.socket);
+    }
     client.socket = -1;
     client.pending.Clear();
     client.removed = true;
@@ -149,9 +255,11 @@ void NetServer::RemoveClient(ClientConnection& client) {
 
 void NetServer::EndWalk() {
     if (--walking_ > 0) return;
+    size_t before = clients_.size();
     clients_.erase(std::remove_if(clients_.begin(), clients_.end(),
                                   [](const ClientConnection& client) { return client.removed; }),
                    clients_.end());
+    if (clients_.size() != before) ShareQueueBudget();
 }
 
 void NetServer::CloseAll() {

@@ -1,16 +1,27 @@
 // The server side of the transport: a listening socket on 127.0.0.1 (unless told otherwise), the
 // accepted client connections in accept order, and the once-a-second announcement datagram.
-// Everything runs on the main thread from the server application's update: at most one accept
-// per update, then every whole frame each client sent is delivered through the owning
-// ServerNetDispatcher with the client's id as the extra word. A client whose send fails, whose
-// peer closes, or who sends a frame with an impossible length is closed and removed, and
+// Everything runs on the main thread from the server application's update: the waiting
+// connections are accepted, then the whole frames each client sent are delivered through the
+// owning ServerNetDispatcher with the client's id as the extra word. A client whose send fails,
+// whose peer closes, or who sends a frame with an impossible length is closed and removed, and
 // zvDisconnectMessage {client id} is raised locally to target 0.
+//
+// No peer can hold the server or make it grow without bound:
+// - at most kMaxClients connections; when all are taken, a newcomer replaces the oldest
+//   connection that has not logged in (after reading what it sent, which may be its login), or
+//   is refused when every one has;
+// - a connection that has not logged in within the login time limit is closed;
+// - each update reads at most kReceiveBudget bytes from a connection, and a connection that sends
+//   kMaxUnwantedFrames frames within a second that nobody may receive is closed;
+// - the clients' send queues share kQueuedBytesBudget: each may hold its share (at most
+//   SendQueue::kMaxBytes), and a client whose queue would grow past it is closed.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
+#include "core/LogThrottle.h"
 #include "core/MessageId.h"
 #include "core/SharedName.h"
 #include "net/NetFrame.h"
@@ -26,10 +37,25 @@ struct ClientConnection {
     SendQueue pending;
     // Removed while the list was being walked; the record leaves the list when the walk ends.
     bool removed = false;
+    // The session logged the client in (MarkLoggedIn); until then the login time limit runs.
+    bool loggedIn = false;
+    // Read from at least once: a connection is not replaced before it could present its login.
+    bool heard = false;
+    uint32_t acceptedAt = 0;  // millisecond timer
+    // Frames that reached no receiver in the second that began at unwantedSince.
+    uint32_t unwantedFrames = 0;
+    uint32_t unwantedSince = 0;
 };
 
 class NetServer {
 public:
+    static constexpr size_t kMaxClients = 32;
+    static constexpr uint32_t kLoginTimeLimitMs = 10000;
+    static constexpr size_t kMaxAcceptsPerUpdate = 256;
+    static constexpr size_t kReceiveBudget = 256u << 10;
+    static constexpr uint32_t kMaxUnwantedFrames = 1000;
+    static constexpr size_t kQueuedBytesBudget = 64u << 20;
+
     NetServer();
     ~NetServer();
     NetServer(const NetServer&) = delete;
@@ -46,6 +72,10 @@ public:
     void Send(uint32_t target, MessageId id, const void* data, uint32_t size, uint32_t clientId);
     // Closes every client (no zvDisconnectMessage) and both server sockets.
     void CloseAll();
+    // The session logged the client in: the login time limit no longer applies to it.
+    void MarkLoggedIn(uint32_t clientId);
+    // Tests shorten the login time limit.
+    void SetLoginTimeLimit(uint32_t milliseconds) { loginTimeLimitMs_ = milliseconds; }
 
     ServerNetDispatcher* Owner() const { return owner_; }
     uint32_t SessionId() const { return sessionId_; }
@@ -61,11 +91,20 @@ private:
     friend class ServerNetDispatcher;
 
     void Announce(float frameTime);
-    void AcceptOne();
+    // Accepts the waiting connections (at most kMaxAcceptsPerUpdate).
+    void AcceptWaiting();
+    // Takes one accepted socket in, making room for it or refusing it; false when it was refused.
+    bool Admit(int32_t socket);
+    size_t LiveClients() const;
+    // Gives every client's queue its share of the budget.
+    void ShareQueueBudget();
     void ReceiveFrom(ClientConnection& client);
+    // Counts a frame that reached nobody; false when that closed the client.
+    bool CountUnwanted(ClientConnection& client);
     // Closes the client, marks it removed (it leaves the list when the walk ends) and raises
-    // zvDisconnectMessage.
-    void RemoveClient(ClientConnection& client);
+    // zvDisconnectMessage. abort: a reset instead of the graceful close, for a peer that is
+    // flooding or never logged in, so what it still sends is not read.
+    void RemoveClient(ClientConnection& client, bool abort = false);
     void BeginWalk() { ++walking_; }
     void EndWalk();
     static bool DeliverFrame(void* context, uint32_t target, MessageId id, uint8_t* payload, uint32_t size);
@@ -83,4 +122,7 @@ private:
     ServerNetDispatcher* owner_ = nullptr;
     // Walks over the client list under way; records are only erased when none is.
     int walking_ = 0;
+    uint32_t loginTimeLimitMs_ = kLoginTimeLimitMs;
+    // The lines about closed and refused connections, which a peer can make as often as it likes.
+    LogThrottle log_;
 };

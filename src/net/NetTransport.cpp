@@ -44,7 +44,7 @@ bool SendQueue::Flush(int32_t socket) {
 }
 
 bool SendQueue::Append(const uint8_t* bytes, size_t size) {
-    if (Size() + size > kMaxBytes) return false;
+    if (Size() + size > limit_) return false;
     bytes_.insert(bytes_.end(), bytes, bytes + size);
     return true;
 }
@@ -114,8 +114,11 @@ int NetSendPacket(int32_t socket, SendQueue& queue, uint32_t target, MessageId i
     return static_cast<int>(length);
 }
 
-ReceiveResult NetReceive(int32_t socket, ReceiveBuffer& buffer, FrameHandler handler, void* context) {
+ReceiveResult NetReceive(int32_t socket, ReceiveBuffer& buffer, FrameHandler handler, void* context,
+                         size_t budget) {
+    size_t read = 0;
     for (;;) {
+        if (read >= budget) return ReceiveResult::kDone;
         // A partial frame is shorter than the buffer, so there is always room to read into.
         assert(buffer.FreeSpace() > 0);
         int got = plat::Receive(socket, buffer.FreeTail(), static_cast<int>(buffer.FreeSpace()));
@@ -125,6 +128,7 @@ ReceiveResult NetReceive(int32_t socket, ReceiveBuffer& buffer, FrameHandler han
                                                                          : ReceiveResult::kLost;
         }
         buffer.count += static_cast<uint32_t>(got);
+        read += static_cast<size_t>(got);
         switch (CutFrames(buffer, handler, context)) {
             case CutResult::kNeedMore:
                 break;

@@ -24,15 +24,18 @@ public:
     // Sends what is queued until the queue is empty or the socket would block; false when the
     // socket failed.
     bool Flush(int32_t socket);
-    // Queues bytes behind the others; false (nothing queued) when the queue would grow past
-    // kMaxBytes.
+    // Queues bytes behind the others; false (nothing queued) when the queue would grow past its
+    // limit.
     bool Append(const uint8_t* bytes, size_t size);
+    // The most the queue may hold: kMaxBytes unless the owner gives it a smaller share.
+    void SetLimit(size_t limit) { limit_ = limit; }
 
 private:
     static constexpr size_t kKeptCapacity = 256u << 10;
 
     std::vector<uint8_t> bytes_;
     size_t sent_ = 0;
+    size_t limit_ = kMaxBytes;
 };
 
 // A connected, non-blocking, no-delay IPv4 stream socket, or -1. The connect itself blocks until
@@ -61,8 +64,11 @@ enum class ReceiveResult {
     kStopped,  // the handler stopped the delivery
 };
 
-// Reads everything the socket holds and hands each whole frame to the handler, in order.
-ReceiveResult NetReceive(int32_t socket, ReceiveBuffer& buffer, FrameHandler handler, void* context);
+// Reads what the socket holds and hands each whole frame to the handler, in order: everything,
+// or, with a budget, reads stop once that many bytes were read (the rest waits in the socket, so
+// a peer that sends without pause cannot hold the caller).
+ReceiveResult NetReceive(int32_t socket, ReceiveBuffer& buffer, FrameHandler handler, void* context,
+                         size_t budget = SIZE_MAX);
 
 // Shuts the socket down for sending (or, failing that, for receiving), reads and discards what
 // is pending, closes it; returns whether the close succeeded. -1 is ignored (false).

@@ -33,13 +33,18 @@ uint32_t ServerNetDispatcher::Dispatch(uint32_t target, MessageId id, const void
     return receiver->HandleMessage(id, const_cast<void*>(data), size, clientId);
 }
 
-uint32_t ServerNetDispatcher::DispatchFrame(uint32_t target, MessageId id, void* data, uint32_t size,
-                                            uint32_t clientId) {
+bool ServerNetDispatcher::DispatchFrame(uint32_t target, MessageId id, void* data, uint32_t size,
+                                        uint32_t clientId) {
     MessageReceiver* receiver = Resolve(target);
-    if (!receiver) return 0;
+    if (!receiver) return false;
     // Which messages a client may send, with what size and to whom, is decided here.
-    if (check_ && !check_(checkContext_, receiver, target, id, data, size, clientId)) return 0;
-    return receiver->HandleMessage(id, data, size, clientId);
+    if (check_ && !check_(checkContext_, receiver, target, id, data, size, clientId)) return false;
+    receiver->HandleMessage(id, data, size, clientId);
+    return true;
+}
+
+void ServerNetDispatcher::MarkLoggedIn(uint32_t clientId) {
+    if (server_) server_->MarkLoggedIn(clientId);
 }
 
 void ServerNetDispatcher::SetDeliveryCheck(DeliveryCheck check, void* context) {

@@ -28,7 +28,10 @@ public:
     // nobody has is dropped. Returns the handler's result.
     uint32_t Dispatch(uint32_t target, MessageId id, const void* data, uint32_t size, uint32_t clientId);
     // A frame that arrived from a client: Dispatch, once the delivery check lets it through.
-    uint32_t DispatchFrame(uint32_t target, MessageId id, void* data, uint32_t size, uint32_t clientId);
+    // False when it reached nobody (no receiver has the target, or the check refused it).
+    bool DispatchFrame(uint32_t target, MessageId id, void* data, uint32_t size, uint32_t clientId);
+    // The session logged the client in (the transport stops timing its login).
+    void MarkLoggedIn(uint32_t clientId);
 
     void SetGameReceiver(MessageReceiver* receiver) { gameReceiver_ = receiver; }
     MessageReceiver* GameReceiver() const { return gameReceiver_; }

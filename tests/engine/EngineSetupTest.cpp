@@ -134,6 +134,18 @@ TEST(GUIConsole, TrimsItsLinesAndSlidesInOneSecond) {
     EXPECT_STREQ(console.Lines().front().CStr(), "line 159");
     EXPECT_STREQ(console.Lines().back().CStr(), "line 32");
 
+    // A burst between two frames: the list never holds more than the frame's trim would keep
+    // waiting, and the frame then leaves the newest 128 as always.
+    for (int i = 0; i < 5000; ++i) {
+        console.Print(SharedName::Format("burst %d", i));
+        ASSERT_LE(console.Lines().size(), 160u);
+    }
+    EXPECT_STREQ(console.Lines().front().CStr(), "burst 4999");
+    console.Tick(0.0f);
+    ASSERT_EQ(console.Lines().size(), 128u);
+    EXPECT_STREQ(console.Lines().front().CStr(), "burst 4999");
+    EXPECT_STREQ(console.Lines().back().CStr(), "burst 4872");
+
     console.OnActivate();
     EXPECT_TRUE(console.IsOpen());
     console.Tick(0.5f);

@@ -1,5 +1,5 @@
 // The server transport over real sockets on 127.0.0.1: cutting frames however the bytes arrive,
-// refusing impossible lengths, accepting one client per update, sending to one or all clients,
+// refusing impossible lengths, accepting every waiting client, sending to one or all clients,
 // removing clients whose connection failed (also in the middle of a delivery), and queuing what
 // a socket could not take at once.
 #include <gtest/gtest.h>
@@ -175,14 +175,12 @@ INSTANTIATE_TEST_SUITE_P(Lengths, FrameLengthTest,
                                            LengthCase{12, true}, LengthCase{65536, true}),
                          [](const auto& info) { return "Length" + std::to_string(info.param.length); });
 
-TEST_F(ServerTest, AcceptsOneClientPerUpdateNumberedWithTheEntityHandles) {
+TEST_F(ServerTest, AcceptsEveryWaitingClientNumberedWithTheEntityHandles) {
     RawPeer first;
     RawPeer second;
     ASSERT_TRUE(first.Connect(port));
     ASSERT_TRUE(second.Connect(port));
-    // Both connections wait in the listen queue now.
-    Update();
-    EXPECT_EQ(server.ClientIds(), std::vector<uint32_t>{3});
+    // Both connections wait in the listen queue now: one update takes both in.
     Update();
     EXPECT_EQ(server.ClientIds(), (std::vector<uint32_t>{3, 4}));
     EXPECT_EQ(dispatcher.AllocateHandle(), 5u);
@@ -199,7 +197,7 @@ TEST_F(ServerTest, AcceptsOneClientPerUpdateNumberedWithTheEntityHandles) {
         EXPECT_EQ(connects[i].size, 4u);
     }
     EXPECT_EQ(connects[0].step, 1);
-    EXPECT_EQ(connects[1].step, 2);
+    EXPECT_EQ(connects[1].step, 1);
 }
 
 // Send to 0 goes to every client, to an id to that client only, to an unknown id to nobody.

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <functional>
@@ -201,6 +202,50 @@ private:
     plat::SocketHandle socket_;
     uint16_t port_ = 0;
 };
+
+// Writes bytes to a socket from a thread of its own, so a test can send more than the socket
+// buffers hold while it updates the server. Stops at the first failed write (the server closed
+// the connection); the destructor waits for the thread.
+class StreamWriter {
+public:
+    StreamWriter(plat::SocketHandle socket, std::vector<uint8_t> bytes)
+        : bytes_(std::move(bytes)), thread_([this, socket] {
+              size_t done = 0;
+              while (done < bytes_.size()) {
+                  int sent = plat::Send(socket, bytes_.data() + done, static_cast<int>(bytes_.size() - done));
+                  if (sent <= 0) break;
+                  done += static_cast<size_t>(sent);
+              }
+              written_ = done;
+              finished_ = true;
+          }) {}
+    ~StreamWriter() { thread_.join(); }
+    StreamWriter(const StreamWriter&) = delete;
+    StreamWriter& operator=(const StreamWriter&) = delete;
+
+    bool Finished() const { return finished_; }
+    // Bytes the socket took (valid once finished).
+    size_t Written() const { return written_; }
+
+private:
+    std::vector<uint8_t> bytes_;
+    std::atomic<size_t> written_{0};
+    std::atomic<bool> finished_{false};
+    std::thread thread_;
+};
+
+// `count` frames one after another, each {target, id(i), payload}.
+inline std::vector<uint8_t> FrameRun(size_t count, uint32_t target,
+                                     const std::function<MessageId(size_t)>& id,
+                                     const std::vector<uint8_t>& payload = {}) {
+    std::vector<uint8_t> stream;
+    stream.reserve(count * (kPacketHeaderSize + payload.size()));
+    for (size_t i = 0; i < count; ++i) {
+        std::vector<uint8_t> frame = Frame(target, id(i), payload);
+        stream.insert(stream.end(), frame.begin(), frame.end());
+    }
+    return stream;
+}
 
 // Cuts a byte stream into frames: {target, id, payload}.
 struct ParsedFrame {

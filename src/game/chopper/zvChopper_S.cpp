@@ -136,6 +136,10 @@ uint32_t zvChopper_S::OnChopperWeapon(void* data, uint32_t size, uint32_t extra)
 
 uint32_t zvChopper_S::OnChopperInput(ChopperControls* controls, uint32_t, uint32_t) {
     ChopperControls incoming = *controls;
+    // An axis that is not a number would make the position and orientation NaN for good (the
+    // clamp of the turn and pitch keeps infinities in range, not NaN): it counts as no movement.
+    if (std::isnan(incoming.axisX)) incoming.axisX = 0.0f;
+    if (std::isnan(incoming.axisY)) incoming.axisY = 0.0f;
     // The gun cannot be triggered again until it has cooled.
     if ((incoming.buttons & kButtonGun) && !(controls_.buttons & kButtonGun) && gunHeat_ >= kGunRetriggerHeat)
         incoming.buttons &= ~kButtonGun;

@@ -2,10 +2,28 @@
 
 #include "core/EntityDispatcher.h"
 #include "core/Log.h"
+#include "core/LogThrottle.h"
 #include "core/messages/EntityTypes.h"
 #include "game/chopper/ChopperType.h"
 #include "game/chopper/zvChopper_S.h"
 #include "net/ServerNetDispatcher.h"
+
+namespace {
+
+void PrintRepeatedRequestSummary(uint64_t, uint32_t leftOut) {
+    ConsoleHub::Warning(EngineLog(),
+                        "Chopper requests refused %u more times in the last second: the client has a chopper",
+                        leftOut);
+}
+
+// A client can repeat its chopper request at will (and reconnect to repeat it again): after the
+// first few, the refusals are counted.
+LogThrottle& RepeatedRequestLog() {
+    static LogThrottle log(&PrintRepeatedRequestSummary);
+    return log;
+}
+
+}  // namespace
 
 const EntityClassInfo& zvBaseMission_S::Info() {
     static const EntityClassInfo info{"zvBaseMission_S", kTypeBaseMission};
@@ -29,7 +47,9 @@ uint32_t zvBaseMission_S::OnRequestChopper(ChopperRequest* request, uint32_t, ui
     // One chopper per client: a player who has one respawns it instead.
     for (const PlayerEntry& player : players_) {
         if (player.chopper->OwnerClientId() == clientId) {
-            ConsoleHub::Warning(EngineLog(), "Chopper request of client %u refused: it has a chopper", clientId);
+            if (RepeatedRequestLog().Admit(0))
+                ConsoleHub::Warning(EngineLog(), "Chopper request of client %u refused: it has a chopper",
+                                    clientId);
             return 1;
         }
     }

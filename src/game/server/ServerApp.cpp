@@ -104,6 +104,7 @@ void ServerApp::Step(float frameTime) {
     ServerNetDispatcher& dispatcher = game_.Dispatcher();
     dispatcher.DeletePending();
     net_.Update(frameTime);
+    game_.FlushDroppedFrameLog();
     float dt = frameTime;
     updateList_.Broadcast(zvUpdate, &dt, sizeof(dt), 0);
 }

@@ -1,6 +1,7 @@
 #include "game/session/SessionDeliveryCheck.h"
 
 #include "core/Log.h"
+#include "core/LogThrottle.h"
 #include "core/MessageReceiver.h"
 #include "core/messages/Catalogue.h"
 #include "game/session/OwnedEntity.h"
@@ -32,15 +33,25 @@ bool MayAct(MessageAccess access, MessageReceiver* receiver, uint32_t target, ui
 
 }  // namespace
 
-bool CheckFrameFromClient(void*, MessageReceiver* receiver, uint32_t target, MessageId id, void* data,
+bool CheckFrameFromClient(void* context, MessageReceiver* receiver, uint32_t target, MessageId id, void* data,
                           uint32_t size, uint32_t clientId) {
     FrameVerdict verdict = CheckArrivingPayload(id, data, size, MessageWay::ClientToServer);
     if (verdict == FrameVerdict::Accepted && !MayAct(FindMessageSpec(id)->access, receiver, target, clientId))
         verdict = FrameVerdict::NotPermitted;
     if (verdict == FrameVerdict::Accepted) return true;
+    // Only worth the throttle's work when the line would be printed at all.
+    if (EngineLog()->Level() < 1) return false;
+    auto* throttle = static_cast<LogThrottle*>(context);
+    // Kept apart by reason only: a peer that reconnects for every burst is a new client each time.
+    if (throttle && !throttle->Admit(static_cast<uint64_t>(verdict))) return false;
     ConsoleHub::Warning(EngineLog(), "Dropped frame %s (0x%08X, %u bytes) from client %u to %u: %s",
                         NameOf(id), id, size, clientId, target, FrameVerdictText(verdict));
     return false;
+}
+
+void PrintDroppedFrameSummary(uint64_t verdict, uint32_t leftOut) {
+    ConsoleHub::Warning(EngineLog(), "Dropped %u more frames from clients in the last second: %s", leftOut,
+                        FrameVerdictText(static_cast<FrameVerdict>(verdict)));
 }
 
 bool CheckFrameFromServer(void*, MessageReceiver*, uint32_t target, MessageId id, void* data, uint32_t size,

@@ -10,12 +10,28 @@
 #include "game/session/SessionHost.h"
 #include "game/session/zvClientGame_S.h"
 
+namespace {
+
+void PrintRepeatedLoginSummary(uint64_t, uint32_t leftOut) {
+    ConsoleHub::Warning(EngineLog(), "Logins refused %u more times in the last second: already logged in",
+                        leftOut);
+}
+
+// A client can repeat its login request at will (and reconnect to repeat it again): after the
+// first few, the refusals are counted.
+LogThrottle& RepeatedLoginLog() {
+    static LogThrottle log(&PrintRepeatedLoginSummary);
+    return log;
+}
+
+}  // namespace
+
 const EntityClassInfo& zvServerGame::Info() {
     static const EntityClassInfo info{"zvServerGame", kTypeServerGame};
     return info;
 }
 
-zvServerGame::zvServerGame() {
+zvServerGame::zvServerGame() : droppedFrameLog_(&PrintDroppedFrameSummary) {
     RegisterHandler<&zvServerGame::OnClientConnect>(zvLoginMessage_C);
     RegisterHandler<&zvServerGame::OnServerMessage>(zvServerMessage);
     RegisterHandler<&zvServerGame::OnConnectMessage>(zvConnectMessage);
@@ -23,7 +39,7 @@ zvServerGame::zvServerGame() {
     RegisterHandler<&zvServerGame::OnGeometryAdd>(zvGeometryAdd);
     RegisterHandler<&zvServerGame::OnGeometryDel>(zvGeometryDel);
     dispatcher_.SetGameReceiver(this);
-    dispatcher_.SetDeliveryCheck(&CheckFrameFromClient, nullptr);
+    dispatcher_.SetDeliveryCheck(&CheckFrameFromClient, &droppedFrameLog_);
     space_ = std::make_unique<PhysicsSpace>();
     allClients_ = new zvClientGame_S();
     dispatcher_.Add(allClients_, kAllClientsProxyHandle);
@@ -43,7 +59,8 @@ uint32_t zvServerGame::OnClientConnect(LoginRequest*, uint32_t, uint32_t clientI
     }
     for (zvClientGame_S* proxy : proxies_) {
         if (proxy->Handle() == clientId) {
-            ConsoleHub::Warning(EngineLog(), "Login of client %u refused: already logged in", clientId);
+            if (RepeatedLoginLog().Admit(0))
+                ConsoleHub::Warning(EngineLog(), "Login of client %u refused: already logged in", clientId);
             return 1;
         }
     }
@@ -58,6 +75,7 @@ uint32_t zvServerGame::OnClientConnect(LoginRequest*, uint32_t, uint32_t clientI
     auto* proxy = new zvClientGame_S();
     dispatcher_.Add(proxy, clientId);
     proxies_.push_back(proxy);
+    dispatcher_.MarkLoggedIn(clientId);
 
     LoginAnswer answer{};
     answer.clientId = clientId;

@@ -13,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/LogThrottle.h"
 #include "core/MessageReceiver.h"
 #include "core/messages/CollisionMessages.h"
 #include "core/messages/GameMessages.h"
@@ -52,8 +53,13 @@ public:
     zvClientGame_S* AllClientsProxy() const { return allClients_; }
     // The per-client proxies in login order.
     const std::vector<zvClientGame_S*>& ClientProxies() const { return proxies_; }
+    // Prints the counts of refused frames left out of the log in the last second (the
+    // application calls it every update).
+    void FlushDroppedFrameLog() { droppedFrameLog_.Flush(); }
 
 private:
+    // Refused frames are logged the first few times per reason, then counted.
+    LogThrottle droppedFrameLog_;
     ServerNetDispatcher dispatcher_;
     std::unique_ptr<PhysicsSpace> space_;
     zvClientGame_S* allClients_ = nullptr;

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "ChopperTestSupport.h"
@@ -113,6 +114,42 @@ TEST(ChopperFlight, PitchIsRefusedBeyondTheLimitOnlyTowardIt) {
         } else {
             EXPECT_GT(after, before + 0.005f) << input;
         }
+    }
+}
+
+// Axes from the network that are not numbers count as no movement (the buttons still count);
+// infinities are held to the turn and pitch limits. The chopper stays finite either way.
+TEST(ChopperFlight, NonFiniteAxesLeaveTheChopperFinite) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case {
+        const char* what;
+        float axisX, axisY;
+        bool turns;  // the heading changes
+    };
+    const std::vector<Case> cases = {
+        {"NaN turn", nan, 0.0f, false},     {"NaN pitch", 0.0f, nan, false},
+        {"both NaN", nan, -nan, false},     {"NaN pitch with a turn", 30.0f, nan, true},
+        {"infinite turn", inf, 0.0f, true}, {"infinite pitch", 0.0f, -inf, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ChopperRig rig;
+        rig.Input(kButtonClimb, c.axisX, c.axisY);
+        EXPECT_FALSE(std::isnan(rig.chopper->Controls().axisX));
+        EXPECT_FALSE(std::isnan(rig.chopper->Controls().axisY));
+        rig.Update(0.05f);
+        const Vec3 nose =
+            Matrix4::FromQuaternion(rig.chopper->Orientation()).RotateVector({0.0f, 0.0f, 1.0f});
+        EXPECT_EQ(std::fabs(nose.x) > 0.1f, c.turns) << nose.x;
+        rig.Update(0.05f, 40);
+        const Vec3 p = rig.chopper->Position();
+        const Quaternion q = rig.chopper->Orientation();
+        const Quaternion v = rig.chopper->VisualOrientation();
+        for (float value : {p.x, p.y, p.z, q.x, q.y, q.z, q.w, v.x, v.y, v.z, v.w})
+            ASSERT_TRUE(std::isfinite(value));
+        // The buttons of the record still count: it climbed.
+        EXPECT_GT(p.y, 110.0f);
     }
 }
 

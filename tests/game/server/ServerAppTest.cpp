@@ -4,8 +4,10 @@
 // weapons to a newcomer only, restart without ghosts, and a departed client's chopper.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -175,6 +177,32 @@ TEST_F(ServerAppTest, RequestedChopperFliesAndReportsItsState) {
     // Leaving removes the player and its chopper.
     player.net.Close();
     ASSERT_TRUE(PumpUntil([&] { return app->Mission()->Players().empty(); }, [&] { Step(); }));
+}
+
+// Controls whose axes are not numbers, sent over the connection as a hostile client would: the
+// chopper and every state the clients receive stay finite.
+TEST_F(ServerAppTest, ControlsThatAreNotNumbersLeaveEveryStateFinite) {
+    Player& player = LogIn();
+    Player& watcher = LogIn();
+    player.RequestChopper("Hostile");
+    ASSERT_TRUE(PumpUntil([&] { return !player.mission.With(zvCreateChopper).empty(); }, [&] { Step(); }));
+    const uint32_t handle = CreateRecord(player.mission.With(zvCreateChopper)[0]).handle;
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    ChopperControls controls{nan, nan, kButtonForward | kButtonClimb};
+    player.game.Dispatcher().Send(handle, zvChopperInput, &controls, sizeof(controls));
+    ASSERT_TRUE(PumpUntil(
+        [&] { return watcher.Chopper(handle) && watcher.Chopper(handle)->With(zvChopperData).size() > 40; },
+        [&] { Step(); }));
+    for (const Received& r : watcher.Chopper(handle)->With(zvChopperData)) {
+        const ChopperState state = State(r);
+        const float values[] = {state.position.x,    state.position.y,          state.position.z,
+                                state.orientation.x, state.orientation.y,       state.orientation.z,
+                                state.orientation.w, state.visualOrientation.x, state.visualOrientation.w,
+                                state.forwardSpeed};
+        for (float value : values) ASSERT_TRUE(std::isfinite(value));
+    }
+    // The buttons of that record were taken: it flies.
+    EXPECT_GT(State(watcher.Chopper(handle)->With(zvChopperData).back()).position.y, 101.0f);
 }
 
 // A newcomer gets the existing chopper and its three weapon records once; the player already

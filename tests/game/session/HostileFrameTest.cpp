@@ -14,6 +14,7 @@
 #include "LogCapture.h"
 #include "SessionTestSupport.h"
 #include "collision/PhysicsSpace.h"
+#include "core/LogThrottle.h"
 #include "core/messages/Catalogue.h"
 #include "core/messages/CollisionMessages.h"
 #include "core/messages/EntityTypes.h"
@@ -212,7 +213,8 @@ TEST_F(ServerHostileTest, FramesForUnknownHandlesAreDroppedSilently) {
     EXPECT_EQ(log.CountContaining("Dropped frame"), 0);
 }
 
-// A second login from a connection that is already logged in is refused.
+// A second login from a connection that is already logged in is refused; a client that repeats
+// it without end gets a few lines in the log, not one per request.
 TEST_F(ServerHostileTest, RepeatedLoginIsRefused) {
     zvtest::LogCapture log;
     attacker.peer.Write(Frame(0, zvLoginMessage_C, {0x12}));
@@ -220,6 +222,19 @@ TEST_F(ServerHostileTest, RepeatedLoginIsRefused) {
     ASSERT_TRUE(PumpUntil([&] { return !mission.With(zvGodCheat).empty(); }, [&] { server.Update(0.02f); }));
     EXPECT_EQ(log.CountContaining("already logged in"), 1);
     EXPECT_EQ(game.ClientProxies().size(), 2u);
+    EXPECT_EQ(attacker.Count(zvLoginMessage_S), 1);
+
+    std::vector<uint8_t> burst;
+    for (int i = 0; i < 2000; ++i) {
+        std::vector<uint8_t> login = Frame(0, zvLoginMessage_C, {0x12});
+        burst.insert(burst.end(), login.begin(), login.end());
+    }
+    std::vector<uint8_t> end = Frame(kMissionHandle, zvGodCheat, {1});
+    burst.insert(burst.end(), end.begin(), end.end());
+    attacker.peer.Write(burst);
+    ASSERT_TRUE(
+        PumpUntil([&] { return mission.With(zvGodCheat).size() == 2; }, [&] { server.Update(0.02f); }));
+    EXPECT_LE(log.CountContaining("already logged in"), static_cast<int>(LogThrottle::kFirstLines) + 2);
     EXPECT_EQ(attacker.Count(zvLoginMessage_S), 1);
 }
 

@@ -1,0 +1,159 @@
+// Peers that attack a running server application on 127.0.0.1 (a free port) as a hostile player
+// could: a burst of 100,000 junk frames, peers that log in and never read, and a crowd of
+// connections that never log in waiting ahead of a player. The server's updates stay short, its
+// log stays small, the connections stay within the cap and a player still logs in.
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <vector>
+
+#include "TestSupport.h"
+#include "core/Log.h"
+#include "game/server/ServerApp.h"
+#include "game/session/SessionHandles.h"
+#include "game/weapons/WeaponTestSupport.h"
+#include "net/NetTestSupport.h"
+
+namespace {
+
+using nettest::Frame;
+using nettest::PumpUntil;
+using nettest::RawPeer;
+using weapontest::ClientRig;
+using zvtest::TempDir;
+
+double SecondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+class HostilePeerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        app = std::make_unique<ServerApp>(0);
+        ASSERT_NE(app->ListenPort(), 0);
+    }
+    void TearDown() override {
+        players.clear();
+        app.reset();
+    }
+    uint16_t Port() const { return app->ListenPort(); }
+    // A connection that sends its login request and then does whatever the test makes it do.
+    std::unique_ptr<RawPeer> LoggedInPeer() {
+        auto peer = std::make_unique<RawPeer>();
+        EXPECT_TRUE(peer->Connect(Port()));
+        peer->Write(Frame(kServerSessionTarget, zvLoginMessage_C, {0x85}));
+        return peer;
+    }
+    ClientRig& Player() {
+        players.push_back(std::make_unique<ClientRig>(app.get()));
+        return *players.back();
+    }
+
+    TempDir dir;
+    std::unique_ptr<ServerApp> app;
+    std::vector<std::unique_ptr<ClientRig>> players;
+};
+
+// 100,000 frames of unknown messages (1.2 MB, written at once) from a logged-in peer, with the
+// log at the warning level and written to an RTF file as in the game: no update takes more than
+// a quarter of a second, the file grows by less than 100 KB, the flooding connection is closed,
+// and a player logs in and is served meanwhile.
+TEST_F(HostilePeerTest, FrameFloodNeitherHoldsTheServerNorFloodsTheLog) {
+    const int previousLevel = EngineLog()->Level();
+    auto* rtf = new RtfConsole(SharedName((dir / "Console.RTF").c_str()));
+    EngineLog()->AddSink(rtf);
+    EngineLog()->SetLevel(2);
+
+    std::unique_ptr<RawPeer> attacker = LoggedInPeer();
+    ASSERT_TRUE(PumpUntil([&] { return app->Net().ClientIds().size() == 1; }, [&] { app->Step(0.05f); }));
+    const uint32_t attackerId = app->Net().ClientIds()[0];
+    app->Step(0.05f);
+    const auto sizeBefore = std::filesystem::file_size(dir / "Console.RTF");
+
+    nettest::StreamWriter flood(attacker->Socket(),
+                                nettest::FrameRun(100000, kServerSessionTarget, [](size_t i) {
+                                    return static_cast<MessageId>(0x5EED0000u + i);
+                                }));
+    ClientRig& player = Player();
+    ASSERT_TRUE(player.game.Connect("127.0.0.1", Port()));
+    double longest = 0.0;
+    const auto start = std::chrono::steady_clock::now();
+    while (SecondsSince(start) < 5.0) {
+        const auto before = std::chrono::steady_clock::now();
+        player.Step(0.05f);
+        longest = std::max(longest, SecondsSince(before));
+        const std::vector<uint32_t> ids = app->Net().ClientIds();
+        if (player.host.entered && std::find(ids.begin(), ids.end(), attackerId) == ids.end()) break;
+    }
+    EngineLog()->RemoveSink(rtf);
+    EngineLog()->SetLevel(previousLevel);
+    const auto growth = std::filesystem::file_size(dir / "Console.RTF") - sizeBefore;
+    delete rtf;
+
+    EXPECT_TRUE(player.host.entered);
+    EXPECT_EQ(app->Net().ClientIds(), std::vector<uint32_t>{player.game.Handle()});
+    EXPECT_TRUE(attacker->WaitClosed());
+    EXPECT_LT(longest, 0.25);
+    EXPECT_LT(growth, 100u * 1024u);
+    RecordProperty("longest_update_ms", static_cast<int>(longest * 1000));
+    RecordProperty("log_growth_bytes", static_cast<int>(growth));
+}
+
+// Peers that log in and never read: no more than the cap are served, and those beyond it are
+// closed at once (what the served ones may queue is the transport's budget, tested there).
+TEST_F(HostilePeerTest, IdlePeersBeyondTheCapAreClosed) {
+    constexpr size_t kPeers = NetServer::kMaxClients + 8;
+    std::vector<std::unique_ptr<RawPeer>> peers;
+    for (size_t i = 0; i < kPeers; ++i) peers.push_back(LoggedInPeer());
+    for (int i = 0; i < 40; ++i) app->Step(0.05f);
+    EXPECT_EQ(app->Net().ClientIds().size(), NetServer::kMaxClients);
+    // The first ones logged in and stay; those beyond the cap were closed.
+    for (size_t i = 0; i < kPeers; ++i) {
+        std::vector<uint8_t> ignored;
+        const bool open = peers[i]->ReadAvailable(&ignored);
+        EXPECT_EQ(open, i < NetServer::kMaxClients) << i;
+    }
+}
+
+// Connections that never log in, thousands of them waiting in the listen queue ahead of a
+// player: the player is logged in within a few updates, not after one update per connection.
+TEST_F(HostilePeerTest, ConnectionFloodDoesNotHoldALogin) {
+    // Both ends of every connection live in this process: raise the descriptor limit as far as
+    // allowed, and stay below the listen queue's length, so no connect waits.
+    rlimit files{};
+    getrlimit(RLIMIT_NOFILE, &files);
+    if (files.rlim_cur < 8192) {
+        files.rlim_cur = files.rlim_max == RLIM_INFINITY ? 8192 : std::min<rlim_t>(files.rlim_max, 8192);
+        setrlimit(RLIMIT_NOFILE, &files);
+        getrlimit(RLIMIT_NOFILE, &files);
+    }
+    size_t queue = 4096;
+    std::ifstream("/proc/sys/net/core/somaxconn") >> queue;
+    const size_t count = std::min<size_t>(
+        {3000, queue > 96 ? queue - 64 : 32, files.rlim_cur > 256 ? files.rlim_cur - 200 : 32});
+    std::vector<std::unique_ptr<RawPeer>> crowd;
+    for (size_t i = 0; i < count; ++i) {
+        crowd.push_back(std::make_unique<RawPeer>());
+        ASSERT_TRUE(crowd.back()->Connect(Port())) << i;
+    }
+    ClientRig& player = Player();
+    ASSERT_TRUE(player.game.Connect("127.0.0.1", Port()));
+    const auto start = std::chrono::steady_clock::now();
+    int updates = 0;
+    while (!player.host.entered && SecondsSince(start) < 5.0) {
+        player.Step(0.05f);
+        ++updates;
+    }
+    EXPECT_TRUE(player.host.entered) << count << " connections waiting";
+    EXPECT_LE(updates, 40) << count << " connections waiting";
+    EXPECT_LE(app->Net().ClientIds().size(), NetServer::kMaxClients);
+    RecordProperty("waiting_connections", static_cast<int>(count));
+    RecordProperty("login_updates", updates);
+    RecordProperty("login_ms", static_cast<int>(SecondsSince(start) * 1000));
+}
+
+}  // namespace

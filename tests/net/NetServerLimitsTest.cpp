@@ -1,0 +1,194 @@
+// What keeps a hostile or stalled peer from holding the server transport or growing it without
+// bound, over real sockets on 127.0.0.1: the cap on connections (a newcomer replaces the oldest
+// connection without a login, or is refused), the login time limit, the bytes read per update
+// from one connection, the closing of a connection that floods frames nobody may receive, and
+// the send queues' share of the common budget.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <vector>
+
+#include "NetTestSupport.h"
+#include "net/NetServer.h"
+#include "net/ServerNetDispatcher.h"
+
+namespace {
+
+using namespace nettest;
+
+class ServerLimitsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        game.step = &step;
+        dispatcher.SetGameReceiver(&game);
+        dispatcher.Attach(&server);
+        ASSERT_TRUE(server.Start("127.0.0.1", 0, false));
+        port = server.ListenPort();
+    }
+
+    void Update() {
+        ++step;
+        server.Update(0.02f);
+    }
+
+    // Connects the peers, then updates until the server has taken all of them in.
+    std::vector<uint32_t> JoinAll(std::vector<std::unique_ptr<RawPeer>>& peers, size_t count) {
+        size_t before = server.ClientIds().size();
+        for (size_t i = 0; i < count; ++i) {
+            peers.push_back(std::make_unique<RawPeer>());
+            EXPECT_TRUE(peers.back()->Connect(port));
+        }
+        EXPECT_TRUE(
+            PumpUntil([&] { return server.ClientIds().size() >= before + count; }, [&] { Update(); }));
+        std::vector<uint32_t> ids = server.ClientIds();
+        return std::vector<uint32_t>(ids.begin() + static_cast<std::ptrdiff_t>(before), ids.end());
+    }
+
+    std::vector<uint32_t> DisconnectedIds() const {
+        std::vector<uint32_t> ids;
+        for (const Received& entry : game.With(zvDisconnectMessage)) ids.push_back(entry.extra);
+        return ids;
+    }
+
+    RecordingReceiver game;
+    ServerNetDispatcher dispatcher;
+    NetServer server;
+    int step = 0;
+    uint16_t port = 0;
+};
+
+// With every place taken, a newcomer replaces the connection that has waited longest without a
+// login; once every client has logged in, newcomers are refused and never numbered.
+TEST_F(ServerLimitsTest, NewcomerBeyondTheCapReplacesAConnectionWithoutLoginOrIsRefused) {
+    std::vector<std::unique_ptr<RawPeer>> peers;
+    std::vector<uint32_t> ids = JoinAll(peers, NetServer::kMaxClients);
+    ASSERT_EQ(ids.size(), NetServer::kMaxClients);
+    // All but the second have logged in.
+    for (size_t i = 0; i < ids.size(); ++i) {
+        if (i != 1) server.MarkLoggedIn(ids[i]);
+    }
+
+    RawPeer newcomer;
+    ASSERT_TRUE(newcomer.Connect(port));
+    ASSERT_TRUE(PumpUntil([&] { return !DisconnectedIds().empty(); }, [&] { Update(); }));
+    EXPECT_EQ(DisconnectedIds(), std::vector<uint32_t>{ids[1]});
+    EXPECT_TRUE(peers[1]->WaitClosed());
+    ASSERT_EQ(server.ClientIds().size(), NetServer::kMaxClients);
+    const uint32_t joined = server.ClientIds().back();
+    EXPECT_EQ(game.With(zvConnectMessage).back().extra, joined);
+    server.MarkLoggedIn(joined);
+
+    const size_t connects = game.With(zvConnectMessage).size();
+    RawPeer refused;
+    ASSERT_TRUE(refused.Connect(port));
+    EXPECT_TRUE(PumpUntil(
+        [&] {
+            std::vector<uint8_t> ignored;
+            return !refused.ReadAvailable(&ignored);
+        },
+        [&] { Update(); }));
+    EXPECT_EQ(server.ClientIds().size(), NetServer::kMaxClients);
+    EXPECT_EQ(game.With(zvConnectMessage).size(), connects);
+    EXPECT_EQ(DisconnectedIds().size(), 1u);
+}
+
+TEST_F(ServerLimitsTest, ConnectionWithoutLoginIsClosedAfterTheTimeLimit) {
+    server.SetLoginTimeLimit(300);
+    const auto start = std::chrono::steady_clock::now();
+    std::vector<std::unique_ptr<RawPeer>> peers;
+    std::vector<uint32_t> ids = JoinAll(peers, 2);
+    ASSERT_EQ(ids.size(), 2u);
+    server.MarkLoggedIn(ids[0]);
+    ASSERT_TRUE(PumpUntil([&] { return !DisconnectedIds().empty(); }, [&] { Update(); }));
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(300));
+    EXPECT_EQ(DisconnectedIds(), std::vector<uint32_t>{ids[1]});
+    EXPECT_TRUE(peers[1]->WaitClosed());
+    EXPECT_EQ(server.ClientIds(), std::vector<uint32_t>{ids[0]});
+}
+
+// A peer that sends without pause is read at most the budget (plus one buffer) per update, and
+// everything it sent still arrives in order.
+TEST_F(ServerLimitsTest, EachUpdateReadsAtMostTheBudgetFromOneConnection) {
+    std::vector<std::unique_ptr<RawPeer>> peers;
+    ASSERT_EQ(JoinAll(peers, 1).size(), 1u);
+    const std::vector<uint8_t> payload = Pattern(1000, 7);
+    constexpr size_t kFrames = 3000;  // about 3 MB
+    StreamWriter writer(peers[0]->Socket(), FrameRun(
+                                                kFrames, 0, [](size_t) { return zvTestPing; }, payload));
+    ASSERT_TRUE(PumpUntil([&] { return game.With(zvTestPing).size() == kFrames; }, [&] { Update(); }));
+    std::vector<size_t> bytesPerStep(static_cast<size_t>(step) + 1, 0);
+    for (const Received& entry : game.With(zvTestPing)) {
+        ASSERT_TRUE(entry.payload == payload);
+        bytesPerStep[static_cast<size_t>(entry.step)] += kPacketHeaderSize + entry.size;
+    }
+    for (size_t bytes : bytesPerStep) EXPECT_LE(bytes, NetServer::kReceiveBudget + kMaxFrameSize);
+}
+
+// Frames for receivers nobody has: a few are nothing unusual (an entity just removed), a flood
+// closes the connection early in the burst, and no update is held by it. Another client is
+// served all along.
+TEST_F(ServerLimitsTest, FloodOfFramesNobodyMayReceiveClosesTheConnection) {
+    std::vector<std::unique_ptr<RawPeer>> peers;
+    std::vector<uint32_t> ids = JoinAll(peers, 2);
+    ASSERT_EQ(ids.size(), 2u);
+    constexpr uint32_t kNobody = 77;
+
+    std::vector<uint8_t> few = FrameRun(NetServer::kMaxUnwantedFrames - 1, kNobody,
+                                        [](size_t i) { return static_cast<MessageId>(0x1000 + i); });
+    std::vector<uint8_t> ping = Frame(0, zvTestPing, {1});
+    few.insert(few.end(), ping.begin(), ping.end());
+    peers[0]->Write(few);
+    ASSERT_TRUE(PumpUntil([&] { return game.With(zvTestPing).size() == 1; }, [&] { Update(); }));
+    EXPECT_TRUE(DisconnectedIds().empty());
+
+    // A second later the count starts again; 100,000 frames (1.2 MB) in one burst.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    StreamWriter flood(peers[0]->Socket(), FrameRun(100000, kNobody, [](size_t i) {
+                           return static_cast<MessageId>(0x20000 + i);
+                       }));
+    double longest = 0.0;
+    int updates = 0;
+    ASSERT_TRUE(PumpUntil(
+        [&] { return !DisconnectedIds().empty(); },
+        [&] {
+            peers[1]->Write(Frame(0, zvTestPong, {}));
+            const auto before = std::chrono::steady_clock::now();
+            Update();
+            longest = std::max(
+                longest, std::chrono::duration<double>(std::chrono::steady_clock::now() - before).count());
+            ++updates;
+        }));
+    EXPECT_EQ(DisconnectedIds(), std::vector<uint32_t>{ids[0]});
+    EXPECT_LT(longest, 0.25);
+    EXPECT_TRUE(peers[0]->WaitClosed());
+    // The other client's frames kept arriving.
+    EXPECT_TRUE(PumpUntil([&] { return game.With(zvTestPong).size() == static_cast<size_t>(updates); },
+                          [&] { Update(); }));
+    EXPECT_EQ(server.ClientIds(), std::vector<uint32_t>{ids[1]});
+}
+
+// The send queues share one budget: with every place taken, a client that never reads is given
+// up once its queue passes its share, far below the limit of a lone client.
+TEST_F(ServerLimitsTest, QueueOfAClientThatNeverReadsIsHeldToItsShare) {
+    std::vector<std::unique_ptr<RawPeer>> peers;
+    std::vector<uint32_t> ids = JoinAll(peers, NetServer::kMaxClients);
+    ASSERT_EQ(ids.size(), NetServer::kMaxClients);
+    const size_t share = NetServer::kQueuedBytesBudget / NetServer::kMaxClients;
+    ASSERT_LT(share, SendQueue::kMaxBytes);
+    const uint32_t stalled = ids[5];
+    std::vector<uint8_t> payload = Pattern(kMaxFramePayload, 1);
+    size_t highest = 0;
+    ASSERT_TRUE(PumpUntil([&] { return !DisconnectedIds().empty(); },
+                          [&] {
+                              for (int i = 0; i < 16; ++i) {
+                                  server.Send(1, zvTestPing, payload.data(), kMaxFramePayload, stalled);
+                                  highest = std::max(highest, server.PendingBytes(stalled));
+                              }
+                          }));
+    EXPECT_EQ(DisconnectedIds(), std::vector<uint32_t>{stalled});
+    EXPECT_LE(highest, share);
+    EXPECT_GT(highest, share - kMaxFrameSize);
+}
+
+}  // namespace
