@@ -23,40 +23,15 @@ holder_pid=$!
 trap 'status=$?; kill "$holder_pid" 2>/dev/null || true; set +e; (exit $status); cleanup' EXIT
 eventually grep -q held "$work/holder.out" || fail "cannot hold port 1413: $(cat "$work/holder.out")"
 
-# Presses and releases the key across a few frames.
-key() {
-  xdotool keydown "$1"
-  sleep 0.15
-  xdotool keyup "$1"
-}
-
-start_game -F -M -W3
-window=$(wait_for_window)
-focus
-waits 30 "$py" "$e2e_lib/main_menu.py" "$window" || fail "the main menu did not appear"
-for _ in 1 2 3; do
-  key Return
-  waits 5 current SP && break
-done
-current SP || fail "Enter on Single Player did not open the pilot choice"
-
-# The left pilot, with a click on it.
-xdotool mousemove --window "$window" 250 300
-sleep 0.3
-xdotool mousemove --window "$window" 252 302
-sleep 0.3
-for _ in 1 2 3; do
-  xdotool click 1
-  waits 5 grep -q 'Using LoadScreen for' Console.RTF && break
-done
-grep -q 'Using LoadScreen for' Console.RTF || fail "choosing a pilot did not start the load screen"
+open_pilot_choice
+click_left_pilot
 
 waits 15 current Main || fail "the main menu did not come back within 15 seconds of the load screen"
 waits 15 "$py" "$e2e_lib/main_menu.py" "$window" || fail "the main menu is not on the screen"
 grep -aq 'The game could not start: its server cannot listen on port 1413; back to the main menu' Console.RTF ||
   fail "the log does not say why the game did not start"
 # Resume is off: Esc does not go back to a game.
-key Escape
+hold_key Escape
 sleep 2
 current Main || fail "Esc in the main menu left it"
 

@@ -10,24 +10,7 @@ source "$(dirname "$0")/lib/common.sh"
 settings="$work/Textures/crete07.ZVT"
 rm -f "$settings"
 
-# Presses and releases the key across a few frames.
-key() {
-  xdotool keydown "$1"
-  sleep 0.15
-  xdotool keyup "$1"
-}
-
-start_game -F -M -W3
-window=$(wait_for_window)
-focus
-waits 30 "$py" "$e2e_lib/main_menu.py" "$window" || fail "the main menu did not appear"
-
-# "Single Player" is the selected item; a key lost on a loaded machine is pressed again.
-for _ in 1 2 3; do
-  key Return
-  waits 5 current SP && break
-done
-current SP || fail "Enter on Single Player did not open the pilot choice"
+open_pilot_choice
 waits 10 bash -c "! '$py' '$e2e_lib/main_menu.py' '$window'" || fail "the main menu is still shown"
 
 fly_left_pilot
@@ -36,22 +19,22 @@ fly_left_pilot
 rm -f "$settings"
 
 for _ in 1 2 3; do
-  key Escape
+  hold_key Escape
   waits 5 current Main && break
 done
 waits 20 "$py" "$e2e_lib/main_menu.py" "$window" || fail "Esc did not bring the main menu back"
 
 # Up from the first item wraps round to "Exit", the last.
 sleep 1
-key Up
+hold_key Up
 sleep 0.5
-key Return
+hold_key Return
 # The exit screen, when this build has one, takes Esc only after five seconds.
 for _ in $(seq 40); do
   kill -0 "$game_pid" 2>/dev/null || break
   if grep -q 'Using Demo for' Console.RTF; then
     sleep 6
-    key Escape
+    hold_key Escape
     break
   fi
   sleep 0.2

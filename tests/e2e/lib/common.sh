@@ -227,10 +227,31 @@ focus() {
   fail "the window never got the keyboard focus"
 }
 
-# fly_left_pilot: on the pilot choice, the cursor over the left pilot's panel of the screen mask
-# and a click, which confirms the pilot under the cursor; then the load screen, the hand-over to
-# the client application and the world on the screen.
-fly_left_pilot() {
+# hold_key KEY: presses and releases the key across a few frames.
+hold_key() {
+  xdotool keydown "$1"
+  sleep 0.15
+  xdotool keyup "$1"
+}
+
+# open_pilot_choice: the game started windowed without the intro at log level 3, its main menu on
+# the screen, and Enter on "Single Player" (the selected item) opens the pilot choice; a key lost
+# on a loaded machine is pressed again. Sets $window.
+open_pilot_choice() {
+  start_game -F -M -W3
+  window=$(wait_for_window)
+  focus
+  waits 30 "$py" "$e2e_lib/main_menu.py" "$window" || fail "the main menu did not appear"
+  for _ in 1 2 3; do
+    hold_key Return
+    waits 5 current SP && break
+  done
+  current SP || fail "Enter on Single Player did not open the pilot choice"
+}
+
+# click_left_pilot: on the pilot choice, the cursor over the left pilot's panel of the screen
+# mask and a click, which confirms the pilot under the cursor and starts the load screen.
+click_left_pilot() {
   xdotool mousemove --window "$window" 250 300
   sleep 0.3
   xdotool mousemove --window "$window" 252 302
@@ -240,6 +261,12 @@ fly_left_pilot() {
     waits 5 grep -q 'Using LoadScreen for' Console.RTF && break
   done
   grep -q 'Using LoadScreen for' Console.RTF || fail "choosing a pilot did not start the load screen"
+}
+
+# fly_left_pilot: the left pilot chosen with a click; then the load screen, the hand-over to the
+# client application and the world on the screen.
+fly_left_pilot() {
+  click_left_pilot
   waits 90 current ClientApp || fail "the game was never handed over to the client application"
   waits 60 "$py" "$e2e_lib/game_view.py" "$window" || fail "the world did not appear"
 }
