@@ -10,28 +10,14 @@
 #include <vector>
 
 #include "NetTestSupport.h"
-#include "net/NetServer.h"
-#include "net/ServerNetDispatcher.h"
+#include "ServerFixture.h"
 
 namespace {
 
 using namespace nettest;
 
-class ServerLimitsTest : public ::testing::Test {
+class ServerLimitsTest : public ServerFixture {
 protected:
-    void SetUp() override {
-        game.step = &step;
-        dispatcher.SetGameReceiver(&game);
-        dispatcher.Attach(&server);
-        ASSERT_TRUE(server.Start("127.0.0.1", 0, false));
-        port = server.ListenPort();
-    }
-
-    void Update() {
-        ++step;
-        server.Update(0.02f);
-    }
-
     // Connects the peers, then updates until the server has taken all of them in.
     std::vector<uint32_t> JoinAll(std::vector<std::unique_ptr<RawPeer>>& peers, size_t count) {
         size_t before = server.ClientIds().size();
@@ -44,18 +30,6 @@ protected:
         std::vector<uint32_t> ids = server.ClientIds();
         return std::vector<uint32_t>(ids.begin() + static_cast<std::ptrdiff_t>(before), ids.end());
     }
-
-    std::vector<uint32_t> DisconnectedIds() const {
-        std::vector<uint32_t> ids;
-        for (const Received& entry : game.With(zvDisconnectMessage)) ids.push_back(entry.extra);
-        return ids;
-    }
-
-    RecordingReceiver game;
-    ServerNetDispatcher dispatcher;
-    NetServer server;
-    int step = 0;
-    uint16_t port = 0;
 };
 
 // With every place taken, a newcomer replaces the connection that has waited longest without a

@@ -10,29 +10,14 @@
 
 #include "LogCapture.h"
 #include "NetTestSupport.h"
-#include "net/NetServer.h"
-#include "net/ServerNetDispatcher.h"
+#include "ServerFixture.h"
 
 namespace {
 
 using namespace nettest;
 
-class ServerTest : public ::testing::Test {
+class ServerTest : public ServerFixture {
 protected:
-    void SetUp() override {
-        game.step = &step;
-        dispatcher.SetGameReceiver(&game);
-        dispatcher.Attach(&server);
-        ASSERT_TRUE(server.Start("127.0.0.1", 0, false));
-        port = server.ListenPort();
-        ASSERT_NE(port, 0);
-    }
-
-    void Update() {
-        ++step;
-        server.Update(0.02f);
-    }
-
     // Connects the peer and updates until the server has accepted it; returns its client id.
     uint32_t Join(RawPeer& peer) {
         EXPECT_TRUE(peer.Connect(port));
@@ -57,22 +42,6 @@ protected:
             });
         return frames;
     }
-
-    std::vector<uint32_t> DisconnectedIds() const {
-        std::vector<uint32_t> ids;
-        for (const Received& entry : game.With(zvDisconnectMessage)) {
-            EXPECT_EQ(entry.size, 4u);
-            EXPECT_EQ(ReadU32(entry.payload), entry.extra);
-            ids.push_back(entry.extra);
-        }
-        return ids;
-    }
-
-    RecordingReceiver game;
-    ServerNetDispatcher dispatcher;
-    NetServer server;
-    int step = 0;
-    uint16_t port = 0;
 };
 
 struct SplitCase {
