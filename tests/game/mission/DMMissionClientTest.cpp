@@ -14,6 +14,7 @@
 
 #include "LogCapture.h"
 #include "PixelTestWindow.h"
+#include "ClientMissionFixture.h"
 #include "TestSupport.h"
 #include "core/messages/EntityTypes.h"
 #include "engine/zvEngine.h"
@@ -29,61 +30,14 @@
 
 namespace {
 
-constexpr uint32_t kClientId = 9;
-constexpr uint32_t kLocalHandle = 0x40;
-constexpr uint32_t kOtherHandle = 0x41;
-constexpr uint32_t kStranger = 0x99;  // a handle no player has (a building, the world)
+using namespace missiontest;
 
-// Stands for this client's session object, which marks the choppers it owns as local.
-class SessionStub : public MessageReceiver {
-public:
-    SharedName GetName() const override { return "zvClientGame"; }
-    uint32_t GetTypeId() const override { return kTypeClientGame; }
-    bool CanHandle(MessageId) override { return false; }
-    uint32_t HandleMessage(MessageId, void*, uint32_t, uint32_t) override { return 0; }
-};
-
-class DMMissionClientTest : public ::testing::Test {
+class DMMissionClientTest : public ClientMissionFixture<zvDMMission_C> {
 protected:
-    void SetUp() override {
-        ClearChopperTypesForTests();
-        std::filesystem::create_directories("Choppers/Hawk");
-        dispatcher.Add(&session, kClientId);
-        mission = new zvDMMission_C(&dispatcher);
-        dispatcher.Add(mission, kMissionHandle);
-    }
-    void TearDown() override {
-        dispatcher.DeletePending();
-        for (MessageReceiver* receiver : std::vector<MessageReceiver*>(dispatcher.Receivers())) {
-            dispatcher.Unregister(receiver);
-            if (receiver != &session) delete receiver;
-        }
-        ClearChopperTypesForTests();
-    }
-    void AddChopper(uint32_t handle, uint32_t owner, const char* name) {
-        CreateChopperRecord record{};
-        record.handle = handle;
-        record.ownerClient = owner;
-        std::snprintf(record.request.name, sizeof(record.request.name), "%s", name);
-        record.state.health = 1.0f;
-        record.state.lives = 2;
-        mission->HandleMessage(zvCreateChopper, &record, sizeof(record), 0);
-    }
     void Score(uint32_t killer, uint32_t victim) {
         DMScoreRecord record{killer, victim};
         mission->HandleMessage(zvDMScore, &record, sizeof(record), 0);
     }
-    const ClientPlayerEntry& Player(uint32_t handle) {
-        for (const ClientPlayerEntry& entry : mission->Players())
-            if (entry.handle == handle) return entry;
-        ADD_FAILURE() << "no player " << handle;
-        return mission->Players().front();
-    }
-
-    zvtest::TempDir dir;
-    ClientNetDispatcher dispatcher;
-    SessionStub session;
-    zvDMMission_C* mission = nullptr;
 };
 
 // Each report changes the players by the deltas given, counted from the state before it, and

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "ClientMissionFixture.h"
 #include "TestSupport.h"
 #include "core/messages/EntityTypes.h"
 #include "game/camera/zvEntityCamera.h"
@@ -19,53 +20,24 @@
 
 namespace {
 
-constexpr uint32_t kClientId = 9;
-constexpr uint32_t kLocalHandle = 0x40;
-constexpr uint32_t kOtherHandle = 0x41;
-constexpr uint32_t kStranger = 0x99;  // a handle no player has (a building, an enemy)
-
-// Stands for this client's session object, which marks the choppers it owns as local.
-class SessionStub : public MessageReceiver {
-public:
-    SharedName GetName() const override { return "zvClientGame"; }
-    uint32_t GetTypeId() const override { return kTypeClientGame; }
-    bool CanHandle(MessageId) override { return false; }
-    uint32_t HandleMessage(MessageId, void*, uint32_t, uint32_t) override { return 0; }
-};
+using namespace missiontest;
 
 std::vector<HighScoreEntry> handedOn;
 void Receive(const HighScoreEntry& entry) {
     handedOn.push_back(entry);
 }
 
-class ScoreMissionClientTest : public ::testing::Test {
+class ScoreMissionClientTest : public ClientMissionFixture<zvScoreMission_C> {
 protected:
     void SetUp() override {
-        ClearChopperTypesForTests();
-        std::filesystem::create_directories("Choppers/Hawk");
-        dispatcher.Add(&session, kClientId);
-        mission = new zvScoreMission_C(&dispatcher);
-        dispatcher.Add(mission, kMissionHandle);
+        ClientMissionFixture::SetUp();
         mission->SetCamera(&camera);
         handedOn.clear();
         SetHighScoreReceiver(&Receive);
     }
     void TearDown() override {
         SetHighScoreReceiver(nullptr);
-        dispatcher.DeletePending();
-        for (MessageReceiver* receiver : std::vector<MessageReceiver*>(dispatcher.Receivers())) {
-            dispatcher.Unregister(receiver);
-            if (receiver != &session) delete receiver;
-        }
-        ClearChopperTypesForTests();
-    }
-    void AddChopper(uint32_t handle, uint32_t owner) {
-        CreateChopperRecord record{};
-        record.handle = handle;
-        record.ownerClient = owner;
-        record.state.health = 1.0f;
-        record.state.lives = 2;
-        mission->HandleMessage(zvCreateChopper, &record, sizeof(record), 0);
+        ClientMissionFixture::TearDown();
     }
     void Score(uint32_t killer, uint32_t victim, int32_t points) {
         ScoreScoreRecord record{killer, victim, 0, 0, points};
@@ -76,18 +48,7 @@ protected:
         mission->HandleMessage(zvScoreNextMission, &record, sizeof(record), 0);
     }
     void Update(float dt) { mission->HandleMessage(zvUpdate, &dt, sizeof(dt), 0); }
-    const ClientPlayerEntry& Player(uint32_t handle) {
-        for (const ClientPlayerEntry& entry : mission->Players())
-            if (entry.handle == handle) return entry;
-        ADD_FAILURE() << "no player " << handle;
-        return mission->Players().front();
-    }
-
-    zvtest::TempDir dir;
-    ClientNetDispatcher dispatcher;
-    SessionStub session;
     zvEntityCamera camera;
-    zvScoreMission_C* mission = nullptr;
 };
 
 // Each report changes the players by the deltas given, counted from the state before it.
