@@ -1,6 +1,7 @@
 // Start-up cost of the HLSL programs: compiling every demo program in data/shaders (vertex
 // programs for vs_1_1, pixel programs for ps_2_0) to program text and constant table, against
-// the same number of compilations of an empty program (the compiler's fixed cost per program).
+// the same number of compilations of an empty program (the compiler's fixed cost per program);
+// and the same with a new compiler program started first, as a game's first compilations do.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -43,6 +44,21 @@ void BM_CompileEveryDemoProgram(benchmark::State& state) {
     state.counters["programs"] = static_cast<double>(programs.size());
 }
 BENCHMARK(BM_CompileEveryDemoProgram)->Unit(benchmark::kMillisecond);
+
+void BM_StartTheCompilerAndCompileEveryDemoProgram(benchmark::State& state) {
+    const auto& programs = DemoPrograms();
+    for (auto _ : state) {
+        // Ends the running compiler program: the first compilation below starts a new one.
+        plat::shadercc::SetCompilerProgram(plat::shadercc::DefaultCompilerProgram());
+        for (const auto& [source, profile] : programs) {
+            auto compiled = plat::shadercc::CompileShader(source, "main", profile);
+            if (!compiled) state.SkipWithError("a demo program does not compile");
+            benchmark::DoNotOptimize(compiled);
+        }
+    }
+    state.counters["programs"] = static_cast<double>(programs.size());
+}
+BENCHMARK(BM_StartTheCompilerAndCompileEveryDemoProgram)->Unit(benchmark::kMillisecond);
 
 void BM_BaselineEmptyPrograms(benchmark::State& state) {
     const size_t count = DemoPrograms().size();

@@ -83,12 +83,17 @@ ExtraOptions() {
 RunTarget() {
   local target=$1 dir=$scratch/$1
   mkdir -p "$dir/corpus" "$dir/artifacts"
-  if [ -n "$seeds" ] && [ -z "$(ls -A "$dir/corpus")" ]; then
-    for pattern in $(SeedPatterns "$target"); do
-      find "$seeds" -type f -iname "$pattern" -size -4M -exec cp --backup=numbered -t "$dir/corpus" {} +
-    done
-    # The shader compiler's seeds are the program sources in the repository.
-    [ "$target" = ShaderFuzz ] && cp -t "$dir/corpus" "$root"/data/shaders/*.vsh "$root"/data/shaders/*.psh 2>/dev/null
+  if [ -z "$(ls -A "$dir/corpus")" ]; then
+    if [ -n "$seeds" ]; then
+      for pattern in $(SeedPatterns "$target"); do
+        find "$seeds" -type f -iname "$pattern" -size -4M -exec cp --backup=numbered -t "$dir/corpus" {} +
+      done
+    fi
+    # The shader compiler's seeds are in the repository: the demo programs and sources that
+    # crashed the compiler libraries.
+    if [ "$target" = ShaderFuzz ]; then
+      cp -t "$dir/corpus" "$root"/data/shaders/*.vsh "$root"/data/shaders/*.psh "$root"/tests/fuzz/shader-seeds/*
+    fi
   fi
   local status=0
   # The corpus folder is the only folder given, so new inputs go there and never into the seeds.

@@ -1,6 +1,8 @@
-// libFuzzer target for the shader compiler stand-in. The input is taken as a whole HLSL program
-// file, compiled once as a vertex and once as a pixel program: the compiler must refuse it or
-// give program text and a constant table whose every constant fits the profile's registers.
+// libFuzzer target for the shader compiler stand-in, through the entry the game calls. The input,
+// unfiltered, is taken as a whole HLSL program file, compiled once as a vertex and once as a
+// pixel program: the compiler must refuse it or give program text and a constant table whose
+// every constant fits the profile's registers. Inputs that crash or hang the compiler libraries
+// end only the compiler program and count as refused.
 #include <cstddef>
 #include <cstdint>
 #include <string_view>

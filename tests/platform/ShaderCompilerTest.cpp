@@ -1,12 +1,16 @@
 // The shader compiler stand-in without a device: where constants land in the constant table,
 // array elements, the names the program text hands to the device, and the failures that give
-// null.
+// null: sources that crash the compiler libraries, a compiler program that hangs, cannot start
+// or answers nonsense, and damaged answers.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
 #include <regex>
 #include <string>
 
 #include "TestSupport.h"
+#include "platform/shadercc/CompilerWire.h"
 #include "platform/shadercc/ShaderCompiler.h"
 
 using namespace plat::shadercc;
@@ -197,4 +201,141 @@ TEST(ShaderCompilerTest, FilesAreReadByEnginePath) {
     errors.clear();
     EXPECT_EQ(CompileShaderFromFile("Shaders\\Huge.psh", "main", "ps_2_0", &errors), nullptr);
     EXPECT_EQ(errors, "the file is too large");
+}
+
+namespace {
+
+const char* const kFlatPixel = "float4 Color;\nfloat4 main() : COLOR { return Color; }\n";
+
+// The next compilation in this process works (after a crash: in a new compiler program).
+void ExpectCompilerStillWorks() {
+    std::string errors;
+    EXPECT_NE(CompileShader(kFlatPixel, "main", "ps_2_0", &errors), nullptr) << errors;
+}
+
+std::string Repeat(const std::string& text, int times) {
+    std::string out;
+    for (int i = 0; i < times; ++i) out += text;
+    return out;
+}
+
+// A script standing in for the compiler program.
+std::string WriteScript(const zvtest::TempDir& dir, const char* name, const std::string& body) {
+    std::string path = dir / name;
+    zvtest::WriteFile(path, "#!/bin/sh\n" + body + "\n");
+    std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+    return path;
+}
+
+}  // namespace
+
+// Each of these crashed the game inside glslang (a null dereference, a stack overflow). The short
+// ones are the fuzz target's seeds too.
+TEST(ShaderCompilerTest, SourcesThatCrashTheCompilerLibrariesFailLikeAnyOtherProgram) {
+    const std::string seeds = std::string(ZV_SOURCE_DIR) + "/tests/fuzz/shader-seeds/";
+    std::string sprite = zvtest::ReadFile(std::string(ZV_SOURCE_DIR) + "/data/shaders/zvSprite.vsh");
+    size_t at = sprite.find("float4 position : POSITION");
+    ASSERT_NE(at, std::string::npos);
+    std::string damagedSprite = sprite;
+    damagedSprite[at + std::string("float4 position").size()] = '[';
+    const std::pair<const char*, std::string> cases[] = {
+        {"a sampler redeclared as a float", zvtest::ReadFile(seeds + "redeclared-sampler.hlsl")},
+        {"an unfinished call in a function", zvtest::ReadFile(seeds + "unclosed-call.hlsl")},
+        {"one character changed in the sprite program", damagedSprite},
+        {"5,000 nested parentheses",
+         "float4 main() : COLOR { return " + Repeat("(", 5000) + "1" + Repeat(")", 5000) + "; }"},
+        {"50,000 unary minus signs", "float4 main() : COLOR { return " + Repeat("- ", 50000) + "1; }"},
+    };
+    for (const auto& [what, source] : cases) {
+        ASSERT_FALSE(source.empty()) << what;
+        for (const char* profile : {"vs_1_1", "ps_2_0"}) {
+            std::string errors;
+            EXPECT_EQ(CompileShader(source, "main", profile, &errors), nullptr) << what << ", " << profile;
+            EXPECT_FALSE(errors.empty()) << what << ", " << profile;
+            ExpectCompilerStillWorks();
+        }
+    }
+}
+
+TEST(ShaderCompilerTest, ACompilerProgramThatHangsIsKilledAtItsTimeLimit) {
+    zvtest::TempDir dir;
+    SetCompilerProgram({WriteScript(dir, "hang.sh", "exec sleep 60"), 300});
+    auto start = std::chrono::steady_clock::now();
+    std::string errors;
+    EXPECT_EQ(CompileShader(kFlatPixel, "main", "ps_2_0", &errors), nullptr);
+    EXPECT_NE(errors.find("took too long"), std::string::npos) << errors;
+    // Generous: the limit is 0.3 s, the sleep a minute.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+    SetCompilerProgram(DefaultCompilerProgram());
+    ExpectCompilerStillWorks();
+}
+
+TEST(ShaderCompilerTest, ACompilerProgramThatIsMissingStopsOrAnswersNonsenseGivesNull) {
+    zvtest::TempDir dir;
+    struct Case {
+        const char* what;
+        std::string program;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"missing", dir / "no-such-program", "cannot start"},
+        {"ends at once", WriteScript(dir, "quit.sh", "exit 0"), ""},
+        {"a malformed answer", WriteScript(dir, "junk.sh", "printf '\\005\\000\\000\\000hello' >&3; sleep 60"),
+         "malformed"},
+        {"an answer longer than any", WriteScript(dir, "huge.sh", "printf '\\377\\377\\377\\377' >&3; sleep 60"),
+         "too large"},
+    };
+    for (const Case& c : cases) {
+        SetCompilerProgram({c.program, 5000});
+        std::string errors;
+        EXPECT_EQ(CompileShader(kFlatPixel, "main", "ps_2_0", &errors), nullptr) << c.what;
+        EXPECT_NE(errors.find(c.reason), std::string::npos) << c.what << ": " << errors;
+        EXPECT_FALSE(errors.empty()) << c.what;
+    }
+    SetCompilerProgram(DefaultCompilerProgram());
+    ExpectCompilerStillWorks();
+}
+
+TEST(ShaderCompilerTest, AnswersSurviveTheTripAndDamagedOnesAreRefused) {
+    CompileAnswer answer;
+    answer.errors = "warning";
+    answer.shader = std::make_unique<CompiledShader>();
+    answer.shader->code.glsl = "void zvVertexMain() {}";
+    answer.shader->code.attributes.push_back({"zvAttribute0", plat::gpu::kDeclUsageTangent, 1});
+    answer.shader->constants.Add("Lights", {nullptr, kRegisterSetFloat4, 4, 3, kClassVector, kTypeFloat, 1, 4, 3, 0, 48});
+    std::vector<uint8_t> message = EncodeAnswer(answer);
+    ASSERT_EQ(MessageLength(message.data()), message.size() - 4);
+    const std::string body(message.begin() + 4, message.end());
+    CompileAnswer decoded;
+    ASSERT_TRUE(DecodeAnswer(body, &decoded));
+    ASSERT_NE(decoded.shader, nullptr);
+    EXPECT_EQ(decoded.errors, "warning");
+    EXPECT_EQ(decoded.shader->code.glsl, "void zvVertexMain() {}");
+    ASSERT_EQ(decoded.shader->code.attributes.size(), 1u);
+    EXPECT_EQ(decoded.shader->code.attributes[0].name, "zvAttribute0");
+    EXPECT_EQ(decoded.shader->code.attributes[0].usageIndex, 1);
+    const ConstantTable& table = decoded.shader->constants;
+    ASSERT_EQ(table.GetConstantCount(), 1u);
+    ConstantDesc element = DescOf(table, table.GetConstantElement(table.GetConstantByName("Lights"), 2));
+    EXPECT_EQ(element.registerIndex, 6u);
+    EXPECT_EQ(element.registerCount, 1u);
+
+    // Every cut-off answer, a byte too many, and constants that do not fit their registers.
+    for (size_t size = 0; size < body.size(); ++size)
+        EXPECT_FALSE(DecodeAnswer(std::string_view(body).substr(0, size), &decoded)) << size;
+    EXPECT_FALSE(DecodeAnswer(body + '\0', &decoded));
+    // The last constant's description ends the answer: ten 32-bit fields, the register index
+    // second, the register count third, the element count eighth.
+    auto WithField = [&body](int field, uint32_t value) {
+        std::string damaged = body;
+        for (int i = 0; i < 4; ++i) damaged[damaged.size() - 40 + 4 * field + i] = static_cast<char>(value >> (8 * i));
+        return damaged;
+    };
+    EXPECT_TRUE(DecodeAnswer(WithField(1, 253), &decoded));
+    EXPECT_FALSE(DecodeAnswer(WithField(1, 254), &decoded));
+    EXPECT_FALSE(DecodeAnswer(WithField(1, 0xFFFFFFFF), &decoded));
+    EXPECT_FALSE(DecodeAnswer(WithField(2, 0), &decoded));
+    EXPECT_FALSE(DecodeAnswer(WithField(7, 4), &decoded));
+    EXPECT_FALSE(DecodeAnswer(WithField(7, 0xFFFFFFFF), &decoded));
+    EXPECT_EQ(decoded.shader, nullptr);
 }

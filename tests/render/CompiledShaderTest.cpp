@@ -156,9 +156,12 @@ TEST_F(CompiledShaderTest, ProgramsAreSharedAndFailuresAreNeitherCachedNorLogged
 TEST_F(CompiledShaderTest, AProgramThatDoesNotCompileMakesTheShaderUseTheNextTechnique) {
     WriteFile(dir_ / "good.vsh", kLitVertex);
     WriteFile(dir_ / "bad.vsh", "float4 main() : POSITION { return oops; }");
+    // Source that crashes the compiler libraries fails the same way.
+    WriteFile(dir_ / "crash.vsh", "sampler Tex;float Tex");
     WriteFile(dir_ / "flat.psh", "float4 Tint;\nfloat4 main() : COLOR { return Tint; }");
     WriteFile(dir_ / "fallback.zvs",
               "<S><Style>"
+              "<Technique><Pass><Fragment VShader='crash.vsh' PShader='flat.psh'/></Pass></Technique>"
               "<Technique><Pass><Fragment VShader='bad.vsh' PShader='flat.psh'/></Pass></Technique>"
               "<Technique><Pass><Fragment VShader='good.vsh' PShader='flat.psh'/></Pass></Technique>"
               "</Style></S>");
@@ -166,10 +169,11 @@ TEST_F(CompiledShaderTest, AProgramThatDoesNotCompileMakesTheShaderUseTheNextTec
     std::unique_ptr<D3D9Shader> shader(static_cast<D3D9Shader*>(video->CreateShader("fallback.zvs")));
     ASSERT_NE(shader, nullptr);
     shader->ValidateForLayer(0);
-    EXPECT_EQ(shader->CurrentTechnique(), 1);
+    EXPECT_EQ(shader->CurrentTechnique(), 2);
     // Applying the fragments during validation warns about parameters this test never made;
     // the failed compilation itself leaves no line.
     EXPECT_EQ(log.CountContaining("bad.vsh"), 0);
+    EXPECT_EQ(log.CountContaining("crash.vsh"), 0);
     EXPECT_EQ(log.CountContaining("oops"), 0);
     EXPECT_EQ(log.CountContaining("failed to validate"), 0);
 }

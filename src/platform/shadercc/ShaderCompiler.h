@@ -10,7 +10,10 @@
 // order they are declared; constants the program never reads are left out. Integer and boolean
 // constants live in float registers (the value as a float) as the 1.x and 2.x profiles have it.
 //
-// Only platform code includes the compiler libraries; engine code sees this header alone.
+// The compiler libraries run in a program of their own, "rotorwatch-shadercc", which the game
+// starts on its first compilation and keeps for the next ones: damaged source that crashes them,
+// overflows their stack or hangs them ends only that program, and the compilation fails as any
+// other. Only platform code includes the compiler libraries; engine code sees this header alone.
 #pragma once
 
 #include <cstdint>
@@ -104,13 +107,26 @@ struct CompiledShader {
 };
 
 // Compiles HLSL source for the profile ("vs_M_m" or "ps_M_m") with the given entry point;
-// null when it does not compile, with the reason in *errors when errors is given. No macros and
-// no include handler: an #include fails. Nothing is logged.
+// null when it does not compile or the compiler program crashes, takes longer than its time
+// limit or cannot be started, with the reason in *errors when errors is given. No macros and no
+// include handler: an #include fails. Nothing is logged.
 std::unique_ptr<CompiledShader> CompileShader(std::string_view source, const char* entryPoint,
                                               const char* profile, std::string* errors = nullptr);
 
 // The same for a file named by an engine path; a missing file fails like bad source.
 std::unique_ptr<CompiledShader> CompileShaderFromFile(const char* enginePath, const char* entryPoint,
                                                       const char* profile, std::string* errors = nullptr);
+
+// The compiler program and how long it may take for one program before it is killed.
+struct CompilerProgram {
+    std::string path;
+    uint32_t timeLimitMs;
+};
+
+// "rotorwatch-shadercc" beside the running program (in a build tree, the tree's own for programs
+// elsewhere in it) with a limit of 10 s.
+CompilerProgram DefaultCompilerProgram();
+// Ends the running compiler program; the next compilation starts this one (for tests).
+void SetCompilerProgram(const CompilerProgram& program);
 
 }  // namespace plat::shadercc

@@ -1,0 +1,1 @@
+sampler Tex;float Tex
