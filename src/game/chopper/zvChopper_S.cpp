@@ -184,7 +184,7 @@ uint32_t zvChopper_S::OnSceneAdd(SceneAddData*) {
     if (type_->body) {
         for (const ChopperBodyPart& part : type_->body->PartsStartingWith("vulcan_rotate"))
             barrels.push_back(part.position);
-        pods = type_->body->PartsStartingWith("Mini Rockets");
+        pods = type_->body->PartsStartingWith(kRocketPodPrefix);
     }
     EntityDispatcher* dispatcher = Owner();
     chainGun_ = MakeChainGun(Handle(), barrels);
