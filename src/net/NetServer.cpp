@@ -181,8 +181,11 @@ bool NetServer::Admit(int32_t socket) {
 }
 
 void NetServer::ShareQueueBudget() {
-    size_t live = LiveClients();
-    size_t share = live > 0 ? kQueuedBytesBudget / live : kQueuedBytesBudget;
+    // The logged-in clients share the budget: connections that never log in (the server sends them
+    // nothing) cannot shrink a player's share.
+    size_t players = 0;
+    for (const ClientConnection& client : clients_) players += !client.removed && client.loggedIn ? 1 : 0;
+    size_t share = players > 0 ? kQueuedBytesBudget / players : kQueuedBytesBudget;
     if (share > SendQueue::kMaxBytes) share = SendQueue::kMaxBytes;
     for (ClientConnection& client : clients_) client.pending.SetLimit(share);
 }
@@ -191,6 +194,7 @@ void NetServer::MarkLoggedIn(uint32_t clientId) {
     for (ClientConnection& client : clients_) {
         if (!client.removed && client.clientId == clientId) client.loggedIn = true;
     }
+    ShareQueueBudget();
 }
 
 bool NetServer::CountUnwanted(ClientConnection& client) {

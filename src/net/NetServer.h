@@ -13,8 +13,8 @@
 // - a connection that has not logged in within the login time limit is closed;
 // - each update reads at most kReceiveBudget bytes from a connection, and a connection that sends
 //   kMaxUnwantedFrames frames within a second that nobody may receive is closed;
-// - the clients' send queues share kQueuedBytesBudget: each may hold its share (at most
-//   SendQueue::kMaxBytes), and a client whose queue would grow past it is closed.
+// - the logged-in clients' send queues share kQueuedBytesBudget: each may hold its share (at
+//   most SendQueue::kMaxBytes), and a client whose queue would grow past it is closed.
 #pragma once
 
 #include <cstddef>
@@ -96,7 +96,7 @@ private:
     // Takes one accepted socket in, making room for it or refusing it; false when it was refused.
     bool Admit(int32_t socket);
     size_t LiveClients() const;
-    // Gives every client's queue its share of the budget.
+    // Gives every client's queue its share of the budget, divided among the logged-in clients.
     void ShareQueueBudget();
     void ReceiveFrom(ClientConnection& client);
     // Counts a frame that reached nobody; false when that closed the client.

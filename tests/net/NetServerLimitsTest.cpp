@@ -142,27 +142,43 @@ TEST_F(ServerLimitsTest, FloodOfFramesNobodyMayReceiveClosesTheConnection) {
     EXPECT_EQ(server.ClientIds(), std::vector<uint32_t>{ids[1]});
 }
 
-// The send queues share one budget: with every place taken, a client that never reads is given
-// up once its queue passes its share, far below the limit of a lone client.
+// The logged-in clients' send queues share one budget: with every place taken by players, a
+// client that never reads is given up once its queue passes its share, far below the limit of a
+// lone client; connections that never logged in take no share.
 TEST_F(ServerLimitsTest, QueueOfAClientThatNeverReadsIsHeldToItsShare) {
-    std::vector<std::unique_ptr<RawPeer>> peers;
-    std::vector<uint32_t> ids = JoinAll(peers, NetServer::kMaxClients);
-    ASSERT_EQ(ids.size(), NetServer::kMaxClients);
-    const size_t share = NetServer::kQueuedBytesBudget / NetServer::kMaxClients;
-    ASSERT_LT(share, SendQueue::kMaxBytes);
-    const uint32_t stalled = ids[5];
+    const struct {
+        const char* what;
+        size_t loggedIn;  // the first clients that log in; the stalled one is among them
+        size_t share;
+    } cases[] = {
+        {"every place a player", NetServer::kMaxClients, NetServer::kQueuedBytesBudget / NetServer::kMaxClients},
+        {"two players, the rest without a login", 2, SendQueue::kMaxBytes},
+    };
+    ASSERT_LT(cases[0].share, SendQueue::kMaxBytes);
     std::vector<uint8_t> payload = Pattern(kMaxFramePayload, 1);
-    size_t highest = 0;
-    ASSERT_TRUE(PumpUntil([&] { return !DisconnectedIds().empty(); },
-                          [&] {
-                              for (int i = 0; i < 16; ++i) {
-                                  server.Send(1, zvTestPing, payload.data(), kMaxFramePayload, stalled);
-                                  highest = std::max(highest, server.PendingBytes(stalled));
-                              }
-                          }));
-    EXPECT_EQ(DisconnectedIds(), std::vector<uint32_t>{stalled});
-    EXPECT_LE(highest, share);
-    EXPECT_GT(highest, share - kMaxFrameSize);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::unique_ptr<RawPeer>> peers;
+        std::vector<uint32_t> ids = JoinAll(peers, NetServer::kMaxClients);
+        ASSERT_EQ(ids.size(), NetServer::kMaxClients);
+        for (size_t i = 0; i < c.loggedIn; ++i) server.MarkLoggedIn(ids[i]);
+        const uint32_t stalled = ids[1];
+        const size_t disconnectedBefore = DisconnectedIds().size();
+        size_t highest = 0;
+        ASSERT_TRUE(PumpUntil([&] { return DisconnectedIds().size() > disconnectedBefore; },
+                              [&] {
+                                  for (int i = 0; i < 16; ++i) {
+                                      server.Send(1, zvTestPing, payload.data(), kMaxFramePayload, stalled);
+                                      highest = std::max(highest, server.PendingBytes(stalled));
+                                  }
+                              }));
+        EXPECT_EQ(DisconnectedIds().back(), stalled);
+        EXPECT_LE(highest, c.share);
+        EXPECT_GT(highest, c.share - kMaxFrameSize);
+        // The next case starts from an empty server.
+        peers.clear();
+        ASSERT_TRUE(PumpUntil([&] { return server.ClientIds().empty(); }, [&] { Update(); }));
+    }
 }
 
 }  // namespace
