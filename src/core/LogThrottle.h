@@ -2,6 +2,7 @@
 // (a key the caller chooses, such as the reason of a refusal) the first few are printed; while more
 // keep coming they are only counted, and once a second a summary tells how many were left out.
 // A kind that has been quiet for a whole second starts afresh. Time is the millisecond timer.
+// Throttles live on the main thread.
 #pragma once
 
 #include <cstdint>
@@ -15,7 +16,10 @@ public:
     static constexpr uint32_t kFirstLines = 10;
     static constexpr uint32_t kPeriodMs = 1000;
 
-    explicit LogThrottle(SummaryPrinter printer) : printer_(printer) {}
+    explicit LogThrottle(SummaryPrinter printer);
+    ~LogThrottle();
+    LogThrottle(const LogThrottle&) = delete;
+    LogThrottle& operator=(const LogThrottle&) = delete;
 
     // True when a line of this kind may be printed now; otherwise it is counted for the summary.
     bool Admit(uint64_t key);
@@ -23,6 +27,9 @@ public:
     // does this too, at most once a second; call it regularly so the last count of a flood that
     // stopped is not held back.
     void Flush();
+    // Flushes every throttle there is; the server application calls it once per update, so no
+    // throttle's owner has to.
+    static void FlushAll();
 
 private:
     struct Kind {

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "core/Log.h"
+#include "core/LogThrottle.h"
 #include "core/messages/GameMessages.h"
 #include "game/explosion/ExplosionType.h"
 #include "game/mission/zvScoreMission_S.h"
@@ -104,7 +105,7 @@ void ServerApp::Step(float frameTime) {
     ServerNetDispatcher& dispatcher = game_.Dispatcher();
     dispatcher.DeletePending();
     net_.Update(frameTime);
-    game_.FlushDroppedFrameLog();
+    LogThrottle::FlushAll();
     float dt = frameTime;
     updateList_.Broadcast(zvUpdate, &dt, sizeof(dt), 0);
 }

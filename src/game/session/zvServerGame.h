@@ -53,9 +53,6 @@ public:
     zvClientGame_S* AllClientsProxy() const { return allClients_; }
     // The per-client proxies in login order.
     const std::vector<zvClientGame_S*>& ClientProxies() const { return proxies_; }
-    // Prints the counts of refused frames left out of the log in the last second (the
-    // application calls it every update).
-    void FlushDroppedFrameLog() { droppedFrameLog_.Flush(); }
 
 private:
     // Refused frames are logged the first few times per reason, then counted.
