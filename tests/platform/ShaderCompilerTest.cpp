@@ -2,6 +2,7 @@
 // array elements, the names the program text hands to the device, and the failures that give
 // null: sources that crash the compiler libraries, a compiler program that hangs, cannot start
 // or answers nonsense, and damaged answers.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -275,11 +276,12 @@ TEST(ShaderCompilerTest, ACompilerProgramThatIsMissingStopsOrAnswersNonsenseGive
     struct Case {
         const char* what;
         std::string program;
-        const char* reason;
+        const char* reason;  // a regular expression
     };
     const Case cases[] = {
         {"missing", dir / "no-such-program", "cannot start"},
-        {"ends at once", WriteScript(dir, "quit.sh", "exit 0"), ""},
+        // Gone before the request was sent, or before it was answered.
+        {"ends at once", WriteScript(dir, "quit.sh", "exit 0"), "had stopped|ended without an answer"},
         {"a malformed answer", WriteScript(dir, "junk.sh", "printf '\\005\\000\\000\\000hello' >&3; sleep 60"),
          "malformed"},
         {"an answer longer than any", WriteScript(dir, "huge.sh", "printf '\\377\\377\\377\\377' >&3; sleep 60"),
@@ -289,8 +291,7 @@ TEST(ShaderCompilerTest, ACompilerProgramThatIsMissingStopsOrAnswersNonsenseGive
         SetCompilerProgram({c.program, 5000});
         std::string errors;
         EXPECT_EQ(CompileShader(kFlatPixel, "main", "ps_2_0", &errors), nullptr) << c.what;
-        EXPECT_NE(errors.find(c.reason), std::string::npos) << c.what << ": " << errors;
-        EXPECT_FALSE(errors.empty()) << c.what;
+        EXPECT_THAT(errors, ::testing::ContainsRegex(c.reason)) << c.what;
     }
     SetCompilerProgram(DefaultCompilerProgram());
     ExpectCompilerStillWorks();

@@ -2,7 +2,8 @@
 // compile requests from the socket on descriptor 3, compiles each on a thread with a stack of a
 // fixed size, and writes the answer back, until the game closes its end. A fault of the compiler
 // libraries ends this program only; the game takes that as a failed compilation. The program
-// also ends when the game does (it is killed with its parent), so a hang never outlives it.
+// is also killed when the game thread that started it ends (the main thread, where the game
+// compiles), so a hang never outlives the game.
 #include <pthread.h>
 #include <signal.h>
 #include <sys/prctl.h>
@@ -66,7 +67,8 @@ void* Serve(void*) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // Killed with the game; a game that ended before this line leaves it a parent of another id.
+    // Killed when the starting thread ends (for the game, its main thread, so with the game); a
+    // game that ended before this line leaves it a parent of another id.
     prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (argc < 2 || std::to_string(getppid()) != argv[1]) _exit(1);
     // One thread does all the work, on a stack of a known size whatever the limits this program

@@ -1,7 +1,8 @@
 // The shader compiler program as the game sees it: one running rotorwatch-shadercc, started on the
 // first compilation and kept for the next ones, joined to the game by a socket pair. A program
 // that crashes, hangs past the time limit or answers nonsense is killed and reaped, and that
-// compilation fails; the next one starts a new program. Used by CompileShader only.
+// compilation fails; the next one starts a new program. Used by CompileShader only, on one
+// long-lived thread: the program is killed when the thread that started it ends.
 #pragma once
 
 #include <sys/types.h>
