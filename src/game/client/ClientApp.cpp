@@ -510,7 +510,7 @@ void ClientApp::RenderView(Camera* camera, uint32_t firstLayer, uint32_t layerCo
     SetViewMatrices(*camera);
     if (video_ != nullptr) video_->Clear(kClearAll, ColorRGBA{0.75f, 0.75f, 0.75f, 1.0f}, 1.0f, 0);
 
-    Input* input = Engine().GetInput();
+    Input* input = ActiveInput();
     if (mainView && input != nullptr && input->WasPressed(kKeyQ)) ToggleVisibilityFreeze();
     if (scene_ == nullptr) return;
     if (!visibilityFrozen) scene_->Collect(camera, 0xFFFFFFFFu);
