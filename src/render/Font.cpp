@@ -128,7 +128,12 @@ GdiFont::GdiFont(Video* video, const bool chars[256], const SharedName& faceName
     plat::font::PixelBlock block{dib.data(), n, n};
     std::unique_ptr<plat::font::RasterFont> raster =
         plat::font::CreateFont(-h, bold ? plat::font::kWeightBold : plat::font::kWeightNormal, faceName.CStr());
-    if (!raster) ConsoleHub::Warning(EngineLog(), "Font \"%s\": no font file could be opened", faceName.CStr());
+    if (!raster) {
+        ConsoleHub::Warning(EngineLog(), "Font \"%s\": no font file could be opened", faceName.CStr());
+    } else {
+        ConsoleHub::Info(EngineLog(), "Font: \"%s\" %d%s from %s", faceName.CStr(), static_cast<int>(pointSize),
+                         bold ? " bold" : "", raster->FilePath().c_str());
+    }
 
     // Glyphs left to right in rows; a row ends where the next glyph and a margin of 2 would not fit.
     // Cells that run past the texture are clipped to it (a glyph wholly outside stays empty).

@@ -1,9 +1,10 @@
 // The font stand-in: point sizes to pixels, which file a face name resolves to (installed faces,
-// fontconfig's stand-ins, added files, the default), and characters measured and drawn white on
+// fontconfig's same-metric stand-ins, added files, the default), and characters measured and drawn white on
 // black into a pixel block, clipped at its edges.
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -29,10 +30,63 @@ TEST(FontMulDiv, RoundsLikeTheWindowsFunction) {
     }
 }
 
+// Every case runs on a fontconfig configuration of its own, so that the verdicts do not depend on
+// the fonts of the machine: a folder with copies of a few installed fonts, and rules in the manner
+// of the system's. Impact and Courier New are classed in generic families whose first fonts are
+// not the default face; Arial has a same-metric stand-in, Helvetica only a weak substitute; every
+// name ends in sans-serif, whose font is the default face.
 class FontFaceTest : public ::testing::Test {
 protected:
-    void SetUp() override { font::ForgetAddedFontFiles(); }
-    void TearDown() override { font::ForgetAddedFontFiles(); }
+    void SetUp() override {
+        font::ForgetAddedFontFiles();
+        const std::string folder = dir_ / "installed";
+        std::filesystem::create_directories(folder);
+        struct Copy {
+            const char* family;
+            int32_t weight;
+        };
+        for (const Copy copy : {Copy{"DejaVu Sans", font::kWeightNormal}, Copy{"DejaVu Sans", font::kWeightBold},
+                                Copy{"DejaVu Serif", font::kWeightNormal}, Copy{"DejaVu Serif", font::kWeightBold},
+                                Copy{"DejaVu Sans Mono", font::kWeightNormal},
+                                Copy{"Liberation Sans", font::kWeightNormal},
+                                Copy{"Liberation Sans", font::kWeightBold}}) {
+            const std::filesystem::path source = font::InstalledFontFile(copy.family, copy.weight);
+            ASSERT_FALSE(source.empty()) << copy.family;
+            const std::string target = folder + "/" + source.filename().string();
+            std::filesystem::copy_file(source, target, std::filesystem::copy_options::overwrite_existing);
+            installed_[Key(copy.family, copy.weight)] = target;
+        }
+        zvtest::WriteFile(dir_ / "fonts.conf", R"(<?xml version="1.0"?>
+<fontconfig>
+  <dir>)" + folder + R"(</dir>
+  <cachedir>)" + dir_ / "cache" + R"(</cachedir>
+  <alias><family>Impact</family><default><family>fantasy</family></default></alias>
+  <alias><family>Courier New</family><default><family>monospace</family></default></alias>
+  <match target="pattern"><edit name="family" mode="append_last"><string>sans-serif</string></edit></match>
+  <alias><family>fantasy</family><prefer><family>DejaVu Serif</family></prefer></alias>
+  <alias><family>monospace</family><prefer><family>DejaVu Sans Mono</family></prefer></alias>
+  <alias><family>sans-serif</family><prefer><family>DejaVu Sans</family></prefer></alias>
+  <alias><family>Helvetica</family><accept><family>Liberation Sans</family></accept></alias>
+  <alias binding="same"><family>Arial</family><accept><family>Liberation Sans</family></accept></alias>
+</fontconfig>
+)");
+        ASSERT_TRUE(font::UseFontConfiguration((dir_ / "fonts.conf").c_str()));
+        // The routes the cases rely on: fontconfig itself offers these fonts for the names.
+        ASSERT_EQ(font::InstalledFontFile("Impact", font::kWeightBold), Installed("DejaVu Serif", font::kWeightBold));
+        ASSERT_EQ(font::InstalledFontFile("Courier New", font::kWeightNormal), Installed("DejaVu Sans Mono"));
+        ASSERT_EQ(font::InstalledFontFile("Helvetica", font::kWeightNormal), Installed("Liberation Sans"));
+        ASSERT_EQ(font::InstalledFontFile("zv no such face", font::kWeightNormal), Installed("DejaVu Sans"));
+    }
+    void TearDown() override {
+        font::ForgetAddedFontFiles();
+        EXPECT_TRUE(font::UseFontConfiguration(nullptr));
+    }
+
+    static std::string Key(const char* family, int32_t weight) { return family + std::to_string(weight); }
+    // The copy of an installed font in the configuration's folder.
+    std::string Installed(const char* family, int32_t weight = font::kWeightNormal) {
+        return installed_[Key(family, weight)];
+    }
 
     static std::string FileOf(const char* face, int32_t weight = font::kWeightNormal) {
         std::unique_ptr<font::RasterFont> made = font::CreateFont(-19, weight, face);
@@ -42,27 +96,36 @@ protected:
 
     // A copy of an installed font under the temp folder, as the engine path of the copy.
     std::string CopyInstalled(const char* family, const char* enginePath) {
-        std::string source = font::InstalledFontFile(family, font::kWeightNormal);
-        EXPECT_FALSE(source.empty());
         std::string target = dir_ / enginePath;
         std::filesystem::create_directories(std::filesystem::path(target).parent_path());
-        std::filesystem::copy_file(source, target, std::filesystem::copy_options::overwrite_existing);
+        std::filesystem::copy_file(Installed(family), target, std::filesystem::copy_options::overwrite_existing);
         return target;
     }
 
     zvtest::TempDir dir_;
+    std::map<std::string, std::string> installed_;
 };
 
-TEST_F(FontFaceTest, InstalledFacesAndTheirStandInsAreFoundByName) {
-    const std::string fallback = font::InstalledFontFile("zv no such face", font::kWeightNormal);
-    ASSERT_FALSE(fallback.empty());
-    // Arial is offered by fontconfig as Liberation Sans (fonts-liberation2).
-    EXPECT_NE(FileOf("Arial").find("LiberationSans"), std::string::npos);
-    EXPECT_NE(FileOf("Arial", font::kWeightBold).find("LiberationSans-Bold"), std::string::npos);
-    EXPECT_NE(FileOf("DejaVu Sans Mono").find("DejaVuSansMono"), std::string::npos);
-    // Names nothing has, a trailing colon included, take the default face.
-    EXPECT_EQ(FileOf("Mekanik LET Plain:"), fallback);
-    EXPECT_EQ(FileOf(""), fallback);
+TEST_F(FontFaceTest, AnInstalledFontIsTakenOnlyByItsFamilyOrASameMetricStandIn) {
+    const char* const kDefault = "DejaVu Sans";
+    struct Case {
+        const char* face;
+        int32_t weight;
+        const char* family;  // of the installed font expected
+    };
+    const Case cases[] = {
+        {"DejaVu Sans Mono", font::kWeightNormal, "DejaVu Sans Mono"},
+        {"dejavu serif", font::kWeightBold, "DejaVu Serif"},
+        {"Arial", font::kWeightNormal, "Liberation Sans"},
+        {"Arial", font::kWeightBold, "Liberation Sans"},
+        // Reached only by way of a generic family or a weak substitute, or not at all.
+        {"Impact", font::kWeightBold, kDefault},
+        {"Courier New", font::kWeightNormal, kDefault},
+        {"Helvetica", font::kWeightNormal, kDefault},
+        {"Mekanik LET Plain:", font::kWeightNormal, kDefault},
+        {"", font::kWeightBold, kDefault},
+    };
+    for (const Case& c : cases) EXPECT_EQ(FileOf(c.face, c.weight), Installed(c.family, c.weight)) << c.face;
 }
 
 TEST_F(FontFaceTest, AnUnknownFaceTakesTheNewestAddedFile) {
@@ -76,12 +139,14 @@ TEST_F(FontFaceTest, AnUnknownFaceTakesTheNewestAddedFile) {
     EXPECT_EQ(FileOf("Mekanik LET Plain:"), mono);
     ASSERT_TRUE(font::AddFontFile("Fonts\\HUDFont.TTF"));
     EXPECT_EQ(FileOf("Mekanik LET Plain:"), serif);
-    // An installed face still wins over the added files, and an added file's own family finds it.
-    EXPECT_NE(FileOf("Arial").find("LiberationSans"), std::string::npos);
+    EXPECT_EQ(FileOf("Helvetica"), serif);
+    // An installed face and its stand-in still win over the added files, and an added file's own
+    // family finds it.
+    EXPECT_EQ(FileOf("Arial"), Installed("Liberation Sans"));
     EXPECT_EQ(FileOf("DejaVu Sans Mono"), mono);
     // Adding a file again makes it the newest.
     ASSERT_TRUE(font::AddFontFile("Fonts\\Mono.TTF"));
-    EXPECT_EQ(FileOf("Impact"), mono);
+    EXPECT_EQ(FileOf("Impact", font::kWeightBold), mono);
 }
 
 TEST(FontRaster, MeasuresCharactersAndDrawsThemWhiteOnABlackCell) {

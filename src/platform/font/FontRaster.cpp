@@ -73,11 +73,30 @@ bool SameName(const std::string& a, const char* b) { return strcasecmp(a.c_str()
 struct MatchedFile {
     std::string path;
     int index = 0;
-    std::string family;
     bool found = false;
+    // The font's family is the one asked for or a same-metric stand-in for it.
+    bool byName = false;
 };
 
-// fontconfig's best installed file for a family and weight.
+// The families a substituted pattern binds strongly: the family asked for and the stand-ins that
+// the configuration names for it with the same binding (binding="same" aliases: Liberation Sans for
+// Arial). The generic family a name is classed in (Impact: fantasy), the fonts preferred for that
+// generic family and the looser substitutes are bound weakly.
+std::vector<std::string> StrongFamilies(const FcPattern* pattern) {
+    std::vector<std::string> families;
+    FcValue value;
+    FcValueBinding binding = FcValueBindingWeak;
+    for (int i = 0; FcPatternGetWithBinding(pattern, FC_FAMILY, i, &value, &binding) == FcResultMatch; ++i) {
+        if (binding == FcValueBindingStrong && value.type == FcTypeString)
+            families.emplace_back(reinterpret_cast<const char*>(value.u.s));
+    }
+    return families;
+}
+
+// fontconfig's best installed file for a family and weight. The match does not tell which of the
+// pattern's families chose it, so it counts as the family asked for when one of its own families
+// is one of the strongly bound ones; a font reached only by way of a generic family or a weak
+// substitute does not.
 MatchedFile MatchInstalled(const char* family, int32_t weight) {
     MatchedFile out;
     if (FcInit() == FcFalse) return out;
@@ -87,17 +106,20 @@ MatchedFile MatchInstalled(const char* family, int32_t weight) {
     FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
     FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
     FcDefaultSubstitute(pattern);
+    const std::vector<std::string> strong = StrongFamilies(pattern);
     FcResult result = FcResultNoMatch;
     FcPattern* match = FcFontMatch(nullptr, pattern, &result);
     if (match != nullptr) {
         FcChar8* file = nullptr;
-        FcChar8* name = nullptr;
         if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch) {
             out.path = reinterpret_cast<const char*>(file);
             out.found = true;
         }
-        if (FcPatternGetString(match, FC_FAMILY, 0, &name) == FcResultMatch)
-            out.family = reinterpret_cast<const char*>(name);
+        FcChar8* name = nullptr;
+        for (int i = 0; FcPatternGetString(match, FC_FAMILY, i, &name) == FcResultMatch; ++i) {
+            for (const std::string& wanted : strong)
+                out.byName |= SameName(wanted, reinterpret_cast<const char*>(name));
+        }
         int index = 0;
         if (FcPatternGetInteger(match, FC_INDEX, 0, &index) == FcResultMatch) out.index = index;
         FcPatternDestroy(match);
@@ -110,21 +132,19 @@ MatchedFile MatchInstalled(const char* family, int32_t weight) {
 constexpr const char* kNoSuchFamily = "zv no such face";
 
 // The file for a face name: an added file with that family, an installed font of that family (or
-// one fontconfig names for it, such as Liberation Sans for Arial), the newest added file, or the
-// installed default face.
+// one fontconfig names as its same-metric stand-in, such as Liberation Sans for Arial), the newest
+// added file, or the installed default face.
 MatchedFile ResolveFace(const char* faceName, int32_t weight) {
     FontState& state = State();
     for (auto it = state.added.rbegin(); it != state.added.rend(); ++it) {
         for (const std::string& family : it->families) {
-            if (SameName(family, faceName)) return MatchedFile{it->path, 0, family, true};
+            if (SameName(family, faceName)) return MatchedFile{it->path, 0, true, true};
         }
     }
     MatchedFile wanted = MatchInstalled(faceName, weight);
-    MatchedFile fallback = MatchInstalled(kNoSuchFamily, weight);
-    bool named = wanted.found && (wanted.path != fallback.path || SameName(wanted.family, faceName));
-    if (named) return wanted;
-    if (!state.added.empty()) return MatchedFile{state.added.back().path, 0, {}, true};
-    return fallback;
+    if (wanted.found && wanted.byName) return wanted;
+    if (!state.added.empty()) return MatchedFile{state.added.back().path, 0, true, false};
+    return MatchInstalled(kNoSuchFamily, weight);
 }
 
 class FreeTypeFont : public RasterFont {
@@ -250,6 +270,18 @@ std::string InstalledFontFile(const char* family, int32_t weight) {
 void ForgetAddedFontFiles() {
     std::lock_guard<std::mutex> guard(State().lock);
     State().added.clear();
+}
+
+bool UseFontConfiguration(const char* configFile) {
+    std::lock_guard<std::mutex> guard(State().lock);
+    if (configFile == nullptr) return FcInitReinitialize() == FcTrue;
+    FcConfig* config = FcConfigCreate();
+    if (config == nullptr) return false;
+    const bool loaded = FcConfigParseAndLoad(config, reinterpret_cast<const FcChar8*>(configFile), FcTrue) == FcTrue &&
+                        FcConfigBuildFonts(config) == FcTrue && FcConfigSetCurrent(config) == FcTrue;
+    // The current configuration holds a reference of its own.
+    FcConfigDestroy(config);
+    return loaded;
 }
 
 std::unique_ptr<RasterFont> CreateFont(int32_t height, int32_t weight, const char* faceName) {

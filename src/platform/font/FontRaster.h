@@ -1,8 +1,9 @@
 // The font stand-in: the part of the Windows font facility the bitmap fonts use, on FreeType and
 // fontconfig. A program adds font files, makes a font by face name, pixel height and weight, and
 // measures and draws single characters (Windows-1252 bytes) white on black into a top-down 32-bit
-// pixel block. A face name that no installed font has resolves to the font file the program added
-// most recently, and without one to an installed default face.
+// pixel block. An installed font is taken for a face name when its family is that name or a
+// same-metric stand-in that fontconfig's configuration names for it; any other name resolves to
+// the font file the program added most recently, and without one to an installed default face.
 #pragma once
 
 #include <cstdint>
@@ -25,9 +26,14 @@ int32_t MulDiv(int32_t number, int32_t numerator, int32_t denominator);
 bool AddFontFile(const char* enginePath);
 // Forgets every added font file (for tests).
 void ForgetAddedFontFiles();
+// Makes fontconfig take its configuration from this file; null goes back to the one it loads by
+// itself (the system's, or the file FONTCONFIG_FILE names). False when the file cannot be loaded
+// (for tests).
+bool UseFontConfiguration(const char* configFile);
 
-// The installed file fontconfig picks for a family and weight, the default face when no font has
-// that family; empty when there is none at all.
+// The installed file fontconfig picks for a family and weight: a font of that family, one the
+// configuration names for it, or one reached by way of a generic family or the default face;
+// empty when there is none at all.
 std::string InstalledFontFile(const char* family, int32_t weight);
 
 struct TextExtent {
