@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <string>
 
 #include "audio/SoundGroup.h"
 #include "core/Log.h"
@@ -44,27 +45,24 @@ int32_t LeadingInteger(const char* begin, const char* end) {
     return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
 }
 
-// A settings file whose header is not the game's: nothing in it can be read, but it may still be
-// the player's, so it is renamed beside itself before a new one is written over its name.
-void KeepDamagedFileAside() {
+// A settings file that cannot be read whole may still hold what the player had: it is renamed
+// beside itself ("....damaged", then "....damaged2" and so on) before a new one is written over
+// its name. fault says what is wrong with it, consequence what the game uses instead.
+void KeepDamagedFileAside(const std::string& fault, const char* consequence) {
     constexpr int kMostAsides = 100;
     for (int i = 1; i <= kMostAsides; ++i) {
         SharedName aside = i == 1 ? SharedName::Format("%s.damaged", kSettingsFileName)
                                   : SharedName::Format("%s.damaged%d", kSettingsFileName, i);
         if (FileExists(aside)) continue;
         if (plat::RenameFile(kSettingsFileName, aside.CStr())) {
-            ConsoleHub::Error(EngineLog(),
-                              "Settings: %s lacks the header of this game's settings file; it is kept as %s "
-                              "and the default settings are used",
-                              kSettingsFileName, aside.CStr());
+            ConsoleHub::Error(EngineLog(), "Settings: %s %s; it is kept as %s and %s", kSettingsFileName,
+                              fault.c_str(), aside.CStr(), consequence);
             return;
         }
         break;
     }
-    ConsoleHub::Error(EngineLog(),
-                      "Settings: %s lacks the header of this game's settings file and cannot be kept aside; "
-                      "the default settings are used",
-                      kSettingsFileName);
+    ConsoleHub::Error(EngineLog(), "Settings: %s %s and cannot be kept aside; %s", kSettingsFileName,
+                      fault.c_str(), consequence);
 }
 
 }  // namespace
@@ -207,17 +205,19 @@ void LoadSettings() {
     SettingsRecord record = GatherSettings();
     SettingsParseResult result = ParseSettings(bytes.data(), bytes.size(), record);
     if (result.state == SettingsFileState::BadHeader) {
-        KeepDamagedFileAside();
+        KeepDamagedFileAside("lacks the header of this game's settings file",
+                             "the default settings are used");
         return;
     }
     for (const std::string& line : result.replaced) {
         ConsoleHub::Error(EngineLog(), "Settings: in %s %s", kSettingsFileName, line.c_str());
     }
-    if (!result.stop.empty()) {
-        ConsoleHub::Error(
-            EngineLog(),
-            "Settings: %s is cut short or damaged at the %s; the settings from there on keep their defaults",
-            kSettingsFileName, result.stop.c_str());
+    constexpr const char* kRestKeepDefaults = "the settings from there on keep their defaults";
+    if (result.state == SettingsFileState::Damaged) {
+        KeepDamagedFileAside("is damaged at the " + result.stop, kRestKeepDefaults);
+    } else if (!result.stop.empty()) {
+        ConsoleHub::Error(EngineLog(), "Settings: %s is cut short at the %s; %s", kSettingsFileName,
+                          result.stop.c_str(), kRestKeepDefaults);
     }
     ApplySettings(record);
 }

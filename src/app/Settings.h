@@ -20,7 +20,9 @@ void SaveSettings();
 // or of another version changes nothing either and is renamed aside ("....damaged", then
 // "....damaged2" and so on), so that the next save does not write over it. In a file with a good
 // header each value out of range is replaced alone, and a file cut short keeps every field read
-// whole before the cut; each replacement and the cut are logged as errors.
+// whole before the cut; each replacement and the cut are logged as errors. A file whose reading
+// stops before its end (a count or a length that breaks the layout, a field cut in two) keeps the
+// fields read whole too, and is renamed aside as well, so that what follows the break survives.
 void LoadSettings();
 // LoadSettings when the file exists.
 void LoadSettingsIfPresent();

@@ -24,9 +24,13 @@ constexpr int32_t kPilots = 2;
 class FieldReader {
 public:
     FieldReader(const uint8_t* bytes, size_t size, SettingsParseResult& result)
-        : cursor_(bytes, size), result_(result) {}
+        : cursor_(bytes, size), end_(bytes + size), kept_(bytes), result_(result) {}
 
     bool Ok() const { return cursor_.Ok(); }
+    // True when the reading stopped short of the file's end: bytes were left that no field kept
+    // took (a field cut in two, a count or length that breaks the layout, part of an entry), so
+    // the next save would lose them.
+    bool LeftBytesBehind() const { return !cursor_.Ok() && kept_ != end_; }
 
     void Int(const char* what, int32_t& field) {
         int32_t v = cursor_.I32();
@@ -87,19 +91,28 @@ public:
     // The high-score count: one outside 0 to 20 breaks the layout and ends the reading.
     int32_t HighScoreCount() {
         int32_t n = cursor_.I32();
-        if (!Read("high-score count")) return -1;
-        if (n < 0 || n > kMaxHighScores) {
-            cursor_.Fail("it is out of range");
-            Read("high-score count");
-            return -1;
-        }
-        return n;
+        if (cursor_.Ok() && (n < 0 || n > kMaxHighScores)) cursor_.Fail("it is out of range");
+        return Read("high-score count") ? n : -1;
+    }
+    // One high-score entry, kept only whole; false when the reading stopped inside it.
+    bool HighScore(HighScoreEntry& entry) {
+        inEntry_ = true;
+        Text("high-score name", entry.name);
+        Text("high-score chopper", entry.chopper);
+        Int("high-score level", entry.level);
+        Text("high-score time", entry.time);
+        Int("high-score points", entry.score);
+        inEntry_ = false;
+        return Read("high-score entry");
     }
 
 private:
     // True when the last read was whole; else the first failed one is noted as the stop.
     bool Read(const char* what) {
-        if (cursor_.Ok()) return true;
+        if (cursor_.Ok()) {
+            if (!inEntry_) kept_ = cursor_.Here();
+            return true;
+        }
         if (result_.stop.empty()) result_.stop = std::string(what) + " (" + cursor_.Reason() + ")";
         return false;
     }
@@ -113,6 +126,9 @@ private:
     }
 
     ByteCursor cursor_;
+    const uint8_t* end_;
+    const uint8_t* kept_;  // where the bytes of the fields kept so far end
+    bool inEntry_ = false;
     SettingsParseResult& result_;
 };
 
@@ -161,14 +177,10 @@ SettingsParseResult ParseSettings(const uint8_t* bytes, size_t size, SettingsRec
     if (n >= 0) {
         // The entries read whole are kept, also when the file ends inside a later one.
         std::vector<HighScoreEntry> table;
-        for (int32_t i = 0; i < n && in.Ok(); ++i) {
+        for (int32_t i = 0; i < n; ++i) {
             HighScoreEntry entry;
-            in.Text("high-score name", entry.name);
-            in.Text("high-score chopper", entry.chopper);
-            in.Int("high-score level", entry.level);
-            in.Text("high-score time", entry.time);
-            in.Int("high-score points", entry.score);
-            if (in.Ok()) table.push_back(entry);
+            if (!in.HighScore(entry)) break;
+            table.push_back(entry);
         }
         r.highScores = table;
     }
@@ -176,8 +188,12 @@ SettingsParseResult ParseSettings(const uint8_t* bytes, size_t size, SettingsRec
     in.Text("stored text 1", r.storedText1);
     in.Text("stored text 2", r.storedText2);
 
-    result.state = result.replaced.empty() && result.stop.empty() ? SettingsFileState::Valid
-                                                                  : SettingsFileState::Repaired;
+    if (in.LeftBytesBehind()) {
+        result.state = SettingsFileState::Damaged;
+    } else {
+        result.state = result.replaced.empty() && result.stop.empty() ? SettingsFileState::Valid
+                                                                      : SettingsFileState::Repaired;
+    }
     return result;
 }
 

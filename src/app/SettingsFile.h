@@ -50,8 +50,13 @@ struct SettingsRecord {
 
 enum class SettingsFileState {
     BadHeader,  // too short, not a ZV2 file or another version: nothing was read
-    Repaired,   // values were brought into range, or the reading stopped early (see the result)
-    Valid,      // every field read and in range
+    // The reading stopped with bytes of the file left that no kept field took: a field cut in two,
+    // a high-score count or a string length that breaks the layout, part of an entry. The fields
+    // read whole before the stop are in the result; the next save would lose the rest.
+    Damaged,
+    // Values were brought into range, or the file ends where a field begins (see the result).
+    Repaired,
+    Valid,  // every field read and in range
 };
 
 struct SettingsParseResult {
@@ -67,7 +72,8 @@ struct SettingsParseResult {
 // of range is brought into range (a number clamped, an invalid key code unbound, an overlong or
 // unreadable value left at out's) and noted. Where the file ends early or its layout breaks, the
 // reading stops: the fields from there on keep out's values, except the high-score table, which
-// keeps the entries read whole once its count was read.
+// keeps the entries read whole once its count was read. A file that ends between two fields
+// (outside an entry) is only cut short; any other stop makes it Damaged.
 SettingsParseResult ParseSettings(const uint8_t* bytes, size_t size, SettingsRecord& out);
 
 // Writes every field in the file's order.

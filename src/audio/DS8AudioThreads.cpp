@@ -4,13 +4,6 @@
 #include "audio/SoundInstance.h"
 #include "audio/SoundStream.h"
 
-namespace {
-
-// Mixing works in chunks of 10 ms.
-constexpr uint32_t kChunkBytes = Mixer::kBytesPerSecond / 100;
-
-}  // namespace
-
 uint32_t DS8Audio::MixerThread(Thread* self, void* context) {
     static_cast<DS8Audio*>(context)->MixLoop();
     return 0;
@@ -42,10 +35,10 @@ void DS8Audio::MixLoop() {
         void* part2 = nullptr;
         uint32_t bytes1 = 0;
         uint32_t bytes2 = 0;
-        uint32_t offset = (position + 4 * kChunkBytes) % size;
-        if (!streaming_->Lock(offset, 2 * kChunkBytes, &part1, &bytes1, &part2, &bytes2)) {
+        uint32_t offset = (position + 4 * Mixer::kChunkBytes) % size;
+        if (!streaming_->Lock(offset, Mixer::kPassBytes, &part1, &bytes1, &part2, &bytes2)) {
             if (primary_ != nullptr) primary_->Restore();
-            if (!streaming_->Lock(offset, 2 * kChunkBytes, &part1, &bytes1, &part2, &bytes2)) {
+            if (!streaming_->Lock(offset, Mixer::kPassBytes, &part1, &bytes1, &part2, &bytes2)) {
                 Thread::Sleep(0.01f);
                 continue;
             }
@@ -53,7 +46,7 @@ void DS8Audio::MixLoop() {
         mixer_->MixInto(part1, bytes1);
         if (part2 != nullptr && bytes2 > 0) mixer_->MixInto(part2, bytes2);
         streaming_->Unlock(part1, bytes1, part2, bytes2);
-        position = (position + 2 * kChunkBytes) % size;
+        position = (position + Mixer::kPassBytes) % size;
         Thread::Sleep(0.01f);
     }
 }

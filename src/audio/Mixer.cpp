@@ -91,6 +91,14 @@ double StepOf(const MixerVoice& voice, bool* oneToOne) {
     return rate / Mixer::kSampleRate;
 }
 
+// The lowest accepted rate moves a voice on by exactly one frame a whole pass, in the step's own
+// arithmetic; one below it, by none.
+constexpr int64_t PassAdvanceAt(uint32_t rate) {
+    return static_cast<int64_t>(Mixer::kPassFrames * (static_cast<double>(rate) / Mixer::kSampleRate));
+}
+static_assert(PassAdvanceAt(Mixer::kLowestSampleRate) == 1);
+static_assert(PassAdvanceAt(Mixer::kLowestSampleRate - 1) == 0);
+
 // Adds the voice to the accumulator; false when a finite play ended.
 template <typename S>
 bool MixVoice(MixerVoice& voice, int32_t* acc, uint32_t n) {

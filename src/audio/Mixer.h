@@ -59,6 +59,14 @@ class Mixer {
 public:
     static constexpr uint32_t kSampleRate = 44100;
     static constexpr uint32_t kBytesPerSecond = 176400;
+    // The mixer thread mixes a pass of 20 ms at a time: two chunks of 10 ms.
+    static constexpr uint32_t kChunkBytes = kBytesPerSecond / 100;
+    static constexpr uint32_t kPassBytes = 2 * kChunkBytes;
+    static constexpr uint32_t kPassFrames = kPassBytes / 4;
+    // A voice that is not played one to one moves on by trunc(pass frames x rate / 44100) of its
+    // frames a pass. Below this rate that is 0 and the play never advances or ends, so sound
+    // files at lower rates are refused.
+    static constexpr uint32_t kLowestSampleRate = (kSampleRate + kPassFrames - 1) / kPassFrames;
 
     Mixer();
 

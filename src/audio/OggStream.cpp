@@ -5,6 +5,7 @@
 #define OV_EXCLUDE_STATIC_CALLBACKS
 #include <vorbis/vorbisfile.h>
 
+#include "audio/Mixer.h"
 #include "core/Log.h"
 #include "core/Stream.h"
 
@@ -54,7 +55,13 @@ bool OggStream::Open(const SharedName& fileName) {
     std::memset(&decoder_->file, 0, sizeof decoder_->file);
     // The stream closes the file itself: the decoder gets no close callback.
     ov_callbacks callbacks{&ReadCallback, &SeekCallback, nullptr, &TellCallback};
-    if (!file_->IsOpen() || ov_open_callbacks(file_, &decoder_->file, nullptr, 0, callbacks) < 0) {
+    bool opened = file_->IsOpen() && ov_open_callbacks(file_, &decoder_->file, nullptr, 0, callbacks) >= 0;
+    // The mixer steps through a sound by its sample rate: too low a rate and a play never ends.
+    if (opened && ov_info(&decoder_->file, -1)->rate < static_cast<long>(Mixer::kLowestSampleRate)) {
+        ov_clear(&decoder_->file);
+        opened = false;
+    }
+    if (!opened) {
         delete decoder_;
         decoder_ = nullptr;
         ConsoleHub::Printf(EngineLog(), "OGGLOADER: %s is not a valid OGG file", fileName.CStr());

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "audio/Mixer.h"
 #include "core/Log.h"
 #include "core/Stream.h"
 
@@ -39,8 +40,10 @@ bool WavStream::Open(const SharedName& fileName) {
     format_.avgBytesPerSec = static_cast<uint32_t>(file.ReadInt());
     format_.blockAlign = static_cast<uint16_t>(file.ReadShort());
     format_.bitsPerSample = static_cast<uint16_t>(file.ReadShort());
-    // The mixer steps through a sound by its sample rate: at 0 a play would never end.
-    if (format_.samplesPerSec == 0 && !file.Failed()) return Refuse("%s has an invalid header", fileName);
+    // The mixer steps through a sound by its sample rate: too low a rate and a play never ends.
+    if (format_.samplesPerSec < Mixer::kLowestSampleRate && !file.Failed()) {
+        return Refuse("%s has an invalid header", fileName);
+    }
     if (!ReadTag(file, "data")) return Refuse("%s has no data", fileName);
     uint32_t declared = static_cast<uint32_t>(file.ReadInt());
     if (file.Failed()) return Refuse("%s has no data", fileName);

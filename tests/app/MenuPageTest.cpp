@@ -133,59 +133,62 @@ TEST_F(MenuPageTest, AClickOnAnUnselectedItemSelectsAndActivatesIt) {
 }
 
 TEST_F(MenuPageTest, AReleaseActivatesTheItemThePressBeganOnHereMovedOrNot) {
-    // One frame of a gesture: where the cursor is (moved there this frame or resting), and what
-    // button 0 does.
+    // One frame of a gesture: where the cursor is (moved there this frame or resting), what button
+    // 0 does, and whether another screen is current instead of the options menu (the page's input
+    // step does not run then). Coming back to the page lets its items arrive again, button held
+    // or not.
     struct Step {
         int x, y;
         bool move, press, release;
+        bool away = false;
     };
     struct Case {
         const char* gesture;
-        bool pressedBeforeThePage;  // held down since before the options menu became current
         std::vector<Step> steps;
         bool activates;
     };
     // Item 1 (Audio) lies at (70, 243), item 2 (Controls) at (80, 283); (300, 500) is no item.
+    const Step pressedAway{0, 0, false, true, false, true};
     const Case cases[] = {
         {"still click",
-         false,
          {{82, 285, true, false, false}, {82, 285, false, true, false}, {82, 285, false, false, true}},
          true},
         {"press and release in one still frame",
-         false,
          {{82, 285, true, false, false}, {82, 285, false, true, true}},
          true},
-        {"moved within the item", false, {{82, 285, true, true, false}, {90, 288, true, false, true}}, true},
+        {"moved within the item", {{82, 285, true, true, false}, {90, 288, true, false, true}}, true},
+        // Held on the screen before (an Audio "<<" held through its fade, a trigger held through Esc).
         {"pressed elsewhere, released with a move",
-         true,
-         {{82, 285, true, false, false}, {84, 286, true, false, true}},
+         {pressedAway, {82, 285, true, false, false}, {84, 286, true, false, true}},
          false},
         {"pressed elsewhere, released still",
-         true,
-         {{82, 285, true, false, false}, {82, 285, false, false, true}},
+         {pressedAway, {82, 285, true, false, false}, {82, 285, false, false, true}},
          false},
-        {"pressed on another item",
-         false,
-         {{72, 245, true, true, false}, {82, 285, true, false, true}},
+        // The page saw a press begin on the item, then another screen took over (Enter in the same
+        // frame, say) and had the release and a new press: the release back here ends that one.
+        {"pressed on another screen between frames of the page",
+         {{82, 285, true, true, false},
+          {0, 0, false, false, true, true},
+          pressedAway,
+          {82, 285, true, false, false},
+          {82, 285, false, false, true}},
          false},
-        {"pressed beside the items",
-         false,
-         {{300, 500, true, true, false}, {82, 285, true, false, true}},
-         false},
+        {"pressed on another item", {{72, 245, true, true, false}, {82, 285, true, false, true}}, false},
+        {"pressed beside the items", {{300, 500, true, true, false}, {82, 285, true, false, true}}, false},
     };
     OptionsMenu* options = GetOptionsMenu();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.gesture);
-        if (c.pressedBeforeThePage) {
-            // Held on the screen before (an Audio "<<" held through its fade, a trigger held
-            // through Esc).
-            Engine().SwitchMLP(&floor, false);
-            zvtest::InjectButton(kSdlLeft, true);
-            Frame();
-        }
-        Show(options);
-        ASSERT_NEAR(options->Items()[2].slide, 0.0f, 1.0f);
+        bool onPage = false;
         for (const Step& step : c.steps) {
+            if (step.away) {
+                Engine().SwitchMLP(&floor, false);
+                onPage = false;
+            } else if (!onPage) {
+                Show(options);
+                ASSERT_NEAR(options->Items()[2].slide, 0.0f, 1.0f);
+                onPage = true;
+            }
             input.cursor[0] = step.x;
             input.cursor[1] = step.y;
             if (step.move) zvtest::InjectMotion(1, 1);

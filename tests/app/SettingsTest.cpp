@@ -1,7 +1,8 @@
 // The settings file and the option objects: the file's layout written field by field, reading it
 // back, files with a bad header (kept aside), values out of range (replaced alone), files cut
-// short (what was read whole is kept), writes that fail or are cut short, and what each option
-// and the menu and game modes apply to the devices and the sound groups.
+// short (what was read whole is kept) or damaged after the header (kept aside too), writes that
+// fail or are cut short, and what each option and the menu and game modes apply to the devices
+// and the sound groups.
 #include "app/Settings.h"
 
 #include <sys/resource.h>
@@ -10,6 +11,7 @@
 #include <csignal>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -211,6 +213,14 @@ protected:
     }
     std::string FilePath() const { return dir_ / "Textures/crete07.ZVT"; }
     std::string FileNow() const { return zvtest::ReadFile(FilePath()); }
+    // How many files the settings folder holds besides the settings file.
+    int FilesBesideTheSettings() const {
+        int n = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(dir_ / "Textures")) {
+            n += entry.path().filename() != "crete07.ZVT" ? 1 : 0;
+        }
+        return n;
+    }
 
     zvtest::TempDir dir_;
     CallLog log_;
@@ -223,7 +233,7 @@ TEST_F(SettingsTest, WritesEveryFieldInItsPlaceAndReadsItBackByteForByte) {
     const std::string written = FileNow();
     EXPECT_EQ(written, BuildFile(Fields{}));
     // Nothing is left beside the file.
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_ / "Textures"), {}), 1);
+    EXPECT_EQ(FilesBesideTheSettings(), 0);
 
     ApplySettings(SettingsRecord());
     LoadSettings();
@@ -234,6 +244,7 @@ TEST_F(SettingsTest, WritesEveryFieldInItsPlaceAndReadsItBackByteForByte) {
 
     SaveSettings();
     EXPECT_EQ(FileNow(), written);
+    EXPECT_EQ(FilesBesideTheSettings(), 0);
 }
 
 TEST_F(SettingsTest, AnEmptyTableAndDuplicateKeysReadBackAsStored) {
@@ -393,82 +404,100 @@ TEST_F(SettingsTest, AValueOutOfRangeIsReplacedAloneAndTheLogNamesIt) {
         c.repaired(expected);
         SaveSettings();
         EXPECT_EQ(FileNow(), BuildFile(expected));
+        EXPECT_EQ(FilesBesideTheSettings(), 0);
     }
 }
 
-TEST_F(SettingsTest, AFileCutShortKeepsEveryFieldReadWholeBeforeTheCut) {
+TEST_F(SettingsTest, AFileCutShortKeepsWhatWasReadWholeAndADamagedOneIsKeptAside) {
     const std::string valid = BuildFile(Fields{});
     const size_t keyCodesAt = valid.find("800*600@32") + 10 + 10 * 4;
+    const size_t countAt = valid.find("Ann") - 4 - 4;
+    const size_t secondEntryAt = valid.find("Apache") - 4 - 4;
     const size_t bestScoreAt = valid.size() - 4 - (4 + 5) - 4;
+    using Damage = std::function<void(std::string&)>;
+    auto cut = [](size_t at) -> Damage { return [at](std::string& b) { b.resize(at); }; };
+    auto put = [](size_t at, int32_t v) -> Damage { return [at, v](std::string& b) { std::memcpy(&b[at], &v, 4); }; };
+
+    // What of the file's values stays, over the defaults.
+    auto upToKey1 = [](Fields& f) {
+        const Fields file;
+        f.mode = file.mode;
+        std::copy(std::begin(file.stored), std::end(file.stored), std::begin(f.stored));
+        f.viewDistance = file.viewDistance;
+        f.brightness = file.brightness;
+        f.sampleRate = file.sampleRate;
+        f.voiceCount = file.voiceCount;
+        f.effects = file.effects;
+        f.music = file.music;
+        f.keys[0] = file.keys[0];
+    };
+    auto upToBest = [](Fields& f) {
+        f = Fields{};
+        f.best = 0;
+        f.text1 = "";
+    };
+    auto firstEntry = [&](Fields& f) {
+        upToBest(f);
+        f.scores.resize(1);
+        f.scoreCount = 1;
+    };
+    auto noTable = [&](Fields& f) {
+        upToBest(f);
+        f.scores.clear();
+        f.scoreCount = 0;
+    };
+    auto upToTexts = [](Fields& f) {
+        f = Fields{};
+        f.text1 = "";
+    };
+    constexpr const char* kEnds = " (the file ends inside a record)";
+    constexpr const char* kLengthPastEnd = " (a string length runs past the end of the file)";
     struct Case {
-        const char* stop;  // the field the log names
-        std::function<void(Fields&)> change;
-        size_t cutAt;  // 0: whole file
-        std::function<void(Fields&)> kept;  // what of the file's values stays, over the defaults
+        std::string stop;  // the field the log names
+        Damage damage;
+        bool keptAside;  // bytes follow the break that the next save would lose
+        std::function<void(Fields&)> kept;
     };
     const Case cases[] = {
-        {"key code 2", [](Fields&) {}, keyCodesAt + 6,
-         [](Fields& f) {
-             const Fields file;
-             f.mode = file.mode;
-             std::copy(std::begin(file.stored), std::end(file.stored), std::begin(f.stored));
-             f.viewDistance = file.viewDistance;
-             f.brightness = file.brightness;
-             f.sampleRate = file.sampleRate;
-             f.voiceCount = file.voiceCount;
-             f.effects = file.effects;
-             f.music = file.music;
-             f.keys[0] = file.keys[0];
-         }},
-        {"high-score chopper", [](Fields&) {}, valid.find("Apache") + 3,
-         [](Fields& f) {
-             f = Fields{};
-             f.scores.resize(1);
-             f.scoreCount = 1;
-             f.best = 0;
-             f.text1 = "";
-         }},
-        {"best score", [](Fields&) {}, bestScoreAt + 2,
-         [](Fields& f) {
-             f = Fields{};
-             f.best = 0;
-             f.text1 = "";
-         }},
-        // A count the game never writes breaks the layout: the table and what follows keep theirs.
-        {"high-score count (it is out of range)", [](Fields& f) { f.scoreCount = 21; }, 0,
-         [](Fields& f) {
-             f = Fields{};
-             f.scoreCount = 0;
-             f.scores.clear();
-             f.best = 0;
-             f.text1 = "";
-         }},
-        {"high-score count (it is out of range)", [](Fields& f) { f.scoreCount = -1; }, 0,
-         [](Fields& f) {
-             f = Fields{};
-             f.scoreCount = 0;
-             f.scores.clear();
-             f.best = 0;
-             f.text1 = "";
-         }},
+        // Cut where a field begins, as a shorter writer would have ended: nothing of the file is lost.
+        {std::string("key code 2") + kEnds, cut(keyCodesAt + 4), false, upToKey1},
+        {std::string("high-score name") + kEnds, cut(secondEntryAt), false, firstEntry},
+        {std::string("best score") + kEnds, cut(bestScoreAt), false, upToBest},
+        // Damaged: each is kept under the next free name.
+        {std::string("key code 2") + kEnds, cut(keyCodesAt + 6), true, upToKey1},
+        {std::string("high-score chopper") + kLengthPastEnd, cut(valid.find("Apache") + 3), true, firstEntry},
+        {std::string("high-score level") + kEnds, cut(valid.find("Apache") + 6), true, firstEntry},
+        {"high-score count (it is out of range)", put(countAt, 21), true, noTable},
+        {"high-score count (it is out of range)", put(countAt, -1), true, noTable},
+        {std::string("stored text 1") + kLengthPastEnd, put(bestScoreAt + 4, 1000), true, upToTexts},
+        {std::string("best score") + kEnds, cut(bestScoreAt + 2), true, upToBest},
     };
+    int asides = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.stop);
-        Fields f;
-        c.change(f);
-        std::string bytes = BuildFile(f);
-        if (c.cutAt != 0) bytes.resize(c.cutAt);
+        std::string bytes = valid;
+        c.damage(bytes);
         zvtest::WriteFile(FilePath(), bytes);
         ApplySettings(SettingsRecord());
 
         zvtest::LogCapture capture(3);
         LoadSettings();
-        EXPECT_EQ(capture.CountContaining(std::string("is cut short or damaged at the ") + c.stop), 1);
         EXPECT_EQ(capture.CountContaining("Settings:"), 1);
         Fields expected = GameDefaults();
         c.kept(expected);
+        if (!c.keptAside) {
+            EXPECT_EQ(capture.CountContaining("is cut short at the " + c.stop), 1);
+            SaveSettings();
+            EXPECT_EQ(FileNow(), BuildFile(expected));
+            EXPECT_EQ(FilesBesideTheSettings(), asides);
+            continue;
+        }
+        const std::string keptAs = "crete07.ZVT.damaged" + (++asides == 1 ? "" : std::to_string(asides));
+        EXPECT_EQ(capture.CountContaining("is damaged at the " + c.stop + "; it is kept as Textures\\" + keptAs), 1);
         SaveSettings();
         EXPECT_EQ(FileNow(), BuildFile(expected));
+        EXPECT_EQ(zvtest::ReadFile(dir_ / ("Textures/" + keptAs)), bytes);
+        EXPECT_EQ(FilesBesideTheSettings(), asides);
     }
 }
 

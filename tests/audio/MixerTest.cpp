@@ -1,12 +1,18 @@
 // The software mixer on its own: gains from volume and pan, resampling by whole frames, the end
-// of finite plays, the voice limit, clipping and the safe handling of odd buffers.
+// of finite plays (and the lowest sample rate the readers accept, so that every play ends), the
+// voice limit, clipping and the safe handling of odd buffers.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "AudioFixtures.h"
+#include "LogCapture.h"
+#include "TestSupport.h"
 #include "audio/Mixer.h"
 #include "audio/SoundStream.h"
 
@@ -128,6 +134,73 @@ TEST(MixerTest, AFinitePlayEndsAfterItsLoops) {
     for (int i = 0; i < 12; ++i) EXPECT_EQ(out[i * 2], expected[i]) << i;
     EXPECT_FALSE(voice.playing.load());
     EXPECT_EQ(voice.position.load(), 0);
+}
+
+TEST(MixerTest, EveryPlayTheReadersAcceptEndsAndRatesTooLowForThatAreRefused) {
+    const uint32_t lowest = Mixer::kLowestSampleRate;
+    // One below the lowest rate, a whole pass of the mixer thread moves a voice on by no frame.
+    {
+        auto stuck = Buffer16(Ramp(4), lowest - 1);
+        Mixer mixer;
+        MixerVoice voice;
+        Start(mixer, voice, stuck.get(), 1.0f, 0.0f);
+        Mix(mixer, Mixer::kPassFrames);
+        EXPECT_EQ(voice.position.load(), 0);
+        EXPECT_TRUE(voice.playing.load());
+    }
+
+    constexpr const char* kWavRefusal = "%s has an invalid header";
+    constexpr const char* kOggRefusal = "OGGLOADER: %s is not a valid OGG file";
+    struct Case {
+        const char* file;
+        uint32_t rate;
+        const char* refusal;  // the line logged, or null when the file is read
+    };
+    const Case cases[] = {
+        {"below.wav", lowest - 1, kWavRefusal}, {"one.wav", 1, kWavRefusal},
+        {"lowest.wav", lowest, nullptr},        {"above.wav", lowest + 1, nullptr},
+        {"below.ogg", lowest - 1, kOggRefusal}, {"lowest.ogg", lowest, nullptr},
+    };
+    zvtest::TempDir dir;
+    WavLoader wavLoader;
+    OggLoader oggLoader;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string path = dir / c.file;
+        const bool ogg = std::strstr(c.file, ".ogg") != nullptr;
+        const int frames = 10;
+        ASSERT_TRUE(ogg ? WriteOgg(SharedName(path.c_str()), std::vector<float>(frames, 0.25f), 1,
+                                   static_cast<int>(c.rate), 0.3f)
+                        : WriteWav16(SharedName(path.c_str()), std::vector<int16_t>(frames, 1000), 1,
+                                     static_cast<int>(c.rate)));
+        zvtest::LogCapture log(0);
+        std::unique_ptr<SoundStream> stream(ogg ? oggLoader.Load(SharedName(path.c_str()))
+                                                : wavLoader.Load(SharedName(path.c_str())));
+        if (c.refusal != nullptr) {
+            EXPECT_EQ(stream, nullptr);
+            char line[512];
+            std::snprintf(line, sizeof line, c.refusal, path.c_str());
+            EXPECT_EQ(log.Lines(), std::vector<std::string>{line});
+            continue;
+        }
+        ASSERT_NE(stream, nullptr);
+        std::unique_ptr<SampleBuffer> buffer(DecodeWholeStream(*stream));
+        ASSERT_EQ(buffer->frames, static_cast<uint32_t>(frames));
+        // The play lasts frames / rate seconds: it ends in the pass that holds the first output
+        // frame after that.
+        const uint64_t outputFrames = uint64_t{frames} * Mixer::kSampleRate / c.rate;
+        const int endPass = static_cast<int>(outputFrames / Mixer::kPassFrames) + 1;
+        Mixer mixer;
+        MixerVoice voice;
+        Start(mixer, voice, buffer.get(), 1.0f, 0.0f);
+        int passes = 0;
+        while (voice.playing.load() && passes < 2 * frames) {
+            Mix(mixer, Mixer::kPassFrames);
+            ++passes;
+        }
+        EXPECT_FALSE(voice.playing.load());
+        EXPECT_EQ(passes, endPass);
+    }
 }
 
 TEST(MixerTest, VoicesBeyondTheLimitAdvanceSilentlyAndFinishOnTime) {
