@@ -42,13 +42,17 @@ float ShadowCover(float u, float v) {
     return std::max(solid * 0.75f, disc * 0.22f);
 }
 
+// The decal shader multiplies the ground by the texture's colour: white leaves the ground as it is,
+// so the colour is 1 - cover (the silhouette dark, soft at its rim, white around it). The alpha
+// holds the cover itself.
 ArgbImage PaintShadow(uint32_t size) {
     ArgbImage image(size, size);
     for (uint32_t y = 0; y < size; ++y) {
         for (uint32_t x = 0; x < size; ++x) {
             const float u = (static_cast<float>(x) + 0.5f) / static_cast<float>(size);
             const float v = (static_cast<float>(y) + 0.5f) / static_cast<float>(size);
-            image.At(x, y) = Argb(ShadowCover(u, v), 0.0f);
+            const float cover = ShadowCover(u, v);
+            image.At(x, y) = Argb(cover, 1.0f - cover);
         }
     }
     return image;
