@@ -2,7 +2,10 @@
 // with the data set's shader files:
 // - the ground shadow: the generated "HeliShadow.ZVT" laid as the chopper lays it (a 40 x 40
 //   quad, texture coordinates 0 to 1) through the decal renderer and "zvDecal_Mod.ZVS": the ground
-//   stays as it is in the quad's corners and is darkened under the silhouette in its middle.
+//   stays as it is in the quad's corners and is darkened under the silhouette in its middle;
+// - the muzzle flame: a mesh part drawn with the flame shader the demo bodies name, added to the
+//   picture in the texture's colour times the vertex colour, faded by the body's "AlphaFader"
+//   (0 while the gun is silent, 1 while it fires).
 // Expected colours are worked out from the ground colour and the blend rule. Skipped when no
 // display can be opened.
 #include <gtest/gtest.h>
@@ -16,6 +19,7 @@
 
 #include "PixelTestWindow.h"
 #include "TestSupport.h"
+#include "render/MeshFixtures.h"
 #include "core/ResourceFactory.h"
 #include "core/messages/GameMessages.h"
 #include "game/effects/zvDecalRenderer.h"
@@ -23,10 +27,16 @@
 #include "platform/window/Windowing.h"
 #include "render/Camera.h"
 #include "render/D3D9Video.h"
+#include "render/Mesh.h"
+#include "render/MeshObject.h"
 #include "render/Shader.h"
 #include "render/Texture.h"
 #include "render/ZvtTextureLoader.h"
 #include "zvgen/DemoChopperTextures.h"
+#include "zvgen/DemoMeshes.h"
+#include "zvgen/MeshBuilder.h"
+#include "zvgen/ZvmWriter.h"
+#include "zvgen/ZvtWriter.h"
 
 namespace {
 
@@ -62,6 +72,7 @@ protected:
         frame_.SetMatrix(frame_.Add("Proj", kParamMatrix, false), &projection_);
     }
     void TearDown() override {
+        SetMeshVideo(nullptr);
         video_.reset();
         TextureFactory().ClearFolders();
     }
@@ -145,6 +156,39 @@ TEST_F(ChopperDemoPictureTest, ShadowLeavesTheGroundAroundTheSilhouetteAndDarken
     const Rgb disc = At(shaded, onQuad(0.5f, 0.92f));
     EXPECT_LT(disc.r, plain.r - 10);
     EXPECT_GT(disc.r, middle.r + 10);
+}
+
+TEST_F(ChopperDemoPictureTest, FlameAddsItsColourFadedByTheBodysAlphaFader) {
+    // A flame part in the demo bodies' flame material, with an opaque white texture: what it adds
+    // is its vertex colour times the fader.
+    constexpr uint32_t kFlame[3] = {200, 120, 40};
+    std::filesystem::create_directories("Textures");
+    ASSERT_TRUE(WriteZvtImage("Textures\\Flame.ZVT", ArgbImage(8, 8, 0xFFFFFFFFu), 0));
+    MeshBuilder builder;
+    builder.AddMaterial(kDemoMeshFlameShader, "Flame.ZVT");
+    const int32_t flame = builder.BeginGroup("flame");
+    builder.SetColour(Argb(kFlame[0], kFlame[1], kFlame[2]));
+    builder.Box(Place({0.0f, 0.0f, 0.0f}), {2.0f, 2.0f, 2.0f});
+    builder.AddNode("vulcan_flame", flame, {0.0f, 0.0f, 20.0f});
+    meshtest::UseModelsFolder();
+    std::filesystem::create_directories("Models");
+    ASSERT_TRUE(WriteZvm("Models\\Flame.ZVM", builder.Finish("flame")));
+    SetMeshVideo(video_.get());
+    MeshObject body{SharedName("Flame.ZVM")};
+    body.SetParent(&frame_);
+    const int32_t fader = body.Add("AlphaFader", kParamInline, false);
+
+    const Vec3 front{0.0f, 0.0f, 18.0f};  // the middle of the side facing the camera
+    const Rgb plain = At(Frame([](const RenderInfo&) {}), front);
+    const Matrix4 world = Matrix4::Identity();
+    for (const float f : {0.0f, 0.5f, 1.0f}) {
+        SCOPED_TRACE(testing::Message() << "fader " << f);
+        body.SetFloat(fader, f);
+        const Rgb centre = At(Frame([&](const RenderInfo& info) { body.Render(&world, info.layer); }), front);
+        EXPECT_NEAR(centre.r, std::min(255.0f, plain.r + kFlame[0] * f), 3);
+        EXPECT_NEAR(centre.g, std::min(255.0f, plain.g + kFlame[1] * f), 3);
+        EXPECT_NEAR(centre.b, std::min(255.0f, plain.b + kFlame[2] * f), 3);
+    }
 }
 
 }  // namespace
