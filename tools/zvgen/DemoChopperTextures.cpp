@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <system_error>
 
+#include "zvgen/DemoMeshes.h"
 #include "zvgen/ZvtWriter.h"
 
 namespace {
@@ -92,6 +93,7 @@ bool MakeDemoChopperTextures(const std::filesystem::path& outDir, std::string* e
     const std::filesystem::path textures = outDir / "Textures";
     if (!Write(textures / "HeliShadow.ZVT", PaintShadow(128), kDxt5, error)) return false;
     if (!Write(textures / "Cross.ZVT", PaintCrosshair(64), kArgb, error)) return false;
-    std::printf("zvgen: wrote the chopper's shadow and crosshair textures\n");
+    if (!Write(textures / kDemoFlameTexture, ArgbImage(8, 8, 0xFFFFFFFFu), kArgb, error)) return false;
+    std::printf("zvgen: wrote the chopper's shadow, crosshair and muzzle-flame textures\n");
     return true;
 }

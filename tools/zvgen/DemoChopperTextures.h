@@ -4,6 +4,8 @@
 //                    the ground by its colour; the alpha holds the same silhouette (DXT5)
 //   Cross.ZVT        the gun's crosshair: a thin ring with four ticks and a centre dot, white on
 //                    a clear background (A8R8G8B8, so the thin lines stay sharp)
+//   MuzzleFlame.ZVT  the guns' muzzle flames: plain opaque white, for the flame parts of the
+//                    chopper bodies, which take their colours from their vertices (A8R8G8B8)
 #pragma once
 
 #include <filesystem>

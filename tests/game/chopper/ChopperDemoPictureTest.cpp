@@ -3,9 +3,9 @@
 // - the ground shadow: the generated "HeliShadow.ZVT" laid as the chopper lays it (a 40 x 40
 //   quad, texture coordinates 0 to 1) through the decal renderer and "zvDecal_Mod.ZVS": the ground
 //   stays as it is in the quad's corners and is darkened under the silhouette in its middle;
-// - the muzzle flame: a mesh part drawn with the flame shader the demo bodies name, added to the
-//   picture in the texture's colour times the vertex colour, faded by the body's "AlphaFader"
-//   (0 while the gun is silent, 1 while it fires).
+// - the muzzle flame: a mesh part drawn with the flame shader and texture the demo bodies name,
+//   added to the picture in the texture's colour times the vertex colour, faded by the body's
+//   "AlphaFader" (0 while the gun is silent, 1 while it fires).
 // Expected colours are worked out from the ground colour and the blend rule. Skipped when no
 // display can be opened.
 #include <gtest/gtest.h>
@@ -36,7 +36,6 @@
 #include "zvgen/DemoMeshes.h"
 #include "zvgen/MeshBuilder.h"
 #include "zvgen/ZvmWriter.h"
-#include "zvgen/ZvtWriter.h"
 
 namespace {
 
@@ -55,7 +54,10 @@ protected:
     void SetUp() override {
         window_ = zvtest::PixelTestWindow::Get(kWindow);
         if (window_ == nullptr) GTEST_SKIP() << "no display: " << plat::LastWindowError();
+        // The data set's shader files; the chopper's textures as the data generator makes them.
         zvtest::UseDataShaders();
+        std::string error;
+        ASSERT_TRUE(MakeDemoChopperTextures(dir_.Path(), &error)) << error;
         TextureFactory().AddFolder("Textures");
         if (TextureFactory().FindLoader("Any.ZVT") == nullptr) TextureFactory().AddLoader(new ZvtTextureLoader);
         video_ = std::make_unique<D3D9Video>(plat::gpu::CreateGlDevice());
@@ -110,8 +112,6 @@ protected:
 };
 
 TEST_F(ChopperDemoPictureTest, ShadowLeavesTheGroundAroundTheSilhouetteAndDarkensItsMiddle) {
-    std::string error;
-    ASSERT_TRUE(MakeDemoChopperTextures(dir_.Path(), &error)) << error;
     zvDecalRenderer renderer(video_.get());
     renderer.SetParent(&frame_);
     std::unique_ptr<Texture> texture(video_->GetTexture("HeliShadow.ZVT"));
@@ -159,13 +159,11 @@ TEST_F(ChopperDemoPictureTest, ShadowLeavesTheGroundAroundTheSilhouetteAndDarken
 }
 
 TEST_F(ChopperDemoPictureTest, FlameAddsItsColourFadedByTheBodysAlphaFader) {
-    // A flame part in the demo bodies' flame material, with an opaque white texture: what it adds
-    // is its vertex colour times the fader.
+    // A flame part in the demo bodies' flame material: its texture is white and opaque wherever
+    // the part's coordinates fall on it, so what the part adds is its vertex colour times the fader.
     constexpr uint32_t kFlame[3] = {200, 120, 40};
-    std::filesystem::create_directories("Textures");
-    ASSERT_TRUE(WriteZvtImage("Textures\\Flame.ZVT", ArgbImage(8, 8, 0xFFFFFFFFu), 0));
     MeshBuilder builder;
-    builder.AddMaterial(kDemoMeshFlameShader, "Flame.ZVT");
+    builder.AddMaterial(kDemoMeshFlameShader, kDemoFlameTexture);
     const int32_t flame = builder.BeginGroup("flame");
     builder.SetColour(Argb(kFlame[0], kFlame[1], kFlame[2]));
     builder.Box(Place({0.0f, 0.0f, 0.0f}), {2.0f, 2.0f, 2.0f});
