@@ -62,16 +62,6 @@ protected:
         if (TextureFactory().FindLoader("Any.ZVT") == nullptr) TextureFactory().AddLoader(new ZvtTextureLoader);
         video_ = std::make_unique<D3D9Video>(plat::gpu::CreateGlDevice());
         ASSERT_TRUE(zvtest::InitPixelVideo(*video_, window_, kWidth, kHeight));
-
-        const int32_t viewport[4] = {0, 0, kWidth, kHeight};
-        camera_.SetViewport(viewport);
-        camera_.Update();  // at the origin, looking along +z, y up
-        identity_ = Matrix4::Identity();
-        view_ = camera_.view.Transpose();  // parameters hold transposed matrices
-        projection_ = camera_.projection.Transpose();
-        frame_.SetMatrix(frame_.Add("World", kParamMatrix, false), &identity_);
-        frame_.SetMatrix(frame_.Add("View", kParamMatrix, false), &view_);
-        frame_.SetMatrix(frame_.Add("Proj", kParamMatrix, false), &projection_);
     }
     void TearDown() override {
         SetMeshVideo(nullptr);
@@ -84,7 +74,7 @@ protected:
     std::vector<uint32_t> Frame(Draw draw) {
         video_->BeginScene();
         video_->Clear(7, ColorRGBA{kGround[0], kGround[1], kGround[2], 1.0f}, 1.0f, 0);
-        for (uint32_t layer = 0; layer < kLayers; ++layer) draw(RenderInfo{&camera_, layer, 1u << layer});
+        for (uint32_t layer = 0; layer < kLayers; ++layer) draw(RenderInfo{&scene_.camera, layer, 1u << layer});
         std::vector<uint32_t> pixels = zvtest::PresentAndCapture(*video_, kWidth, kHeight);
         if (pixels.size() != static_cast<size_t>(kWidth) * kHeight) pixels.assign(size_t(kWidth) * kHeight, 0);
         return pixels;
@@ -93,7 +83,7 @@ protected:
     Rgb At(const std::vector<uint32_t>& pixels, const Vec3& point) const {
         float fx = 0.0f;
         float fy = 0.0f;
-        camera_.ProjectPoint(fx, fy, point);
+        scene_.camera.ProjectPoint(fx, fy, point);
         const int x = static_cast<int>(fx);
         const int y = static_cast<int>(fy);
         EXPECT_TRUE(x >= 0 && x < kWidth && y >= 0 && y < kHeight) << "off the screen: " << x << ", " << y;
@@ -104,16 +94,12 @@ protected:
     zvtest::TempDir dir_;
     zvtest::PixelTestWindow* window_ = nullptr;
     std::unique_ptr<D3D9Video> video_;
-    Camera camera_;
-    Matrix4 identity_{};
-    Matrix4 view_{};
-    Matrix4 projection_{};
-    ParamBlock frame_;
+    zvtest::CameraFrame scene_{kWidth, kHeight};  // at the origin, looking along +z, y up
 };
 
 TEST_F(ChopperDemoPictureTest, ShadowLeavesTheGroundAroundTheSilhouetteAndDarkensItsMiddle) {
     zvDecalRenderer renderer(video_.get());
-    renderer.SetParent(&frame_);
+    renderer.SetParent(&scene_.block);
     std::unique_ptr<Texture> texture(video_->GetTexture("HeliShadow.ZVT"));
     std::unique_ptr<Shader> shader(renderer.CreateShaderWithParent("zvDecal_Mod.ZVS"));
     ASSERT_NE(shader, nullptr);
@@ -173,7 +159,7 @@ TEST_F(ChopperDemoPictureTest, FlameAddsItsColourFadedByTheBodysAlphaFader) {
     ASSERT_TRUE(WriteZvm("Models\\Flame.ZVM", builder.Finish("flame")));
     SetMeshVideo(video_.get());
     MeshObject body{SharedName("Flame.ZVM")};
-    body.SetParent(&frame_);
+    body.SetParent(&scene_.block);
     const int32_t fader = body.Add("AlphaFader", kParamInline, false);
 
     const Vec3 front{0.0f, 0.0f, 18.0f};  // the middle of the side facing the camera
