@@ -1,7 +1,8 @@
 // Shared pieces of the pixel tests that draw on the OpenGL device under a real display: one shown
 // popup window per test program (its client area is the whole window), the video device opened on
 // it, the frame presented and read back through CaptureScreen, and the base of the small
-// fixed-function shaders the tests draw with.
+// fixed-function shaders the tests draw with, and the camera and frame parameters of the tests that
+// draw world geometry.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -15,7 +16,9 @@
 #include "core/Window.h"
 #include "platform/window/Windowing.h"
 #include "platform/gpu/GpuTypes.h"
+#include "render/Camera.h"
 #include "render/D3D9Video.h"
+#include "render/ParamBlock.h"
 #include "render/Shader.h"
 
 namespace zvtest {
@@ -106,6 +109,31 @@ inline std::vector<uint32_t> PresentAndCapture(D3D9Video& video, int width, int 
     EXPECT_EQ(pixels.size(), static_cast<size_t>(width) * height);
     return pixels;
 }
+
+// What the tests that draw world geometry through the engine's shader files look through: a camera
+// at the origin looking along +z over the whole width × height target, and the frame's parameter
+// block holding "World" (the identity), "View" and "Proj" of that camera, transposed as matrix
+// parameters hold them. The block points at the matrices here, so the whole is never copied.
+struct CameraFrame {
+    Camera camera;
+    Matrix4 identity = Matrix4::Identity();
+    Matrix4 view{};
+    Matrix4 projection{};
+    ParamBlock block;
+
+    CameraFrame(int width, int height) {
+        const int32_t viewport[4] = {0, 0, width, height};
+        camera.SetViewport(viewport);
+        camera.Update();
+        view = camera.view.Transpose();
+        projection = camera.projection.Transpose();
+        block.SetMatrix(block.Add("World", kParamMatrix, false), &identity);
+        block.SetMatrix(block.Add("View", kParamMatrix, false), &view);
+        block.SetMatrix(block.Add("Proj", kParamMatrix, false), &projection);
+    }
+    CameraFrame(const CameraFrame&) = delete;
+    CameraFrame& operator=(const CameraFrame&) = delete;
+};
 
 // A shader of one pass and one fragment in every style and detail; the test's own ApplyFragment
 // sets the device state.

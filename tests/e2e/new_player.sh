@@ -5,7 +5,8 @@
 # mouse toward an enemy on the radar) and firing the chain gun, rockets and missiles until an
 # enemy is destroyed and the score panel's points grow; the run ended with "NEXTMISSION" twice; a
 # name typed on the high-score screen, its row in red and in the settings file with the run's
-# level and score; the exit screen; the end of the program with exit code 0.
+# level and score; the exit screen; the end of the program with exit code 0, and no file of the
+# data set reported missing in the log.
 set -euo pipefail
 source "$(dirname "$0")/lib/common.sh"
 
@@ -205,6 +206,9 @@ done
 wait_for_exit
 [ "$game_status" = 0 ] || fail "exit status $game_status"
 check_console_rtf
+# Every file the game looked for in the whole run (menus, both chopper bodies, the world, the fight,
+# the high scores) is in the data set: no "not found" line.
+if grep -a 'not found' Console.RTF; then fail "Console.RTF reports files not found"; fi
 [ "$(high_scores | head -n 1)" = "$row" ] || fail "the settings written at shutdown lost the high score"
 for shot in Shot0001.TGA Shot0002.TGA; do
   [ "$(stat -c %s "$shot" 2>/dev/null || echo 0)" -gt 18 ] || fail "PrintScreen wrote no $shot"

@@ -298,8 +298,9 @@ TEST_F(MeshRenderTest, PartsOutsideTheirChunkAreNeverDrawn) {
 
 namespace {
 
-// The generated demo data with the build's own shader descriptions: the chopper bodies draw in
-// the opaque layer, and only their muzzle flames wait for a flame shader.
+// The generated demo data with the build's own shader descriptions: the aircraft bodies draw in
+// the opaque layer, and the choppers' muzzle flames in the layer after the sky, where they are
+// added to the picture.
 class DemoDataMeshTest : public zvtest::RecordingVideoTest {
 protected:
     void SetUp() override {
@@ -320,16 +321,24 @@ protected:
     std::filesystem::path previous_;
 };
 
-TEST_F(DemoDataMeshTest, ChopperBodiesDrawInTheOpaqueLayer) {
-    for (const char* name : {"Choppers\\Hawk\\Body.ZVM", "Choppers\\Viper\\Body.ZVM", "Enemies\\Fighter.ZVM"}) {
+TEST_F(DemoDataMeshTest, BodiesDrawInTheOpaqueLayerAndFlamesAfterTheSky) {
+    constexpr uint32_t kOpaque = 1u << 1;
+    constexpr uint32_t kAdded = 1u << 3;
+    const struct {
+        const char* name;
+        uint32_t passMask;
+    } cases[] = {{"Choppers\\Hawk\\Body.ZVM", kOpaque | kAdded},
+                 {"Choppers\\Viper\\Body.ZVM", kOpaque | kAdded},
+                 {"Enemies\\Fighter.ZVM", kOpaque}};
+    for (const auto& c : cases) {
         zvtest::LogCapture log;
-        MeshObject object{SharedName(name)};
-        EXPECT_FALSE(log.Contains("not a valid mesh")) << name;
-        EXPECT_EQ(object.passMask, 1u << 1) << name;
+        MeshObject object{SharedName(c.name)};
+        EXPECT_FALSE(log.Contains("not a valid mesh")) << c.name;
+        EXPECT_EQ(object.passMask, c.passMask) << c.name;
         for (const MeshNode& node : object.nodes) {
             const MeshGroup& group = object.GetMesh()->groups[static_cast<size_t>(node.group)];
             const bool flame = node.name.StartsWith("vulcan_flame");
-            EXPECT_EQ(group.passMask, flame ? 0u : 1u << 1) << name << " " << node.name.CStr();
+            EXPECT_EQ(group.passMask, flame ? kAdded : kOpaque) << c.name << " " << node.name.CStr();
         }
     }
 }

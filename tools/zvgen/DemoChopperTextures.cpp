@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <system_error>
 
+#include "zvgen/DemoMeshes.h"
 #include "zvgen/ZvtWriter.h"
 
 namespace {
@@ -42,13 +43,17 @@ float ShadowCover(float u, float v) {
     return std::max(solid * 0.75f, disc * 0.22f);
 }
 
+// The decal shader multiplies the ground by the texture's colour: white leaves the ground as it is,
+// so the colour is 1 - cover (the silhouette dark, soft at its rim, white around it). The alpha
+// holds the cover itself.
 ArgbImage PaintShadow(uint32_t size) {
     ArgbImage image(size, size);
     for (uint32_t y = 0; y < size; ++y) {
         for (uint32_t x = 0; x < size; ++x) {
             const float u = (static_cast<float>(x) + 0.5f) / static_cast<float>(size);
             const float v = (static_cast<float>(y) + 0.5f) / static_cast<float>(size);
-            image.At(x, y) = Argb(ShadowCover(u, v), 0.0f);
+            const float cover = ShadowCover(u, v);
+            image.At(x, y) = Argb(cover, 1.0f - cover);
         }
     }
     return image;
@@ -88,6 +93,7 @@ bool MakeDemoChopperTextures(const std::filesystem::path& outDir, std::string* e
     const std::filesystem::path textures = outDir / "Textures";
     if (!Write(textures / "HeliShadow.ZVT", PaintShadow(128), kDxt5, error)) return false;
     if (!Write(textures / "Cross.ZVT", PaintCrosshair(64), kArgb, error)) return false;
-    std::printf("zvgen: wrote the chopper's shadow and crosshair textures\n");
+    if (!Write(textures / kDemoFlameTexture, ArgbImage(8, 8, 0xFFFFFFFFu), kArgb, error)) return false;
+    std::printf("zvgen: wrote the chopper's shadow, crosshair and muzzle-flame textures\n");
     return true;
 }

@@ -19,7 +19,9 @@ inline constexpr const char* kDemoMeshFlameShader = "ChopperFlame.ZVS";
 inline constexpr const char* kDemoCamoSkin = "Chopper_Camo.ZVT";
 inline constexpr const char* kDemoDesertSkin = "Chopper_Desert.ZVT";
 inline constexpr const char* kDemoConcreteSkin = "Building_Concrete.ZVT";
-inline constexpr const char* kDemoFlameTexture = "FX\\Explosion1\\Frame02.ZVT";
+// The flames' texture is plain white (their colours are the vertices'): the builder lays textures
+// by position, so every texel a flame part can fall on must show it.
+inline constexpr const char* kDemoFlameTexture = "MuzzleFlame.ZVT";
 
 // "Choppers\Hawk\Body.ZVM": a heavy gunship with one chin gun and four rockets.
 MeshFile BuildHawkBody();

@@ -74,18 +74,8 @@ protected:
         ClearExplosionTypesForTests();
         video = std::make_unique<D3D9Video>(plat::gpu::CreateGlDevice());
         ASSERT_TRUE(zvtest::InitPixelVideo(*video, window, kWidth, kHeight));
-
-        const int32_t viewport[4] = {0, 0, kWidth, kHeight};
-        camera.SetViewport(viewport);
-        camera.Update();  // at the origin, looking along +z
-        identity = Matrix4::Identity();
-        view = camera.view.Transpose();
-        projection = camera.projection.Transpose();
-        frame.SetMatrix(frame.Add("World", kParamMatrix, false), &identity);
-        frame.SetMatrix(frame.Add("View", kParamMatrix, false), &view);
-        frame.SetMatrix(frame.Add("Proj", kParamMatrix, false), &projection);
         CreateClientEffects(dispatcher, video.get());
-        TheClientEffects().explosion->Renderable().SetParent(&frame);
+        TheClientEffects().explosion->Renderable().SetParent(&scene.block);
     }
 
     void TearDown() override {
@@ -106,10 +96,10 @@ protected:
         video->Clear(7, ColorRGBA{0, 0, 0, 1}, 1.0f, 0);
         // The explosion places its sprite in layer 0; the explosion maker draws in its shader's
         // layer. Only these two draw: the sparks are not what this test looks at.
-        RenderInfo place{&camera, 0, 1u << 0};
+        RenderInfo place{&scene.camera, 0, 1u << 0};
         if (MessageReceiver* explosion = dispatcher.FindByHandle(50))
             explosion->HandleMessage(zvRender, &place, sizeof(place), 0);
-        RenderInfo draw{&camera, 3, 1u << 3};
+        RenderInfo draw{&scene.camera, 3, 1u << 3};
         TheClientEffects().explosion->HandleMessage(zvRender, &draw, sizeof(draw), 0);
         std::vector<uint32_t> pixels = zvtest::PresentAndCapture(*video);
         if (pixels.size() != static_cast<size_t>(kWidth) * kHeight) pixels.assign(kWidth * kHeight, 0);
@@ -118,18 +108,14 @@ protected:
     uint32_t At(const std::vector<uint32_t>& pixels, const Vec3& p) const {
         float fx = 0.0f;
         float fy = 0.0f;
-        camera.ProjectPoint(fx, fy, p);
+        scene.camera.ProjectPoint(fx, fy, p);
         return pixels[static_cast<int>(fy) * kWidth + static_cast<int>(fx)] & 0xFFFFFFu;
     }
 
     zvtest::TempDir dir;
     zvtest::PixelTestWindow* window = nullptr;
     std::unique_ptr<D3D9Video> video;
-    Camera camera;
-    Matrix4 identity{};
-    Matrix4 view{};
-    Matrix4 projection{};
-    ParamBlock frame;
+    zvtest::CameraFrame scene{kWidth, kHeight};  // at the origin, looking along +z
     ClientDispatcher dispatcher;
 };
 

@@ -42,16 +42,6 @@ protected:
         video = std::make_unique<D3D9Video>(plat::gpu::CreateGlDevice());
         ASSERT_TRUE(zvtest::InitPixelVideo(*video, window, kWidth, kHeight));
 
-        const int32_t viewport[4] = {0, 0, kWidth, kHeight};
-        camera.SetViewport(viewport);
-        camera.Update();  // at the origin, looking along +z
-        identity = Matrix4::Identity();
-        view = camera.view.Transpose();  // parameters hold transposed matrices
-        projection = camera.projection.Transpose();
-        frame.SetMatrix(frame.Add("World", kParamMatrix, false), &identity);
-        frame.SetMatrix(frame.Add("View", kParamMatrix, false), &view);
-        frame.SetMatrix(frame.Add("Proj", kParamMatrix, false), &projection);
-
         TextureDesc desc{kPixelA8R8G8B8, kTexture2D, 1, 1, 1, 1, 1, 0, 0, 0};
         white.reset(video->CreateTexture(desc));
         ASSERT_NE(white, nullptr);
@@ -71,7 +61,7 @@ protected:
     std::vector<uint32_t> DrawFrame(ParticleMaker& maker) {
         video->BeginScene();
         video->Clear(7, ColorRGBA{0, 0, 0, 1}, 1.0f, 0);
-        RenderInfo info{&camera, 3, 1u << 3};
+        RenderInfo info{&scene.camera, 3, 1u << 3};
         maker.HandleMessage(zvRender, &info, sizeof(info), 0);
         std::vector<uint32_t> pixels = zvtest::PresentAndCapture(*video);
         if (pixels.size() != static_cast<size_t>(kWidth) * kHeight) pixels.assign(kWidth * kHeight, 0);
@@ -82,7 +72,7 @@ protected:
     void Project(const Vec3& p, int& x, int& y) const {
         float fx = 0.0f;
         float fy = 0.0f;
-        camera.ProjectPoint(fx, fy, p);
+        scene.camera.ProjectPoint(fx, fy, p);
         x = static_cast<int>(fx);
         y = static_cast<int>(fy);
     }
@@ -90,11 +80,7 @@ protected:
     zvtest::TempDir dir;
     zvtest::PixelTestWindow* window = nullptr;
     std::unique_ptr<D3D9Video> video;
-    Camera camera;
-    Matrix4 identity{};
-    Matrix4 view{};
-    Matrix4 projection{};
-    ParamBlock frame;
+    zvtest::CameraFrame scene{kWidth, kHeight};  // at the origin, looking along +z
     std::unique_ptr<Texture> white;
 };
 
@@ -102,7 +88,7 @@ protected:
 
 TEST_F(ParticlePixelTest, AdditiveParticleLightsItsPointAndMovesWithItsVelocity) {
     zvSmokeMaker maker(video.get(), "Smoke.ZVT");
-    maker.Renderable().SetParent(&frame);
+    maker.Renderable().SetParent(&scene.block);
     Particle* puff = maker.Acquire(ParticleMaker::kAcquireGrow);
     puff->texture = white.get();
     puff->shaderIndex = 1;  // the additive shader
