@@ -297,6 +297,14 @@ TEST(ShaderCompilerTest, ACompilerProgramThatIsMissingStopsOrAnswersNonsenseGive
     ExpectCompilerStillWorks();
 }
 
+TEST(ShaderCompilerTest, TheGameUsesOnlyTheCompilerProgramBesideItself) {
+    const std::string tree = DefaultCompilerProgram().path;
+    SetDefaultCompilerPath("");
+    const std::string beside = DefaultCompilerProgram().path;
+    SetDefaultCompilerPath(tree);
+    EXPECT_EQ(beside, std::filesystem::read_symlink("/proc/self/exe").parent_path() / "rotorwatch-shadercc");
+}
+
 TEST(ShaderCompilerTest, AnswersSurviveTheTripAndDamagedOnesAreRefused) {
     CompileAnswer answer;
     answer.errors = "warning";

@@ -30,9 +30,15 @@ Compiler& TheCompiler() {
     return compiler;
 }
 
+std::string& DefaultPath() {
+    static std::string path;
+    return path;
+}
+
 }  // namespace
 
 CompilerProgram DefaultCompilerProgram() {
+    if (!DefaultPath().empty()) return {DefaultPath(), kDefaultTimeLimitMs};
     std::string beside;
     char self[PATH_MAX];
     ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
@@ -40,11 +46,12 @@ CompilerProgram DefaultCompilerProgram() {
         std::string path(self, static_cast<size_t>(length));
         beside = path.substr(0, path.rfind('/') + 1) + kProgramName;
     }
-#ifdef ZV_SHADERCC_BUILD_PATH
-    // Programs of the build tree that are not beside it (tests, benchmarks) use the tree's.
-    if (beside.empty() || access(beside.c_str(), X_OK) != 0) beside = ZV_SHADERCC_BUILD_PATH;
-#endif
     return {beside, kDefaultTimeLimitMs};
+}
+
+void SetDefaultCompilerPath(const std::string& path) {
+    DefaultPath() = path;
+    SetCompilerProgram(DefaultCompilerProgram());
 }
 
 void SetCompilerProgram(const CompilerProgram& program) {

@@ -123,9 +123,12 @@ struct CompilerProgram {
     uint32_t timeLimitMs;
 };
 
-// "rotorwatch-shadercc" beside the running program (in a build tree, the tree's own for programs
-// elsewhere in it) with a limit of 10 s.
+// "rotorwatch-shadercc" beside the running program (or the one named by SetDefaultCompilerPath)
+// with a limit of 10 s.
 CompilerProgram DefaultCompilerProgram();
+// Programs of the build tree that do not sit beside its compiler program (tests, benchmarks,
+// fuzz targets, the data generator) name it here before they compile; the game never does.
+void SetDefaultCompilerPath(const std::string& path);
 // Ends the running compiler program; the next compilation starts this one (for tests).
 void SetCompilerProgram(const CompilerProgram& program);
 
