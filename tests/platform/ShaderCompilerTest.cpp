@@ -501,5 +501,9 @@ TEST(ShaderCompilerTest, AnswersSurviveTheTripAndDamagedOnesAreRefused) {
     EXPECT_FALSE(DecodeAnswer(WithField(2, 0), &decoded));
     EXPECT_FALSE(DecodeAnswer(WithField(7, 4), &decoded));
     EXPECT_FALSE(DecodeAnswer(WithField(7, 0xFFFFFFFF), &decoded));
+    // The table hands names out as C strings: a name with a NUL in it would lose its end.
+    std::string cutName = body;
+    cutName[cutName.find("Lights") + 2] = '\0';
+    EXPECT_FALSE(DecodeAnswer(cutName, &decoded));
     EXPECT_EQ(decoded.shader, nullptr);
 }
