@@ -9,8 +9,10 @@
 # <scratch>/<Target>/ (default scratch folder: build-fuzz/fuzz-runs), so a second run goes on
 # from where the first stopped. A new corpus is seeded with the demo data files of the target's
 # kind (from $ZV_FUZZ_SEEDS, build/data or build-test/data, the first that exists).
-# Prints one line per target: runs, execs/s, coverage, crash inputs. Exits non-zero when any
-# target found a crash, a leak, a time-out or ran out of memory.
+# Prints one line per target: runs, execs/s, coverage, crash inputs (and how many of them fault
+# inside the compiler libraries, glslang, SPIRV-Tools and SPIRV-Cross, which the game survives
+# because they run in its compiler program). Exits non-zero when any target found a crash in our
+# code, a leak, a time-out or ran out of memory.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -67,7 +69,7 @@ SeedPatterns() {
     WavFuzz) echo '*.wav' ;;
     OggFuzz) echo '*.ogg' ;;
     MovieFuzz) echo '*.avi' ;;
-    ShaderFuzz) echo '*.vsh *.psh' ;;
+    ShaderFuzz | HlslCompilerFuzz) echo '*.vsh *.psh' ;;
   esac
 }
 
@@ -77,6 +79,9 @@ ExtraOptions() {
     NetFrameFuzz) echo '-max_len=140000' ;;
     MovieFuzz) echo '-max_len=3000000' ;;
     ShaderFuzz) echo '-max_len=4096' ;;
+    # glslang crashes on some damaged sources: fork mode goes on after such a crash, and the
+    # summary tells those from faults of ours.
+    HlslCompilerFuzz) echo '-max_len=4096 -fork=1 -ignore_crashes=1' ;;
   esac
 }
 
@@ -89,11 +94,14 @@ RunTarget() {
         find "$seeds" -type f -iname "$pattern" -size -4M -exec cp --backup=numbered -t "$dir/corpus" {} +
       done
     fi
-    # The shader compiler's seeds are in the repository: the demo programs and sources that
-    # crashed the compiler libraries.
-    if [ "$target" = ShaderFuzz ]; then
-      cp -t "$dir/corpus" "$root"/data/shaders/*.vsh "$root"/data/shaders/*.psh "$root"/tests/fuzz/shader-seeds/*
-    fi
+    # The shader compiler's seeds are in the repository: the demo programs, sources that crashed
+    # the compiler libraries (only where a crash ends no more than the compiler program), and
+    # requests and answers of the compiler program.
+    case $target in
+      ShaderFuzz) cp -t "$dir/corpus" "$root"/data/shaders/*.vsh "$root"/data/shaders/*.psh "$root"/tests/fuzz/shader-seeds/* ;;
+      HlslCompilerFuzz) cp -t "$dir/corpus" "$root"/data/shaders/*.vsh "$root"/data/shaders/*.psh ;;
+      CompilerWireFuzz) cp -t "$dir/corpus" "$root"/tests/fuzz/seeds/wire/* ;;
+    esac
   fi
   local status=0
   # The corpus folder is the only folder given, so new inputs go there and never into the seeds.
@@ -102,19 +110,43 @@ RunTarget() {
   echo "$status" >"$dir/status"
 }
 
+# "library" when a crash input faults inside the compiler libraries: the first frame of its report
+# that lies in our sources or in those libraries is theirs. "ours" otherwise.
+FaultOwner() {
+  local owner
+  owner=$({ "$bin/$1" "$2" 2>&1 || true; } | awk -v src="$root/src/" '
+    /^ *#[0-9]+ / {
+      if (index($0, src)) { print "ours"; exit }
+      if ($0 ~ / in (glslang|spv|spvtools|spirv_cross)::/) { print "library"; exit }
+    }')
+  echo "${owner:-ours}"
+}
+
 Summary() {
   local target=$1 dir=$scratch/$1
-  local log=$dir/log.txt status runs speed coverage crashes
+  local log=$dir/log.txt status runs speed coverage crashes=0 library=0 input
   status=$(cat "$dir/status" 2>/dev/null || echo '?')
   runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
   speed=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log" | tail -1)
+  # Fork mode prints no final statistics: its last progress line has the runs and the time.
+  [ -n "$runs" ] || runs=$(sed -n 's/^#\([0-9]*\): cov:.*/\1/p' "$log" | tail -1)
+  [ -n "$speed" ] || speed=$(awk '/^#[0-9]+: cov:/ { for (i = 1; i < NF; i++) if ($i == "time:") t = $(i + 1) + 0 }
+      END { if (t > 0) printf "%d", '"${runs:-0}"' / t }' "$log")
   coverage=$(grep -o 'cov: [0-9]* ft: [0-9]*' "$log" | tail -1 | awk '{print $2 " edges, " $4 " features"}')
-  crashes=$(find "$dir/artifacts" -type f \( -name 'crash-*' -o -name 'leak-*' -o -name 'timeout-*' -o -name 'oom-*' \) \
-      -newer "$dir/status.start" | wc -l)
+  while IFS= read -r input; do
+    crashes=$((crashes + 1))
+    if [[ $(basename "$input") == crash-* ]] && [ "$(FaultOwner "$target" "$input")" = library ]; then
+      library=$((library + 1))
+    fi
+  done < <(find "$dir/artifacts" -type f \( -name 'crash-*' -o -name 'leak-*' -o -name 'timeout-*' -o -name 'oom-*' \) \
+      -newer "$dir/status.start")
   local verdict=ok
-  if [ "$status" != 0 ] || [ "$crashes" -gt 0 ]; then verdict="FAILED (exit $status, see $dir)"; fi
-  printf '%-14s runs %-10s execs/s %-7s coverage %-28s crash inputs %-3s %s\n' \
-      "$target" "${runs:-?}" "${speed:-?}" "${coverage:-?}" "$crashes" "$verdict"
+  # A run that found only faults of the compiler libraries ends with a non-zero status too.
+  if { [ "$status" != 0 ] && [ "$library" -eq 0 ]; } || [ "$crashes" -gt "$library" ]; then
+    verdict="FAILED (exit $status, see $dir)"
+  fi
+  printf '%-16s runs %-10s execs/s %-7s coverage %-28s crash inputs %-3s (in the compiler libraries %s) %s\n' \
+      "$target" "${runs:-?}" "${speed:-?}" "${coverage:-?}" "$crashes" "$library" "$verdict"
   [ "$verdict" = ok ]
 }
 

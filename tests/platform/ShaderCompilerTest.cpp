@@ -1,14 +1,23 @@
 // The shader compiler stand-in without a device: where constants land in the constant table,
 // array elements, the names the program text hands to the device, and the failures that give
 // null: sources that crash the compiler libraries, a compiler program that hangs, cannot start
-// or answers nonsense, and damaged answers.
+// or answers nonsense, and damaged answers. The compiler program's life: it outlives the thread
+// that started it, ends with the process that started it and with everything it started, is left
+// alone by a forked child, and is started again when it was killed between two compilations.
+#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <regex>
 #include <string>
+#include <thread>
 
 #include "TestSupport.h"
 #include "platform/shadercc/CompilerWire.h"
@@ -228,6 +237,46 @@ std::string WriteScript(const zvtest::TempDir& dir, const char* name, const std:
     return path;
 }
 
+// Whether the process runs: it exists and has not ended (an ended process whose parent has not
+// reaped it yet counts as ended).
+bool Running(pid_t pid) {
+    std::string stat = zvtest::ReadFile("/proc/" + std::to_string(pid) + "/stat");
+    size_t name = stat.rfind(')');
+    if (name == std::string::npos || name + 2 >= stat.size()) return false;
+    char state = stat[name + 2];
+    return state != 'Z' && state != 'X';
+}
+
+// Waits until the process has ended; false when it still runs after a time that load cannot reach.
+bool EndsSoon(pid_t pid) {
+    for (int i = 0; i < 3000 && Running(pid); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return !Running(pid);
+}
+
+int LineCount(const std::string& path) {
+    std::string text = zvtest::ReadFile(path);
+    return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
+}
+
+// While alive, the process's standard error goes to a file.
+class StderrToFile {
+public:
+    explicit StderrToFile(const std::string& path) : saved_(dup(2)) {
+        int file = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(file, 2);
+        close(file);
+    }
+    ~StderrToFile() {
+        dup2(saved_, 2);
+        close(saved_);
+    }
+    StderrToFile(const StderrToFile&) = delete;
+    StderrToFile& operator=(const StderrToFile&) = delete;
+
+private:
+    int saved_;
+};
+
 }  // namespace
 
 // Each of these crashed the game inside glslang (a null dereference, a stack overflow). The short
@@ -247,6 +296,9 @@ TEST(ShaderCompilerTest, SourcesThatCrashTheCompilerLibrariesFailLikeAnyOtherPro
          "float4 main() : COLOR { return " + Repeat("(", 5000) + "1" + Repeat(")", 5000) + "; }"},
         {"50,000 unary minus signs", "float4 main() : COLOR { return " + Repeat("- ", 50000) + "1; }"},
     };
+    // What the compiler program prints as it crashes is kept out of the test's output.
+    zvtest::TempDir dir;
+    StderrToFile capture(dir / "stderr");
     for (const auto& [what, source] : cases) {
         ASSERT_FALSE(source.empty()) << what;
         for (const char* profile : {"vs_1_1", "ps_2_0"}) {
@@ -258,41 +310,152 @@ TEST(ShaderCompilerTest, SourcesThatCrashTheCompilerLibrariesFailLikeAnyOtherPro
     }
 }
 
-TEST(ShaderCompilerTest, ACompilerProgramThatHangsIsKilledAtItsTimeLimit) {
+TEST(ShaderCompilerTest, TheCompilerProgramOutlivesTheThreadThatStartedIt) {
+    SetCompilerProgram(DefaultCompilerProgram());
+    std::thread(ExpectCompilerStillWorks).join();
+    pid_t program = CompilerProgramId();
+    ASSERT_GT(program, 0);
+    std::thread(ExpectCompilerStillWorks).join();
+    EXPECT_EQ(CompilerProgramId(), program);
+    EXPECT_TRUE(Running(program));
+}
+
+TEST(ShaderCompilerTest, AChildMadeByForkLeavesTheParentsCompilerProgramAlone) {
+    ExpectCompilerStillWorks();
+    pid_t program = CompilerProgramId();
+    ASSERT_GT(program, 0);
+    // One child ends with exit(), which runs the static destructors; the other starts a program of
+    // its own, hands its id over and ends at once, as a game killed from outside would.
+    int ids[2];
+    ASSERT_EQ(pipe(ids), 0);
+    pid_t exits = fork();
+    if (exits == 0) std::exit(0);
+    pid_t compiles = fork();
+    if (compiles == 0) {
+        pid_t own = CompileShader(kFlatPixel, "main", "ps_2_0") ? CompilerProgramId() : -1;
+        _exit(write(ids[1], &own, sizeof own) == sizeof own ? 0 : 1);
+    }
+    close(ids[1]);
+    pid_t grandchild = -1;
+    EXPECT_EQ(read(ids[0], &grandchild, sizeof grandchild), static_cast<ssize_t>(sizeof grandchild));
+    close(ids[0]);
+    // The first child's status is not checked: a leak check at its exit may set it.
+    int status = 0;
+    EXPECT_EQ(waitpid(exits, &status, 0), exits);
+    EXPECT_EQ(waitpid(compiles, &status, 0), compiles);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ASSERT_GT(grandchild, 0);
+    EXPECT_NE(grandchild, program);
+    EXPECT_TRUE(EndsSoon(grandchild)) << "the child's compiler program outlived it";
+    ExpectCompilerStillWorks();
+    EXPECT_EQ(CompilerProgramId(), program);
+    EXPECT_TRUE(Running(program));
+}
+
+TEST(ShaderCompilerTest, AProgramKilledBetweenTwoCompilationsIsStartedAgainForTheNext) {
+    // A few rounds: the game's request may reach the program before or after it has died.
+    for (int round = 0; round < 3; ++round) {
+        ExpectCompilerStillWorks();
+        pid_t program = CompilerProgramId();
+        ASSERT_GT(program, 0);
+        ASSERT_EQ(kill(program, SIGKILL), 0);
+        std::string errors;
+        EXPECT_NE(CompileShader(kFlatPixel, "main", "ps_2_0", &errors), nullptr) << round << ": " << errors;
+        EXPECT_NE(CompilerProgramId(), program);
+    }
+}
+
+TEST(ShaderCompilerTest, TheGameUsesOnlyTheCompilerProgramBesideItself) {
+    const std::string tree = DefaultCompilerProgram().path;
+    SetDefaultCompilerPath("");
+    const std::string beside = DefaultCompilerProgram().path;
+    SetDefaultCompilerPath(tree);
+    EXPECT_EQ(beside, std::filesystem::read_symlink("/proc/self/exe").parent_path() / "rotorwatch-shadercc");
+}
+
+TEST(ShaderCompilerTest, ACompilerProgramThatHangsIsStoppedAtItsTimeLimitAndTheFileIsNotSentAgain) {
     zvtest::TempDir dir;
-    SetCompilerProgram({WriteScript(dir, "hang.sh", "exec sleep 60"), 300});
+    const std::string starts = dir / "starts";
+    SetCompilerProgram({WriteScript(dir, "hang.sh", "echo started >>" + starts + "\nexec sleep 60"), 300});
+    zvtest::WriteFile(dir / "Shaders/Flat.psh", kFlatPixel);
     auto start = std::chrono::steady_clock::now();
     std::string errors;
-    EXPECT_EQ(CompileShader(kFlatPixel, "main", "ps_2_0", &errors), nullptr);
+    std::vector<std::string> failures;
+    EXPECT_EQ(CompileShaderFromFile("Shaders\\Flat.psh", "main", "ps_2_0", &errors, &failures), nullptr);
     EXPECT_NE(errors.find("took too long"), std::string::npos) << errors;
     // Generous: the limit is 0.3 s, the sleep a minute.
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+    EXPECT_THAT(failures, ::testing::ElementsAre("ShaderCompiler: rotorwatch-shadercc (" + dir / "hang.sh" +
+                                                 ") gave no answer within 300 ms and was stopped"));
+    // The same file, entry point and profile fail at once, with no program started.
+    const int started = LineCount(starts);
+    std::string again;
+    EXPECT_EQ(CompileShaderFromFile("Shaders\\Flat.psh", "main", "ps_2_0", &again, &failures), nullptr);
+    EXPECT_EQ(again, errors);
+    EXPECT_EQ(CompilerProgramId(), -1);
+    EXPECT_EQ(LineCount(starts), started);
+    EXPECT_EQ(failures.size(), 1u);
+
+    SetCompilerProgram(DefaultCompilerProgram());
+    EXPECT_NE(CompileShaderFromFile("Shaders\\Flat.psh", "main", "ps_2_0"), nullptr);
+}
+
+TEST(ShaderCompilerTest, AHangingCompilerProgramEndsWithEverythingItStarted) {
+    zvtest::TempDir dir;
+    const std::string child = dir / "child";
+    // The child holds the socket too, so the program's end alone would not close it.
+    SetCompilerProgram({WriteScript(dir, "forks.sh", "sleep 60 & echo $! >" + child + "\nexec sleep 60"), 1000});
+    // On a loaded machine the stand-in may be stopped before it starts its child: try until it did.
+    for (int attempt = 0; attempt < 10 && zvtest::ReadFile(child).empty(); ++attempt)
+        EXPECT_EQ(CompileShader(kFlatPixel, "main", "ps_2_0"), nullptr);
+    const pid_t forked = std::atoi(zvtest::ReadFile(child).c_str());
+    ASSERT_GT(forked, 0);
+    EXPECT_TRUE(EndsSoon(forked)) << "the stand-in's child outlived the time limit";
     SetCompilerProgram(DefaultCompilerProgram());
     ExpectCompilerStillWorks();
 }
 
-TEST(ShaderCompilerTest, ACompilerProgramThatIsMissingStopsOrAnswersNonsenseGivesNull) {
+TEST(ShaderCompilerTest, ACompilerProgramThatIsMissingFailsOrAnswersNonsenseGivesNullAndIsLoggedOnce) {
     zvtest::TempDir dir;
     struct Case {
         const char* what;
         std::string program;
-        const char* reason;  // a regular expression
+        const char* reason;   // a regular expression
+        const char* failure;  // how the log line says the program failed; none when null
     };
     const Case cases[] = {
-        {"missing", dir / "no-such-program", "cannot start"},
+        {"missing", dir / "no-such-program", "cannot start", "cannot be started: No such file or directory"},
         // Gone before the request was sent, or before it was answered.
-        {"ends at once", WriteScript(dir, "quit.sh", "exit 0"), "had stopped|ended without an answer"},
-        {"a malformed answer", WriteScript(dir, "junk.sh", "printf '\\005\\000\\000\\000hello' >&3; sleep 60"),
-         "malformed"},
-        {"an answer longer than any", WriteScript(dir, "huge.sh", "printf '\\377\\377\\377\\377' >&3; sleep 60"),
-         "too large"},
+        {"ends at once", WriteScript(dir, "quit.sh", "exit 0"), "had stopped|ended without an answer", nullptr},
+        {"ends with a status", WriteScript(dir, "fails.sh", "echo 'compiler says why' >&2\nexit 3"), "had stopped",
+         "ended with exit status 3"},
+        {"ends by a signal", WriteScript(dir, "killed.sh", "kill -TERM $$"), "had stopped", "ended by signal 15"},
+        {"a malformed answer", WriteScript(dir, "junk.sh", "printf '\\005\\000\\000\\000hello' >&3\nexec sleep 60"),
+         "malformed", nullptr},
+        {"an answer longer than any", WriteScript(dir, "huge.sh", "printf '\\377\\377\\377\\377' >&3\nexec sleep 60"),
+         "too large", nullptr},
     };
-    for (const Case& c : cases) {
-        SetCompilerProgram({c.program, 5000});
-        std::string errors;
-        EXPECT_EQ(CompileShader(kFlatPixel, "main", "ps_2_0", &errors), nullptr) << c.what;
-        EXPECT_THAT(errors, ::testing::ContainsRegex(c.reason)) << c.what;
+    {
+        // The program's standard error is the game's.
+        StderrToFile capture(dir / "stderr");
+        for (const Case& c : cases) {
+            SetCompilerProgram({c.program, 5000});
+            std::vector<std::string> failures;
+            for (int time = 0; time < 2; ++time) {
+                std::string errors;
+                EXPECT_EQ(CompileShader(kFlatPixel, "main", "ps_2_0", &errors, &failures), nullptr) << c.what;
+                EXPECT_THAT(errors, ::testing::ContainsRegex(c.reason)) << c.what;
+            }
+            if (c.failure == nullptr) {
+                EXPECT_THAT(failures, ::testing::IsEmpty()) << c.what;
+            } else {
+                EXPECT_THAT(failures, ::testing::ElementsAre("ShaderCompiler: rotorwatch-shadercc (" + c.program +
+                                                             ") " + c.failure))
+                    << c.what;
+            }
+        }
     }
+    EXPECT_NE(zvtest::ReadFile(dir / "stderr").find("compiler says why"), std::string::npos);
     SetCompilerProgram(DefaultCompilerProgram());
     ExpectCompilerStillWorks();
 }
@@ -338,5 +501,9 @@ TEST(ShaderCompilerTest, AnswersSurviveTheTripAndDamagedOnesAreRefused) {
     EXPECT_FALSE(DecodeAnswer(WithField(2, 0), &decoded));
     EXPECT_FALSE(DecodeAnswer(WithField(7, 4), &decoded));
     EXPECT_FALSE(DecodeAnswer(WithField(7, 0xFFFFFFFF), &decoded));
+    // The table hands names out as C strings: a name with a NUL in it would lose its end.
+    std::string cutName = body;
+    cutName[cutName.find("Lights") + 2] = '\0';
+    EXPECT_FALSE(DecodeAnswer(cutName, &decoded));
     EXPECT_EQ(decoded.shader, nullptr);
 }

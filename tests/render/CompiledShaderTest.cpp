@@ -1,7 +1,7 @@
 // Programs compiled from HLSL files over the recording device: constants bound by name (arrays as
 // "Name[k]"), uploads to their registers, samplers bound by register, the warnings for missing
 // parameters, sharing through the caches, and the failure path (null, nothing cached, nothing
-// logged, the next technique used).
+// logged but a compiler program that cannot be started, the next technique used).
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -151,6 +151,24 @@ TEST_F(CompiledShaderTest, ProgramsAreSharedAndFailuresAreNeitherCachedNorLogged
     device->failingCalls.clear();
     EXPECT_NE(LoadPixelProgram(video.get(), Path("refused.psh").c_str()), nullptr);
     EXPECT_TRUE(log.Lines().empty());
+}
+
+TEST_F(CompiledShaderTest, ACompilerProgramThatCannotBeStartedIsLoggedOnceAsAnError) {
+    const std::string missing = dir_ / "no-such-compiler";
+    plat::shadercc::SetCompilerProgram({missing, 5000});
+    WriteFile(Path("unstarted.vsh"), kLitVertex);
+    WriteFile(Path("unstarted.psh"), kTexturedPixel);
+    {
+        zvtest::LogCapture log(1);
+        EXPECT_EQ(LoadVertexProgram(video.get(), Path("unstarted.vsh").c_str()), nullptr);
+        EXPECT_EQ(LoadPixelProgram(video.get(), Path("unstarted.psh").c_str()), nullptr);
+        EXPECT_EQ(log.Count("ShaderCompiler: rotorwatch-shadercc (" + missing +
+                            ") cannot be started: No such file or directory"),
+                  1);
+        EXPECT_EQ(log.Lines().size(), 1u);
+    }
+    plat::shadercc::SetCompilerProgram(plat::shadercc::DefaultCompilerProgram());
+    EXPECT_NE(LoadVertexProgram(video.get(), Path("unstarted.vsh").c_str()), nullptr);
 }
 
 TEST_F(CompiledShaderTest, AProgramThatDoesNotCompileMakesTheShaderUseTheNextTechnique) {

@@ -1,12 +1,12 @@
 // rotorwatch-shadercc, the shader compiler program the game starts (CompilerProcess.cpp): reads
 // compile requests from the socket on descriptor 3, compiles each on a thread with a stack of a
 // fixed size, and writes the answer back, until the game closes its end. A fault of the compiler
-// libraries ends this program only; the game takes that as a failed compilation. The program
-// is also killed when the game thread that started it ends (the main thread, where the game
-// compiles), so a hang never outlives the game.
+// libraries ends this program only; the game takes that as a failed compilation. The main thread
+// watches the socket and ends the program as soon as the game's end is closed, by the game or by
+// the end of the game's process, even in the middle of a compilation, so a hang never outlives
+// the game, whichever of its threads started the program.
+#include <poll.h>
 #include <pthread.h>
-#include <signal.h>
-#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -66,11 +66,7 @@ void* Serve(void*) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    // Killed when the starting thread ends (for the game, its main thread, so with the game); a
-    // game that ended before this line leaves it a parent of another id.
-    prctl(PR_SET_PDEATHSIG, SIGKILL);
-    if (argc < 2 || std::to_string(getppid()) != argv[1]) _exit(1);
+int main() {
     // One thread does all the work, on a stack of a known size whatever the limits this program
     // inherited (glslang keeps per-thread state, so it stays the same thread).
     pthread_attr_t attributes;
@@ -78,6 +74,12 @@ int main(int argc, char** argv) {
     pthread_attr_setstacksize(&attributes, kCompileStackBytes);
     pthread_t thread;
     if (pthread_create(&thread, &attributes, Serve, nullptr) != 0) _exit(3);
-    pthread_join(thread, nullptr);
-    _exit(0);
+    // Only the closing of the game's end is asked for: a request waiting to be read does not wake
+    // this thread.
+    for (;;) {
+        pollfd channel{kChannel, POLLRDHUP, 0};
+        int ready = poll(&channel, 1, -1);
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready < 0 || (channel.revents & (POLLRDHUP | POLLHUP | POLLERR | POLLNVAL)) != 0) _exit(0);
+    }
 }

@@ -1,8 +1,10 @@
 // Starting, feeding and ending the shader compiler program. The game has threads (sound, the
 // GL driver's), so the program is started with posix_spawn, which runs nothing of ours between
-// the fork and the exec. The socket is the program's descriptor 3; its standard streams go to
-// /dev/null, so a crash of the compiler prints nothing in the game's output; every other
-// descriptor of the game stays closed in it. Every wait has the request's deadline.
+// the fork and the exec. The socket is the program's descriptor 3; its standard input and output
+// are /dev/null, its standard error is the game's, so what the compiler prints on a crash shows
+// where the game's own messages do; every other descriptor of the game stays closed in it. The
+// program leads a process group of its own, so whatever it starts ends with it. Every wait has
+// the request's deadline.
 #include "platform/shadercc/CompilerProcess.h"
 
 #include <fcntl.h>
@@ -10,6 +12,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -36,7 +39,7 @@ CompilerProcess::~CompilerProcess() {
     Stop();
 }
 
-bool CompilerProcess::Start(const std::string& path, std::string* errors) {
+bool CompilerProcess::Start(const std::string& path, std::string* errors, std::vector<std::string>* failures) {
     int ends[2];
     if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
         *errors = std::string("cannot make the compiler's socket: ") + std::strerror(errno);
@@ -48,7 +51,8 @@ bool CompilerProcess::Start(const std::string& path, std::string* errors) {
     posix_spawn_file_actions_adddup2(&actions, ends[1], 3);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    // A game started without a standard error has the socket there: the program gets none either.
+    if (ends[0] == 2 || ends[1] == 2) posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addclosefrom_np(&actions, 4);
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
@@ -58,10 +62,9 @@ bool CompilerProcess::Start(const std::string& path, std::string* errors) {
     sigfillset(&all);
     posix_spawnattr_setsigmask(&attributes, &none);
     posix_spawnattr_setsigdefault(&attributes, &all);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-    // The program checks that the game that started it is its parent.
-    std::string parent = std::to_string(getpid());
-    char* argv[] = {const_cast<char*>(path.c_str()), parent.data(), nullptr};
+    posix_spawnattr_setpgroup(&attributes, 0);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
+    char* argv[] = {const_cast<char*>(path.c_str()), nullptr};
     pid_t pid = -1;
     int failed = posix_spawn(&pid, path.c_str(), &actions, &attributes, argv, environ);
     posix_spawnattr_destroy(&attributes);
@@ -70,35 +73,75 @@ bool CompilerProcess::Start(const std::string& path, std::string* errors) {
     if (failed != 0) {
         close(ends[0]);
         *errors = "cannot start the shader compiler " + path + ": " + std::strerror(failed);
+        failures->push_back(std::string("cannot be started: ") + std::strerror(failed));
         return false;
     }
     fcntl(ends[0], F_SETFL, fcntl(ends[0], F_GETFL) | O_NONBLOCK);
     pid_ = pid;
+    owner_ = getpid();
     socket_ = ends[0];
     return true;
 }
 
-void CompilerProcess::Stop() {
-    StopAndDescribe();
-}
-
-std::string CompilerProcess::StopAndDescribe() {
-    std::string how;
+void CompilerProcess::Forget() {
     if (socket_ >= 0) close(socket_);
     socket_ = -1;
-    if (pid_ > 0) {
-        // Killing a program that already ended does nothing; the wait reaps it either way.
-        kill(pid_, SIGKILL);
-        int status = 0;
-        pid_t waited;
-        do {
-            waited = waitpid(pid_, &status, 0);
-        } while (waited < 0 && errno == EINTR);
-        if (waited == pid_ && WIFSIGNALED(status)) {
-            how = "signal " + std::to_string(WTERMSIG(status));
-        } else if (waited == pid_ && WIFEXITED(status)) {
-            how = "exit status " + std::to_string(WEXITSTATUS(status));
+    pid_ = -1;
+}
+
+void CompilerProcess::Stop() {
+    if (pid_ > 0 && owner_ == getpid()) {
+        if (socket_ >= 0) close(socket_);
+        socket_ = -1;
+        EndProgram(false);
+    }
+    Forget();
+}
+
+pid_t CompilerProcess::ProgramId() const {
+    return pid_ > 0 && owner_ == getpid() ? pid_ : -1;
+}
+
+bool CompilerProcess::AwaitEnd(int64_t deadline) {
+    siginfo_t info{};
+    if (waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid_)
+        return true;
+    // The program's process descriptor becomes readable when it has ended (called directly:
+    // glibc 2.36's <sys/pidfd.h> declares pidfd_open without C linkage).
+    int handle = static_cast<int>(syscall(SYS_pidfd_open, pid_, 0));
+    if (handle < 0) return false;
+    bool ended = false;
+    for (;;) {
+        int64_t left = deadline - NowMs();
+        if (left <= 0) break;
+        pollfd p{handle, POLLIN, 0};
+        int ready = poll(&p, 1, static_cast<int>(left));
+        if (ready > 0) {
+            ended = true;
+            break;
         }
+        if (ready < 0 && errno != EINTR) break;
+    }
+    close(handle);
+    return ended;
+}
+
+std::string CompilerProcess::EndProgram(bool endedByItself) {
+    std::string how;
+    siginfo_t info{};
+    if (endedByItself && waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOWAIT) == 0) {
+        if (info.si_code == CLD_KILLED || info.si_code == CLD_DUMPED) {
+            how = "ended by signal " + std::to_string(info.si_status);
+        } else if (info.si_code == CLD_EXITED && info.si_status != 0) {
+            how = "ended with exit status " + std::to_string(info.si_status);
+        }
+    }
+    // The group is killed while its leader, ended or not, still holds the group's id: whatever the
+    // program started ends with it. Killing a program that already ended does nothing.
+    kill(-pid_, SIGKILL);
+    kill(pid_, SIGKILL);
+    int status = 0;
+    while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
     }
     pid_ = -1;
     return how;
@@ -127,64 +170,92 @@ CompilerProcess::Result CompilerProcess::Send(const std::vector<uint8_t>& reques
         } else if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
             if (!WaitFor(POLLOUT, deadline)) {
                 *errors = "the shader compiler did not take the program in time";
-                return Result::kFailed;
+                return Result::kTimedOut;
             }
         } else {
-            // The program had ended before it took the whole request.
+            // The program's end is closed (EPIPE): it ended before it took the whole request.
             *errors = "the shader compiler had stopped";
-            return Result::kNotDelivered;
+            return Result::kNotTaken;
         }
     }
     return Result::kAnswered;
 }
 
-bool CompilerProcess::ReadExactly(uint8_t* data, size_t size, int64_t deadline, std::string* errors) {
+// How the program's end was closed tells whether it took the request. The program reads a whole
+// request before it works on it, and the game sends nothing else, so a program that ends with
+// bytes of the request still unread in its socket never started on it: the socket then reports
+// the closing as a reset (ECONNRESET) to the game's first read. A program that had read the whole
+// request and ended while working on it leaves nothing unread, and the first read sees a plain
+// end of the stream.
+CompilerProcess::Result CompilerProcess::ReadExactly(uint8_t* data, size_t size, bool first, int64_t deadline,
+                                                     std::string* errors) {
+    bool gotAny = false;
     while (size > 0) {
         ssize_t got = recv(socket_, data, size, 0);
         if (got > 0) {
             data += got;
             size -= static_cast<size_t>(got);
+            gotAny = true;
         } else if (got < 0 && errno == EINTR) {
             continue;
         } else if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
             if (!WaitFor(POLLIN, deadline)) {
                 *errors = "the shader compiler took too long";
-                return false;
+                return Result::kTimedOut;
             }
+        } else if (got < 0 && errno == ECONNRESET && first && !gotAny) {
+            *errors = "the shader compiler had stopped";
+            return Result::kNotTaken;
         } else {
             *errors = "the shader compiler ended without an answer";
-            return false;
+            return Result::kEnded;
         }
     }
-    return true;
+    return Result::kAnswered;
 }
 
 CompilerProcess::Result CompilerProcess::Receive(std::string* answer, int64_t deadline, std::string* errors) {
     uint8_t prefix[4];
-    if (!ReadExactly(prefix, sizeof prefix, deadline, errors)) return Result::kFailed;
+    Result result = ReadExactly(prefix, sizeof prefix, true, deadline, errors);
+    if (result != Result::kAnswered) return result;
     uint32_t length = MessageLength(prefix);
     if (length > kMaxWireMessage) {
         *errors = "the shader compiler gave an answer too large";
-        return Result::kFailed;
+        return Result::kTooLarge;
     }
     answer->resize(length);
-    if (!ReadExactly(reinterpret_cast<uint8_t*>(answer->data()), length, deadline, errors)) return Result::kFailed;
-    return Result::kAnswered;
+    return ReadExactly(reinterpret_cast<uint8_t*>(answer->data()), length, false, deadline, errors);
 }
 
 bool CompilerProcess::Exchange(const std::string& path, uint32_t timeLimitMs, const std::vector<uint8_t>& request,
-                               std::string* answer, std::string* errors) {
-    // A program that ended since the last request (killed from outside) never saw this one:
-    // one more try with a new program.
+                               std::string* answer, std::string* errors, std::vector<std::string>* failures) {
+    // In a child made by fork, the program and the socket are the parent's: the child leaves
+    // them to it and starts a program of its own.
+    if (socket_ >= 0 && owner_ != getpid()) Forget();
+    // A program that ended before it took the request (killed from outside since the last one)
+    // never saw it: one more try with a new program.
     for (int attempt = 0; attempt < 2; ++attempt) {
-        if (socket_ < 0 && !Start(path, errors)) return false;
+        if (socket_ < 0 && !Start(path, errors, failures)) return false;
         int64_t deadline = NowMs() + timeLimitMs;
         Result result = Send(request, deadline, errors);
         if (result == Result::kAnswered) result = Receive(answer, deadline, errors);
         if (result == Result::kAnswered) return true;
-        std::string how = StopAndDescribe();
-        if (!how.empty()) *errors += " (" + how + ")";
-        if (result == Result::kFailed) return false;
+        close(socket_);
+        socket_ = -1;
+        std::string how;
+        if (result == Result::kTimedOut) {
+            EndProgram(false);
+            how = "gave no answer within " + std::to_string(timeLimitMs) + " ms and was stopped";
+        } else {
+            // The program's end was closed: it has ended, or is about to.
+            bool ended = (result == Result::kNotTaken || result == Result::kEnded) && AwaitEnd(deadline);
+            how = EndProgram(ended);
+        }
+        if (!how.empty()) {
+            *errors += " (" + how + ")";
+            failures->push_back(how);
+        }
+        if (result != Result::kNotTaken) return false;
     }
     return false;
 }

@@ -152,7 +152,8 @@ bool DecodeAnswer(std::string_view body, CompileAnswer* out) {
     for (uint32_t i = 0; i < constants; ++i) {
         std::string name;
         ConstantDesc desc{};
-        if (!r.Text(&name) || !ReadDesc(r, &desc)) return false;
+        // The table hands names out as C strings: a name with a NUL in it would lose its end.
+        if (!r.Text(&name) || name.find('\0') != std::string::npos || !ReadDesc(r, &desc)) return false;
         shader->constants.Add(name, desc);
     }
     if (!r.AtEnd()) return false;

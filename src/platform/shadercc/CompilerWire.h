@@ -38,8 +38,8 @@ std::vector<uint8_t> EncodeAnswer(const CompileAnswer& answer);
 uint32_t MessageLength(const uint8_t prefix[4]);
 
 // Decode one message body (without its length prefix); false for anything malformed: a field
-// running past the end, bytes left over, an unknown kind, a constant whose registers lie
-// outside its register file or whose element count does not fit its registers.
+// running past the end, bytes left over, an unknown kind, a constant whose name holds a NUL,
+// whose registers lie outside its register file or whose element count does not fit its registers.
 bool DecodeRequest(std::string_view body, CompileRequest* out);
 bool DecodeAnswer(std::string_view body, CompileAnswer* out);
 

@@ -6,7 +6,9 @@
 
 #include <climits>
 #include <cstdio>
+#include <map>
 #include <mutex>
+#include <set>
 
 #include "platform/os/Files.h"
 #include "platform/shadercc/CompilerProcess.h"
@@ -19,10 +21,21 @@ constexpr const char* kProgramName = "rotorwatch-shadercc";
 // A demo program compiles in a few milliseconds; the limit leaves room for a loaded machine.
 constexpr uint32_t kDefaultTimeLimitMs = 10000;
 
+// A program file that did not compile: the text that failed and the reason.
+struct FailedFile {
+    std::string source;
+    std::string errors;
+};
+
 struct Compiler {
     std::mutex lock;
     CompilerProgram program = DefaultCompilerProgram();
     CompilerProcess process;
+    // By engine path, entry point and profile. A hanging compiler program costs its whole time
+    // limit, so a file that failed is not sent again during the run unless its text changed.
+    std::map<std::string, FailedFile> failedFiles;
+    // The log lines already handed out about the program's failures.
+    std::set<std::string> reported;
 };
 
 Compiler& TheCompiler() {
@@ -30,46 +43,26 @@ Compiler& TheCompiler() {
     return compiler;
 }
 
-}  // namespace
-
-CompilerProgram DefaultCompilerProgram() {
-    std::string beside;
-    char self[PATH_MAX];
-    ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
-    if (length > 0) {
-        std::string path(self, static_cast<size_t>(length));
-        beside = path.substr(0, path.rfind('/') + 1) + kProgramName;
-    }
-#ifdef ZV_SHADERCC_BUILD_PATH
-    // Programs of the build tree that are not beside it (tests, benchmarks) use the tree's.
-    if (beside.empty() || access(beside.c_str(), X_OK) != 0) beside = ZV_SHADERCC_BUILD_PATH;
-#endif
-    return {beside, kDefaultTimeLimitMs};
+std::string& DefaultPath() {
+    static std::string path;
+    return path;
 }
 
-void SetCompilerProgram(const CompilerProgram& program) {
-    Compiler& compiler = TheCompiler();
-    std::lock_guard<std::mutex> hold(compiler.lock);
-    compiler.process.Stop();
-    compiler.program = program;
-}
-
-std::unique_ptr<CompiledShader> CompileShader(std::string_view source, const char* entryPoint,
-                                              const char* profile, std::string* errors) {
-    std::string scratch;
-    if (errors == nullptr) errors = &scratch;
-    errors->clear();
-    if (entryPoint == nullptr || profile == nullptr || source.size() > kMaxWireMessage / 2) {
-        *errors = entryPoint && profile ? "the program is too large" : "no entry point or profile";
-        return nullptr;
-    }
+// Compiles with the compiler's lock held.
+std::unique_ptr<CompiledShader> CompileLocked(Compiler& compiler, std::string_view source, const char* entryPoint,
+                                              const char* profile, std::string* errors,
+                                              std::vector<std::string>* programFailures) {
     std::vector<uint8_t> request = EncodeRequest({profile, entryPoint, std::string(source)});
     std::string body;
     CompileAnswer answer;
-    Compiler& compiler = TheCompiler();
-    std::lock_guard<std::mutex> hold(compiler.lock);
-    if (!compiler.process.Exchange(compiler.program.path, compiler.program.timeLimitMs, request, &body, errors))
-        return nullptr;
+    std::vector<std::string> failures;
+    bool answered = compiler.process.Exchange(compiler.program.path, compiler.program.timeLimitMs, request, &body,
+                                              errors, &failures);
+    for (const std::string& how : failures) {
+        std::string line = "ShaderCompiler: " + std::string(kProgramName) + " (" + compiler.program.path + ") " + how;
+        if (compiler.reported.insert(line).second && programFailures != nullptr) programFailures->push_back(line);
+    }
+    if (!answered) return nullptr;
     if (!DecodeAnswer(body, &answer)) {
         // A program that answers nonsense is not asked again.
         compiler.process.Stop();
@@ -80,11 +73,68 @@ std::unique_ptr<CompiledShader> CompileShader(std::string_view source, const cha
     return std::move(answer.shader);
 }
 
+// Checks the arguments; false with the reason in *errors.
+bool CheckArguments(std::string_view source, const char* entryPoint, const char* profile, std::string* errors) {
+    if (entryPoint != nullptr && profile != nullptr && source.size() <= kMaxWireMessage / 2) return true;
+    *errors = entryPoint && profile ? "the program is too large" : "no entry point or profile";
+    return false;
+}
+
+}  // namespace
+
+CompilerProgram DefaultCompilerProgram() {
+    if (!DefaultPath().empty()) return {DefaultPath(), kDefaultTimeLimitMs};
+    std::string beside;
+    char self[PATH_MAX];
+    ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (length > 0) {
+        std::string path(self, static_cast<size_t>(length));
+        beside = path.substr(0, path.rfind('/') + 1) + kProgramName;
+    }
+    return {beside, kDefaultTimeLimitMs};
+}
+
+void SetDefaultCompilerPath(const std::string& path) {
+    DefaultPath() = path;
+    SetCompilerProgram(DefaultCompilerProgram());
+}
+
+void SetCompilerProgram(const CompilerProgram& program) {
+    Compiler& compiler = TheCompiler();
+    std::lock_guard<std::mutex> hold(compiler.lock);
+    compiler.process.Stop();
+    compiler.program = program;
+    compiler.failedFiles.clear();
+    compiler.reported.clear();
+}
+
+int CompilerProgramId() {
+    Compiler& compiler = TheCompiler();
+    std::lock_guard<std::mutex> hold(compiler.lock);
+    return compiler.process.ProgramId();
+}
+
+std::unique_ptr<CompiledShader> CompileShader(std::string_view source, const char* entryPoint,
+                                              const char* profile, std::string* errors,
+                                              std::vector<std::string>* programFailures) {
+    std::string scratch;
+    if (errors == nullptr) errors = &scratch;
+    errors->clear();
+    if (!CheckArguments(source, entryPoint, profile, errors)) return nullptr;
+    Compiler& compiler = TheCompiler();
+    std::lock_guard<std::mutex> hold(compiler.lock);
+    return CompileLocked(compiler, source, entryPoint, profile, errors, programFailures);
+}
+
 std::unique_ptr<CompiledShader> CompileShaderFromFile(const char* enginePath, const char* entryPoint,
-                                                      const char* profile, std::string* errors) {
+                                                      const char* profile, std::string* errors,
+                                                      std::vector<std::string>* programFailures) {
+    std::string scratch;
+    if (errors == nullptr) errors = &scratch;
+    errors->clear();
     std::FILE* file = enginePath ? plat::OpenFile(enginePath, "rb") : nullptr;
     if (file == nullptr) {
-        if (errors) *errors = "cannot open the file";
+        *errors = "cannot open the file";
         return nullptr;
     }
     // Program files are small; a larger one is refused rather than read whole.
@@ -96,10 +146,25 @@ std::unique_ptr<CompiledShader> CompileShaderFromFile(const char* enginePath, co
         source.append(buffer, got);
     std::fclose(file);
     if (source.size() > kMaxSourceBytes) {
-        if (errors) *errors = "the file is too large";
+        *errors = "the file is too large";
         return nullptr;
     }
-    return CompileShader(source, entryPoint, profile, errors);
+    if (!CheckArguments(source, entryPoint, profile, errors)) return nullptr;
+    std::string key = std::string(enginePath) + '\0' + entryPoint + '\0' + profile;
+    Compiler& compiler = TheCompiler();
+    std::lock_guard<std::mutex> hold(compiler.lock);
+    auto failed = compiler.failedFiles.find(key);
+    if (failed != compiler.failedFiles.end() && failed->second.source == source) {
+        *errors = failed->second.errors;
+        return nullptr;
+    }
+    auto compiled = CompileLocked(compiler, source, entryPoint, profile, errors, programFailures);
+    if (compiled) {
+        if (failed != compiler.failedFiles.end()) compiler.failedFiles.erase(failed);
+    } else {
+        compiler.failedFiles[key] = {std::move(source), *errors};
+    }
+    return compiled;
 }
 
 }  // namespace plat::shadercc

@@ -109,13 +109,20 @@ struct CompiledShader {
 // Compiles HLSL source for the profile ("vs_M_m" or "ps_M_m") with the given entry point;
 // null when it does not compile or the compiler program crashes, takes longer than its time
 // limit or cannot be started, with the reason in *errors when errors is given. No macros and no
-// include handler: an #include fails. Nothing is logged.
+// include handler: an #include fails. Nothing is logged: when the compiler program could not be
+// started, ended by a signal or with a non-zero status, or was stopped at its time limit, a line
+// for the game's log naming the program and its path is added to *programFailures, each such
+// line once per run.
 std::unique_ptr<CompiledShader> CompileShader(std::string_view source, const char* entryPoint,
-                                              const char* profile, std::string* errors = nullptr);
+                                              const char* profile, std::string* errors = nullptr,
+                                              std::vector<std::string>* programFailures = nullptr);
 
-// The same for a file named by an engine path; a missing file fails like bad source.
+// The same for a file named by an engine path; a missing file fails like bad source. A file that
+// failed to compile fails at once, with the same reason, when it is asked for again with the same
+// entry point and profile while its text is unchanged.
 std::unique_ptr<CompiledShader> CompileShaderFromFile(const char* enginePath, const char* entryPoint,
-                                                      const char* profile, std::string* errors = nullptr);
+                                                      const char* profile, std::string* errors = nullptr,
+                                                      std::vector<std::string>* programFailures = nullptr);
 
 // The compiler program and how long it may take for one program before it is killed.
 struct CompilerProgram {
@@ -123,10 +130,16 @@ struct CompilerProgram {
     uint32_t timeLimitMs;
 };
 
-// "rotorwatch-shadercc" beside the running program (in a build tree, the tree's own for programs
-// elsewhere in it) with a limit of 10 s.
+// "rotorwatch-shadercc" beside the running program (or the one named by SetDefaultCompilerPath)
+// with a limit of 10 s.
 CompilerProgram DefaultCompilerProgram();
-// Ends the running compiler program; the next compilation starts this one (for tests).
+// Programs of the build tree that do not sit beside its compiler program (tests, benchmarks,
+// fuzz targets, the data generator) name it here before they compile; the game never does.
+void SetDefaultCompilerPath(const std::string& path);
+// Ends the running compiler program and forgets the failures and log lines of the last one; the
+// next compilation starts this one (for tests).
 void SetCompilerProgram(const CompilerProgram& program);
+// The process id of the running compiler program, or -1 when none runs (for tests).
+int CompilerProgramId();
 
 }  // namespace plat::shadercc
