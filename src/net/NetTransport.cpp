@@ -80,7 +80,12 @@ int32_t NetOpenServerSocket(const char* address, uint16_t port, plat::SocketType
         plat::CloseSocket(socket);
         return -1;
     }
-    plat::Listen(socket, plat::kMaxListenBacklog);
+    // With address reuse the bind succeeds even while another socket is about to listen on the
+    // port; then only the listen fails, and the port is not ours.
+    if (plat::Listen(socket, plat::kMaxListenBacklog) != 0) {
+        plat::CloseSocket(socket);
+        return -1;
+    }
     plat::SetNoDelay(socket, true);
     return socket;
 }
