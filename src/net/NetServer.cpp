@@ -96,18 +96,18 @@ void NetServer::Update(float frameTime) {
     for (size_t i = 0; i < count; ++i) {
         ClientConnection& client = clients_[i];
         if (client.removed) continue;
-        if (!client.loggedIn && now - client.acceptedAt >= loginTimeLimitMs_) {
-            if (log_.Admit(kLogNoLogin))
-                ConsoleHub::Warning(EngineLog(), "NetServer: client %u closed: no login within %u ms",
-                                    client.clientId, loginTimeLimitMs_);
-            RemoveClient(client, true);
-            continue;
-        }
         if (!client.pending.Empty() && !client.pending.Flush(client.socket)) {
             RemoveClient(client);
             continue;
         }
+        // What arrived is read first: a late update must not drop a login that came in time.
         ReceiveFrom(client);
+        if (!client.removed && !client.loggedIn && now - client.acceptedAt >= kLoginTimeLimitMs) {
+            if (log_.Admit(kLogNoLogin))
+                ConsoleHub::Warning(EngineLog(), "NetServer: client %u closed: no login within %u ms",
+                                    client.clientId, kLoginTimeLimitMs);
+            RemoveClient(client, true);
+        }
     }
     EndWalk();
 }

@@ -74,8 +74,6 @@ public:
     void CloseAll();
     // The session logged the client in: the login time limit no longer applies to it.
     void MarkLoggedIn(uint32_t clientId);
-    // Tests shorten the login time limit.
-    void SetLoginTimeLimit(uint32_t milliseconds) { loginTimeLimitMs_ = milliseconds; }
 
     ServerNetDispatcher* Owner() const { return owner_; }
     uint32_t SessionId() const { return sessionId_; }
@@ -122,7 +120,6 @@ private:
     ServerNetDispatcher* owner_ = nullptr;
     // Walks over the client list under way; records are only erased when none is.
     int walking_ = 0;
-    uint32_t loginTimeLimitMs_ = kLoginTimeLimitMs;
     // The lines about closed and refused connections, which a peer can make as often as it likes.
     LogThrottle log_;
 };

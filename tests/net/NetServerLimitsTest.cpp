@@ -67,18 +67,32 @@ TEST_F(ServerLimitsTest, NewcomerBeyondTheCapReplacesAConnectionWithoutLoginOrIs
     EXPECT_EQ(DisconnectedIds().size(), 1u);
 }
 
+// A connection has the login time limit to log in, applied after reading what arrived: an update
+// that comes late (a world load, a stalled host) keeps the client whose login waits in its socket
+// and closes the one that sent nothing.
 TEST_F(ServerLimitsTest, ConnectionWithoutLoginIsClosedAfterTheTimeLimit) {
-    server.SetLoginTimeLimit(300);
-    const auto start = std::chrono::steady_clock::now();
+    TestClockScope time;
+    // The session stand-in logs a client in on its ping.
+    game.action = [&](const Received& r) {
+        if (r.id == zvTestPing) server.MarkLoggedIn(r.extra);
+    };
     std::vector<std::unique_ptr<RawPeer>> peers;
-    std::vector<uint32_t> ids = JoinAll(peers, 2);
-    ASSERT_EQ(ids.size(), 2u);
-    server.MarkLoggedIn(ids[0]);
-    ASSERT_TRUE(PumpUntil([&] { return !DisconnectedIds().empty(); }, [&] { Update(); }));
-    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(300));
-    EXPECT_EQ(DisconnectedIds(), std::vector<uint32_t>{ids[1]});
-    EXPECT_TRUE(peers[1]->WaitClosed());
-    EXPECT_EQ(server.ClientIds(), std::vector<uint32_t>{ids[0]});
+    std::vector<uint32_t> ids = JoinAll(peers, 3);
+    ASSERT_EQ(ids.size(), 3u);
+    peers[0]->Write(Frame(0, zvTestPing, {}));
+    ASSERT_TRUE(PumpUntil([&] { return game.With(zvTestPing).size() == 1; }, [&] { Update(); }));
+    time.clock.milliseconds += NetServer::kLoginTimeLimitMs - 1;
+    Update();
+    EXPECT_TRUE(DisconnectedIds().empty());
+
+    peers[1]->Write(Frame(0, zvTestPing, {}));
+    ASSERT_TRUE(peers[1]->WaitAcknowledged());
+    time.clock.milliseconds += 1;
+    Update();
+    EXPECT_EQ(game.With(zvTestPing).size(), 2u);
+    EXPECT_EQ(DisconnectedIds(), std::vector<uint32_t>{ids[2]});
+    EXPECT_TRUE(peers[2]->WaitClosed());
+    EXPECT_EQ(server.ClientIds(), (std::vector<uint32_t>{ids[0], ids[1]}));
 }
 
 // A peer that sends without pause is read at most the budget (plus one buffer) per update, and
