@@ -146,28 +146,12 @@ size_t NetServer::LiveClients() const {
 }
 
 bool NetServer::Admit(int32_t socket) {
-    if (LiveClients() >= kMaxClients) {
-        // The connection waiting longest for its login makes room, once it has had the chance to
-        // present its login; when every client has logged in, the newcomer is refused.
-        BeginWalk();
-        for (size_t i = 0; i < clients_.size() && LiveClients() >= kMaxClients; ++i) {
-            ClientConnection& client = clients_[i];
-            if (client.removed || client.loggedIn) continue;
-            if (!client.heard) ReceiveFrom(client);
-            if (client.removed || client.loggedIn) continue;
-            if (log_.Admit(kLogReplaced))
-                ConsoleHub::Warning(EngineLog(), "NetServer: client %u closed to make room: not logged in",
-                                    client.clientId);
-            RemoveClient(client, true);
-        }
-        EndWalk();
-        if (LiveClients() >= kMaxClients) {
-            if (log_.Admit(kLogRefused))
-                ConsoleHub::Warning(EngineLog(), "NetServer: connection refused: %u clients connected",
-                                    static_cast<unsigned>(kMaxClients));
-            plat::CloseSocket(socket);
-            return false;
-        }
+    if (LiveClients() >= kMaxClients && !MakeRoom()) {
+        if (log_.Admit(kLogRefused))
+            ConsoleHub::Warning(EngineLog(), "NetServer: connection refused: %u clients connected",
+                                static_cast<unsigned>(kMaxClients));
+        plat::CloseSocket(socket);
+        return false;
     }
     plat::SetNonBlocking(socket, true);
     plat::SetNoDelay(socket, true);
@@ -178,6 +162,38 @@ bool NetServer::Admit(int32_t socket) {
     client.unwantedSince = client.acceptedAt;
     ShareQueueBudget();
     return true;
+}
+
+ClientConnection* NetServer::RoomCandidate() {
+    ClientConnection* oldest = nullptr;
+    for (ClientConnection& client : clients_) {
+        if (client.removed || client.loggedIn) continue;
+        if (!client.spoke) return &client;
+        if (!oldest) oldest = &client;
+    }
+    return oldest;
+}
+
+bool NetServer::MakeRoom() {
+    ++admissions_;
+    BeginWalk();
+    while (LiveClients() >= kMaxClients) {
+        ClientConnection* candidate = RoomCandidate();
+        if (!candidate) break;
+        // Whatever it sent since the last update may be its login (or the rest of it): it is read
+        // once before it is judged, and the choice is made again.
+        if (candidate->readForAdmission != admissions_) {
+            candidate->readForAdmission = admissions_;
+            ReceiveFrom(*candidate);
+            continue;
+        }
+        if (log_.Admit(kLogReplaced))
+            ConsoleHub::Warning(EngineLog(), "NetServer: client %u closed to make room: not logged in",
+                                candidate->clientId);
+        RemoveClient(*candidate, true);
+    }
+    EndWalk();
+    return LiveClients() < kMaxClients;
 }
 
 void NetServer::ShareQueueBudget() {
@@ -214,6 +230,7 @@ bool NetServer::CountUnwanted(ClientConnection& client) {
 
 bool NetServer::DeliverFrame(void* context, uint32_t target, MessageId id, uint8_t* payload, uint32_t size) {
     auto* delivery = static_cast<Delivery*>(context);
+    delivery->client->spoke = true;
     ServerNetDispatcher* owner = delivery->server->owner_;
     bool taken = owner && owner->DispatchFrame(target, id, payload, size, delivery->client->clientId);
     // A handler may have closed this very client (a send to it failed).
@@ -225,7 +242,7 @@ void NetServer::ReceiveFrom(ClientConnection& client) {
     Delivery delivery{this, &client};
     ReceiveResult result =
         NetReceive(client.socket, client.receive, &NetServer::DeliverFrame, &delivery, kReceiveBudget);
-    client.heard = true;
+    if (client.receive.count > 0) client.spoke = true;
     if (result == ReceiveResult::kLost && !client.removed) RemoveClient(client);
 }
 

@@ -7,9 +7,10 @@
 // zvDisconnectMessage {client id} is raised locally to target 0.
 //
 // No peer can hold the server or make it grow without bound:
-// - at most kMaxClients connections; when all are taken, a newcomer replaces the oldest
-//   connection that has not logged in (after reading what it sent, which may be its login), or
-//   is refused when every one has;
+// - at most kMaxClients connections; when all are taken, a newcomer replaces a connection that
+//   has not logged in (read first, as what it sent may be its login; one that has sent nothing
+//   goes before one whose login may be under way, the oldest first), or is refused when every
+//   one has;
 // - a connection that has not logged in within the login time limit is closed;
 // - each update reads at most kReceiveBudget bytes from a connection, and a connection that sends
 //   kMaxUnwantedFrames frames within a second that nobody may receive is closed;
@@ -39,8 +40,10 @@ struct ClientConnection {
     bool removed = false;
     // The session logged the client in (MarkLoggedIn); until then the login time limit runs.
     bool loggedIn = false;
-    // Read from at least once: a connection is not replaced before it could present its login.
-    bool heard = false;
+    // Some bytes have arrived from it (a login may be under way).
+    bool spoke = false;
+    // The admission for which it was last read while the server made room.
+    uint32_t readForAdmission = 0;
     uint32_t acceptedAt = 0;  // millisecond timer
     // Frames that reached no receiver in the second that began at unwantedSince.
     uint32_t unwantedFrames = 0;
@@ -93,6 +96,11 @@ private:
     void AcceptWaiting();
     // Takes one accepted socket in, making room for it or refusing it; false when it was refused.
     bool Admit(int32_t socket);
+    // Closes a connection without a login to make room; false when every client has logged in.
+    bool MakeRoom();
+    // The connection MakeRoom closes next: of those without a login, the oldest that has sent
+    // nothing, else the oldest; null when every client has logged in.
+    ClientConnection* RoomCandidate();
     size_t LiveClients() const;
     // Gives every client's queue its share of the budget, divided among the logged-in clients.
     void ShareQueueBudget();
@@ -120,6 +128,8 @@ private:
     ServerNetDispatcher* owner_ = nullptr;
     // Walks over the client list under way; records are only erased when none is.
     int walking_ = 0;
+    // Counts the admissions that had to make room.
+    uint32_t admissions_ = 0;
     // The lines about closed and refused connections, which a peer can make as often as it likes.
     LogThrottle log_;
 };

@@ -30,6 +30,34 @@ protected:
         std::vector<uint32_t> ids = server.ClientIds();
         return std::vector<uint32_t>(ids.begin() + static_cast<std::ptrdiff_t>(before), ids.end());
     }
+
+    // Takes every place; all but the connections at the indices in `waiting` log in. The session
+    // stand-in logs a client in on its ping.
+    std::vector<uint32_t> FillPlaces(std::vector<std::unique_ptr<RawPeer>>& peers,
+                                     const std::vector<size_t>& waiting) {
+        game.action = [&](const Received& r) {
+            if (r.id == zvTestPing) server.MarkLoggedIn(r.extra);
+        };
+        std::vector<uint32_t> ids = JoinAll(peers, NetServer::kMaxClients);
+        for (size_t i = 0; i < ids.size(); ++i) {
+            if (std::find(waiting.begin(), waiting.end(), i) == waiting.end()) server.MarkLoggedIn(ids[i]);
+        }
+        return ids;
+    }
+
+    // A ping sent in two writes: the first part is read by an update of its own.
+    static std::vector<uint8_t> Login() { return Frame(0, zvTestPing, Pattern(20, 1)); }
+    void SendFirstPart(RawPeer& peer) {
+        std::vector<uint8_t> login = Login();
+        peer.Write(std::vector<uint8_t>(login.begin(), login.begin() + 10));
+        ASSERT_TRUE(peer.WaitAcknowledged());
+        Update();
+    }
+    static void SendRest(RawPeer& peer) {
+        std::vector<uint8_t> login = Login();
+        peer.Write(std::vector<uint8_t>(login.begin() + 10, login.end()));
+        ASSERT_TRUE(peer.WaitAcknowledged());
+    }
 };
 
 // With every place taken, a newcomer replaces the connection that has waited longest without a
@@ -65,6 +93,42 @@ TEST_F(ServerLimitsTest, NewcomerBeyondTheCapReplacesAConnectionWithoutLoginOrIs
     EXPECT_EQ(server.ClientIds().size(), NetServer::kMaxClients);
     EXPECT_EQ(game.With(zvConnectMessage).size(), connects);
     EXPECT_EQ(DisconnectedIds().size(), 1u);
+}
+
+// A login under way is not replaced while a connection that has sent nothing is there.
+TEST_F(ServerLimitsTest, NewcomerReplacesASilentConnectionBeforeALoginUnderWay) {
+    std::vector<std::unique_ptr<RawPeer>> peers;
+    std::vector<uint32_t> ids = FillPlaces(peers, {0, 1});
+    SendFirstPart(*peers[0]);
+    RawPeer newcomer;
+    ASSERT_TRUE(newcomer.Connect(port));
+    ASSERT_TRUE(PumpUntil([&] { return !DisconnectedIds().empty(); }, [&] { Update(); }));
+    EXPECT_EQ(DisconnectedIds(), std::vector<uint32_t>{ids[1]});
+    SendRest(*peers[0]);
+    ASSERT_TRUE(PumpUntil([&] { return game.With(zvTestPing).size() == 1; }, [&] { Update(); }));
+    EXPECT_EQ(game.With(zvTestPing)[0].extra, ids[0]);
+    EXPECT_EQ(server.ClientIds().size(), NetServer::kMaxClients);
+    EXPECT_EQ(server.ClientIds().front(), ids[0]);
+}
+
+// A connection is read before it is replaced: the rest of its login may have arrived since the
+// last update. Then every place is a player's, and the newcomer is refused.
+TEST_F(ServerLimitsTest, ConnectionIsReadBeforeItIsReplaced) {
+    std::vector<std::unique_ptr<RawPeer>> peers;
+    std::vector<uint32_t> ids = FillPlaces(peers, {0});
+    SendFirstPart(*peers[0]);
+    SendRest(*peers[0]);
+    RawPeer newcomer;
+    ASSERT_TRUE(newcomer.Connect(port));
+    EXPECT_TRUE(PumpUntil(
+        [&] {
+            std::vector<uint8_t> ignored;
+            return !newcomer.ReadAvailable(&ignored);
+        },
+        [&] { Update(); }));
+    EXPECT_EQ(game.With(zvTestPing).size(), 1u);
+    EXPECT_TRUE(DisconnectedIds().empty());
+    EXPECT_EQ(server.ClientIds(), ids);
 }
 
 // A connection has the login time limit to log in, applied after reading what arrived: an update
