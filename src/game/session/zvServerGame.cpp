@@ -39,7 +39,7 @@ zvServerGame::zvServerGame() : droppedFrameLog_(&PrintDroppedFrameSummary) {
     RegisterHandler<&zvServerGame::OnGeometryAdd>(zvGeometryAdd);
     RegisterHandler<&zvServerGame::OnGeometryDel>(zvGeometryDel);
     dispatcher_.SetGameReceiver(this);
-    dispatcher_.SetDeliveryCheck(&CheckFrameFromClient, &droppedFrameLog_);
+    dispatcher_.SetDeliveryCheck(&zvServerGame::CheckFrame, this);
     space_ = std::make_unique<PhysicsSpace>();
     allClients_ = new zvClientGame_S();
     dispatcher_.Add(allClients_, kAllClientsProxyHandle);
@@ -51,18 +51,30 @@ zvServerGame::~zvServerGame() {
     proxies_.clear();
 }
 
+bool zvServerGame::CheckFrame(void* self, MessageReceiver* receiver, uint32_t target, MessageId id,
+                              void* data, uint32_t size, uint32_t clientId) {
+    auto* game = static_cast<zvServerGame*>(self);
+    return CheckFrameFromClient(game->droppedFrameLog_, game->IsLoggedIn(clientId), receiver, target, id,
+                                data, size, clientId);
+}
+
+bool zvServerGame::IsLoggedIn(uint32_t clientId) const {
+    for (const zvClientGame_S* proxy : proxies_) {
+        if (proxy->Handle() == clientId) return true;
+    }
+    return false;
+}
+
 uint32_t zvServerGame::OnClientConnect(LoginRequest*, uint32_t, uint32_t clientId) {
     SessionMission* mission = host_ ? host_->CurrentMission() : nullptr;
     if (!mission) {
         ConsoleHub::Warning(EngineLog(), "Login of client %u refused: no mission", clientId);
         return 1;
     }
-    for (zvClientGame_S* proxy : proxies_) {
-        if (proxy->Handle() == clientId) {
-            if (RepeatedLoginLog().Admit(0))
-                ConsoleHub::Warning(EngineLog(), "Login of client %u refused: already logged in", clientId);
-            return 1;
-        }
+    if (IsLoggedIn(clientId)) {
+        if (RepeatedLoginLog().Admit(0))
+            ConsoleHub::Warning(EngineLog(), "Login of client %u refused: already logged in", clientId);
+        return 1;
     }
     SharedName worldFile = mission->WorldFileName();
     if (static_cast<uint32_t>(worldFile.Length()) > kMaxWorldFileLength) {

@@ -53,8 +53,15 @@ public:
     zvClientGame_S* AllClientsProxy() const { return allClients_; }
     // The per-client proxies in login order.
     const std::vector<zvClientGame_S*>& ClientProxies() const { return proxies_; }
+    // Whether the client logged in (it has its proxy); every frame but the login needs it.
+    bool IsLoggedIn(uint32_t clientId) const;
 
 private:
+    // The dispatcher's delivery check: the catalogue's rules with what this session knows of the
+    // sender.
+    static bool CheckFrame(void* self, MessageReceiver* receiver, uint32_t target, MessageId id, void* data,
+                           uint32_t size, uint32_t clientId);
+
     // Refused frames are logged the first few times per reason, then counted.
     LogThrottle droppedFrameLog_;
     ServerNetDispatcher dispatcher_;

@@ -11,11 +11,13 @@
 #include <memory>
 #include <vector>
 
+#include "LogCapture.h"
 #include "TestSupport.h"
 #include "game/chopper/ChopperTestSupport.h"
 #include "game/chopper/ChopperType.h"
 #include "game/chopper/zvChopper_S.h"
 #include "game/mission/zvBaseMission_S.h"
+#include "game/mission/zvScoreMission_S.h"
 #include "game/server/ServerApp.h"
 #include "game/session/SessionTestSupport.h"
 #include "game/session/zvClientGame.h"
@@ -224,6 +226,40 @@ TEST_F(ServerAppTest, NewcomerAloneReceivesTheExport) {
     EXPECT_EQ(first.Chopper(handle)->With(zvChopperWeapon).size(), 3u);
     // Both see the chopper's state.
     EXPECT_FALSE(second.Chopper(handle)->With(zvChopperData).empty());
+}
+
+// A connection that never logged in asks the mission for the next level (twice: the last level
+// would end the player's game), god mode, a chopper of its own and a respawn: its frames are
+// refused like others, and nothing happens to the game.
+TEST_F(ServerAppTest, MissionRequestsNeedALogin) {
+    Player& player = LogIn();
+    player.RequestChopper("Varnel");
+    ASSERT_TRUE(PumpUntil([&] { return !player.mission.With(zvCreateChopper).empty(); }, [&] { Step(); }));
+    auto* mission = static_cast<zvScoreMission_S*>(app->Mission());
+    const zvChopper_S* chopper = mission->Players()[0].chopper;
+    const size_t levelRecords = player.mission.With(zvScoreNextMission).size();
+
+    zvtest::LogCapture log;
+    nettest::RawPeer stranger;
+    ASSERT_TRUE(stranger.Connect(app->ListenPort()));
+    ChopperRequest request{};
+    std::vector<uint8_t> requestBytes(sizeof(request));
+    std::memcpy(requestBytes.data(), &request, sizeof(request));
+    const std::vector<std::pair<MessageId, std::vector<uint8_t>>> requests = {
+        {zvNextMissionCheat, {1}}, {zvNextMissionCheat, {1}}, {zvGodCheat, {1}},
+        {zvRequestChopper, requestBytes}, {zvMissionRespawn, {1}},
+    };
+    for (const auto& [id, payload] : requests) stranger.Write(nettest::Frame(kMissionHandle, id, payload));
+    ASSERT_TRUE(stranger.WaitAcknowledged());
+    Steps(2);
+
+    EXPECT_EQ(log.CountContaining("has not logged in"), static_cast<int>(requests.size()));
+    EXPECT_EQ(mission->Level(), 1);
+    EXPECT_FALSE(mission->Ended());
+    EXPECT_FALSE(chopper->God());
+    ASSERT_EQ(mission->Players().size(), 1u);
+    EXPECT_EQ(player.mission.With(zvScoreNextMission).size(), levelRecords);
+    EXPECT_TRUE(player.mission.With(zvLeaveGame).empty());
 }
 
 TEST_F(ServerAppTest, RestartLeavesNoChopperOfTheOldGame) {
