@@ -1,5 +1,6 @@
 #include "game/session/zvServerGame.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "collision/PhysicsSpace.h"
@@ -116,6 +117,16 @@ uint32_t zvServerGame::OnConnectMessage(ClientIdPayload*) {
 uint32_t zvServerGame::OnDisconnectMessage(ClientIdPayload* payload) {
     SessionMission* mission = host_ ? host_->CurrentMission() : nullptr;
     if (mission) mission->RemovePlayer(payload->clientId);
+    // The client's proxy goes too, or every login would leave one behind. It is deleted at the
+    // dispatcher's next safe point: the disconnect may come from a send made inside a handler.
+    auto leaving = std::find_if(proxies_.begin(), proxies_.end(), [&](const zvClientGame_S* proxy) {
+        return proxy->Handle() == payload->clientId;
+    });
+    if (leaving != proxies_.end()) {
+        zvClientGame_S* proxy = *leaving;
+        proxies_.erase(leaving);
+        proxy->Destroy();
+    }
     return 1;
 }
 
