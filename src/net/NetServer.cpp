@@ -197,8 +197,9 @@ bool NetServer::MakeRoom() {
 }
 
 void NetServer::ShareQueueBudget() {
-    // The logged-in clients share the budget: connections that never log in (the server sends them
-    // nothing) cannot shrink a player's share.
+    // The logged-in clients share the budget: connections that never log in (they are sent no
+    // broadcast, and the session sends nothing to a client before its login) cannot shrink a
+    // player's share.
     size_t players = 0;
     for (const ClientConnection& client : clients_) players += !client.removed && client.loggedIn ? 1 : 0;
     size_t share = players > 0 ? kQueuedBytesBudget / players : kQueuedBytesBudget;
@@ -252,7 +253,10 @@ void NetServer::Send(uint32_t target, MessageId id, const void* data, uint32_t s
     size_t count = clients_.size();
     for (size_t i = 0; i < count; ++i) {
         ClientConnection& client = clients_[i];
-        if (client.removed || (clientId != 0 && client.clientId != clientId)) continue;
+        // A broadcast reaches the logged-in clients only.
+        if (client.removed || (clientId == 0 && !client.loggedIn) ||
+            (clientId != 0 && client.clientId != clientId))
+            continue;
         if (NetSendPacket(client.socket, client.pending, target, id, data, size) < 0) RemoveClient(client);
         if (clientId != 0) break;
     }
@@ -311,6 +315,12 @@ std::vector<uint32_t> NetServer::ClientIds() const {
         if (!client.removed) ids.push_back(client.clientId);
     }
     return ids;
+}
+
+size_t NetServer::QueuedMemory() const {
+    size_t memory = 0;
+    for (const ClientConnection& client : clients_) memory += client.pending.Memory();
+    return memory;
 }
 
 size_t NetServer::PendingBytes(uint32_t clientId) const {

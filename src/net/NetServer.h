@@ -15,7 +15,8 @@
 // - each update reads at most kReceiveBudget bytes from a connection, and a connection that sends
 //   kMaxUnwantedFrames frames within a second that nobody may receive is closed;
 // - the logged-in clients' send queues share kQueuedBytesBudget: each may hold its share (at
-//   most SendQueue::kMaxBytes), and a client whose queue would grow past it is closed.
+//   most SendQueue::kMaxBytes) in bytes and in storage, and a client whose queue would grow past
+//   it is closed; a connection that has not logged in is sent no broadcast.
 #pragma once
 
 #include <cstddef>
@@ -71,7 +72,7 @@ public:
     bool SetAnnounceDestination(const char* address, uint16_t port);
     // Announcement step, one accept, then receiving and delivering from every client.
     void Update(float frameTime);
-    // One frame to the client with the id, or to every client in accept order for id 0.
+    // One frame to the client with the id, or to every logged-in client in accept order for id 0.
     void Send(uint32_t target, MessageId id, const void* data, uint32_t size, uint32_t clientId);
     // Closes every client (no zvDisconnectMessage) and both server sockets.
     void CloseAll();
@@ -87,6 +88,8 @@ public:
     std::vector<uint32_t> ClientIds() const;
     // Bytes waiting to be sent to the client (0 for an unknown id).
     size_t PendingBytes(uint32_t clientId) const;
+    // The memory all send queues hold.
+    size_t QueuedMemory() const;
 
 private:
     friend class ServerNetDispatcher;

@@ -1,5 +1,6 @@
 #include "net/NetTransport.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cstring>
 
@@ -37,16 +38,41 @@ bool SendQueue::Flush(int32_t socket) {
     if (Empty()) {
         Clear();
     } else if (sent_ >= bytes_.size() / 2) {
-        bytes_.erase(bytes_.begin(), bytes_.begin() + static_cast<std::ptrdiff_t>(sent_));
-        sent_ = 0;
+        Compact();
     }
     return true;
 }
 
 bool SendQueue::Append(const uint8_t* bytes, size_t size) {
     if (Size() + size > limit_) return false;
+    if (bytes_.size() + size > bytes_.capacity()) {
+        Compact();
+        const size_t needed = bytes_.size() + size;
+        if (needed > bytes_.capacity()) Reallocate(std::max(needed, std::min(2 * bytes_.capacity(), limit_)));
+    }
     bytes_.insert(bytes_.end(), bytes, bytes + size);
     return true;
+}
+
+void SendQueue::SetLimit(size_t limit) {
+    limit_ = limit;
+    if (bytes_.capacity() > limit_) {
+        Compact();
+        Reallocate(std::max(bytes_.size(), limit_));
+    }
+}
+
+void SendQueue::Compact() {
+    bytes_.erase(bytes_.begin(), bytes_.begin() + static_cast<std::ptrdiff_t>(sent_));
+    sent_ = 0;
+}
+
+void SendQueue::Reallocate(size_t capacity) {
+    std::vector<uint8_t> storage;
+    storage.reserve(capacity);
+    storage.assign(bytes_.begin() + static_cast<std::ptrdiff_t>(sent_), bytes_.end());
+    bytes_.swap(storage);
+    sent_ = 0;
 }
 
 int32_t NetConnectTcp(uint32_t address, uint16_t port) {

@@ -12,7 +12,8 @@
 #include "net/NetFrame.h"
 #include "platform/net/Sockets.h"
 
-// Bytes of one connection that its socket has not taken yet.
+// Bytes of one connection that its socket has not taken yet. The storage grows by doubling, but
+// never past the limit, so the memory a queue holds is bounded as its bytes are.
 class SendQueue {
 public:
     // More than this waiting means the peer has stopped reading: the connection is given up.
@@ -20,6 +21,8 @@ public:
 
     bool Empty() const { return sent_ == bytes_.size(); }
     size_t Size() const { return bytes_.size() - sent_; }
+    // The memory the queue holds, its storage.
+    size_t Memory() const { return bytes_.capacity(); }
     void Clear();
     // Sends what is queued until the queue is empty or the socket would block; false when the
     // socket failed.
@@ -27,11 +30,17 @@ public:
     // Queues bytes behind the others; false (nothing queued) when the queue would grow past its
     // limit.
     bool Append(const uint8_t* bytes, size_t size);
-    // The most the queue may hold: kMaxBytes unless the owner gives it a smaller share.
-    void SetLimit(size_t limit) { limit_ = limit; }
+    // The most the queue may hold, in bytes waiting and in storage: kMaxBytes unless the owner
+    // gives it a smaller share. A smaller limit gives back the storage above it.
+    void SetLimit(size_t limit);
 
 private:
     static constexpr size_t kKeptCapacity = 256u << 10;
+
+    // Drops the bytes already sent from the front of the storage.
+    void Compact();
+    // Storage of exactly `capacity` bytes (at least the queued ones), holding the queued bytes.
+    void Reallocate(size_t capacity);
 
     std::vector<uint8_t> bytes_;
     size_t sent_ = 0;

@@ -259,4 +259,34 @@ TEST_F(ServerLimitsTest, QueueOfAClientThatNeverReadsIsHeldToItsShare) {
     }
 }
 
+// The memory the send queues hold stays within their shares, and a connection that has not
+// logged in is sent no broadcast: two players that never read and a connection without a login,
+// while broadcasts of a size that does not divide the share fill the queues.
+TEST_F(ServerLimitsTest, QueuesHoldNoMoreMemoryThanTheirSharesAndBroadcastsReachPlayersOnly) {
+    std::vector<std::unique_ptr<RawPeer>> peers;
+    std::vector<uint32_t> ids = JoinAll(peers, 3);
+    ASSERT_EQ(ids.size(), 3u);
+    server.MarkLoggedIn(ids[0]);
+    server.MarkLoggedIn(ids[1]);
+    const size_t shares = 2 * std::min(NetServer::kQueuedBytesBudget / 2, SendQueue::kMaxBytes);
+    const std::vector<uint8_t> payload = Pattern(1000, 3);
+    size_t most = 0;
+    ASSERT_TRUE(PumpUntil([&] { return DisconnectedIds().size() >= 2; },
+                          [&] {
+                              for (int i = 0; i < 256; ++i) {
+                                  server.Send(1, zvTestPing, payload.data(), 1000, 0);
+                                  most = std::max(most, server.QueuedMemory());
+                              }
+                          }));
+    std::vector<uint32_t> closed = DisconnectedIds();
+    std::sort(closed.begin(), closed.end());
+    EXPECT_EQ(closed, (std::vector<uint32_t>{ids[0], ids[1]}));
+    EXPECT_LE(most, shares);
+    EXPECT_GT(most, shares / 2);
+    std::vector<uint8_t> received;
+    EXPECT_TRUE(peers[2]->ReadAvailable(&received));
+    EXPECT_TRUE(received.empty());
+    EXPECT_EQ(server.ClientIds(), std::vector<uint32_t>{ids[2]});
+}
+
 }  // namespace

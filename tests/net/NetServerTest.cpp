@@ -40,13 +40,16 @@ namespace {
 
 class ServerTest : public ServerFixture {
 protected:
-    // Connects the peer and updates until the server has accepted it; returns its client id.
+    // Connects the peer and updates until the server has accepted it, then logs it in as the
+    // session would (broadcasts reach logged-in clients only); returns its client id.
     uint32_t Join(RawPeer& peer) {
         EXPECT_TRUE(peer.Connect(port));
         plat::SetNoDelay(peer.Socket(), true);
         size_t before = server.ClientIds().size();
         EXPECT_TRUE(PumpUntil([&] { return server.ClientIds().size() > before; }, [&] { Update(); }));
-        return server.ClientIds().empty() ? 0 : server.ClientIds().back();
+        if (server.ClientIds().empty()) return 0;
+        server.MarkLoggedIn(server.ClientIds().back());
+        return server.ClientIds().back();
     }
 
     // Reads from the peer until `count` whole frames arrived.

@@ -72,7 +72,8 @@ protected:
         return client;
     }
 
-    // A marker to every client; once each has it, everything the server sent before has arrived.
+    // A marker to every client; once each logged-in one has it (the others get no broadcast),
+    // everything the server sent before has arrived.
     void Settle() {
         uint8_t byte = 0;
         std::vector<size_t> before;
@@ -81,6 +82,7 @@ protected:
         ASSERT_TRUE(PumpUntil(
             [&] {
                 for (size_t i = 0; i < clients.size(); ++i) {
+                    if (clients[i]->host.calls.empty()) continue;
                     if (clients[i]->marker.received.size() == before[i]) return false;
                 }
                 return true;
