@@ -18,13 +18,6 @@ void PrintRepeatedLoginSummary(uint64_t, uint32_t leftOut) {
                         leftOut);
 }
 
-// A client can repeat its login request at will (and reconnect to repeat it again): after the
-// first few, the refusals are counted.
-LogThrottle& RepeatedLoginLog() {
-    static LogThrottle log(&PrintRepeatedLoginSummary);
-    return log;
-}
-
 }  // namespace
 
 const EntityClassInfo& zvServerGame::Info() {
@@ -32,7 +25,8 @@ const EntityClassInfo& zvServerGame::Info() {
     return info;
 }
 
-zvServerGame::zvServerGame() : droppedFrameLog_(&PrintDroppedFrameSummary) {
+zvServerGame::zvServerGame()
+    : droppedFrameLog_(&PrintDroppedFrameSummary), repeatedLoginLog_(&PrintRepeatedLoginSummary) {
     RegisterHandler<&zvServerGame::OnClientConnect>(zvLoginMessage_C);
     RegisterHandler<&zvServerGame::OnServerMessage>(zvServerMessage);
     RegisterHandler<&zvServerGame::OnConnectMessage>(zvConnectMessage);
@@ -59,6 +53,11 @@ bool zvServerGame::CheckFrame(void* self, MessageReceiver* receiver, uint32_t ta
                                 data, size, clientId);
 }
 
+void zvServerGame::FlushLogs() {
+    droppedFrameLog_.Flush();
+    repeatedLoginLog_.Flush();
+}
+
 bool zvServerGame::IsLoggedIn(uint32_t clientId) const {
     for (const zvClientGame_S* proxy : proxies_) {
         if (proxy->Handle() == clientId) return true;
@@ -73,7 +72,7 @@ uint32_t zvServerGame::OnClientConnect(LoginRequest*, uint32_t, uint32_t clientI
         return 1;
     }
     if (IsLoggedIn(clientId)) {
-        if (RepeatedLoginLog().Admit(0))
+        if (repeatedLoginLog_.Admit(0))
             ConsoleHub::Warning(EngineLog(), "Login of client %u refused: already logged in", clientId);
         return 1;
     }

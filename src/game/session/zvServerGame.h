@@ -57,6 +57,9 @@ public:
     const std::vector<zvClientGame_S*>& ClientProxies() const { return proxies_; }
     // Whether the client logged in (it has its proxy); every frame but the login needs it.
     bool IsLoggedIn(uint32_t clientId) const;
+    // Prints the counts of refused frames and logins left out of the log in the last second (the
+    // application calls it every update).
+    void FlushLogs();
 
 private:
     // The dispatcher's delivery check: the catalogue's rules with what this session knows of the
@@ -66,6 +69,9 @@ private:
 
     // Refused frames are logged the first few times per reason, then counted.
     LogThrottle droppedFrameLog_;
+    // So are repeated logins: a client can repeat its request at will, and reconnect to repeat it
+    // again.
+    LogThrottle repeatedLoginLog_;
     ServerNetDispatcher dispatcher_;
     std::unique_ptr<PhysicsSpace> space_;
     zvClientGame_S* allClients_ = nullptr;

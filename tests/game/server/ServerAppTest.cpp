@@ -13,6 +13,7 @@
 
 #include "LogCapture.h"
 #include "TestSupport.h"
+#include "core/LogThrottle.h"
 #include "game/chopper/ChopperTestSupport.h"
 #include "game/chopper/ChopperType.h"
 #include "game/chopper/zvChopper_S.h"
@@ -260,6 +261,46 @@ TEST_F(ServerAppTest, MissionRequestsNeedALogin) {
     ASSERT_EQ(mission->Players().size(), 1u);
     EXPECT_EQ(player.mission.With(zvScoreNextMission).size(), levelRecords);
     EXPECT_TRUE(player.mission.With(zvLeaveGame).empty());
+}
+
+// The log lines of repeated logins and repeated chopper requests are throttled by their own
+// server: a second server in the same process, within the same second, starts with a fresh
+// allowance; and a second later the server's update prints how many lines it left out.
+TEST_F(ServerAppTest, EachServerStartsWithAFreshLogAllowance) {
+    nettest::TestClockScope time;
+    constexpr uint32_t kClient = 77;
+    const struct {
+        const char* line;
+        const char* summary;
+        void (*repeat)(ServerApp& server);
+    } cases[] = {
+        {"already logged in", "Logins refused 4 more times",
+         [](ServerApp& server) {
+             LoginRequest request{1};
+             server.Game().HandleMessage(zvLoginMessage_C, &request, sizeof(request), kClient);
+         }},
+        {"it has a chopper", "Chopper requests refused 4 more times",
+         [](ServerApp& server) {
+             ChopperRequest request{};
+             server.Mission()->HandleMessage(zvRequestChopper, &request, sizeof(request), kClient);
+         }},
+    };
+    for (int server = 0; server < 2; ++server) {
+        SCOPED_TRACE(server);
+        if (server > 0) {
+            app.reset();
+            app = std::make_unique<ServerApp>(0);
+        }
+        zvtest::LogCapture log;
+        // The first of each is granted, the others are refused.
+        for (const auto& c : cases) {
+            for (uint32_t i = 0; i < LogThrottle::kFirstLines + 5; ++i) c.repeat(*app);
+            EXPECT_EQ(log.CountContaining(c.line), static_cast<int>(LogThrottle::kFirstLines)) << c.line;
+        }
+        time.clock.milliseconds += LogThrottle::kPeriodMs;
+        app->Step(kFrameTime);
+        for (const auto& c : cases) EXPECT_EQ(log.CountContaining(c.summary), 1) << c.summary;
+    }
 }
 
 TEST_F(ServerAppTest, RestartLeavesNoChopperOfTheOldGame) {
