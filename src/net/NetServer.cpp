@@ -87,6 +87,7 @@ void NetServer::Update(float frameTime) {
     }
     log_.Flush();
     Announce(frameTime);
+    for (ClientConnection& client : clients_) client.allowance = {kReceiveBudget, kMaxFramesPerUpdate};
     AcceptWaiting();
 
     BeginWalk();
@@ -158,6 +159,7 @@ bool NetServer::Admit(int32_t socket) {
     ClientConnection& client = clients_.emplace_back();
     client.socket = socket;
     client.clientId = owner_->AllocateHandle();
+    client.allowance = {kReceiveBudget, kMaxFramesPerUpdate};
     client.acceptedAt = plat::TimeGetTime();
     client.unwantedSince = client.acceptedAt;
     ShareQueueBudget();
@@ -242,7 +244,7 @@ bool NetServer::DeliverFrame(void* context, uint32_t target, MessageId id, uint8
 void NetServer::ReceiveFrom(ClientConnection& client) {
     Delivery delivery{this, &client};
     ReceiveResult result =
-        NetReceive(client.socket, client.receive, &NetServer::DeliverFrame, &delivery, kReceiveBudget);
+        NetReceive(client.socket, client.receive, &NetServer::DeliverFrame, &delivery, &client.allowance);
     if (client.receive.count > 0) client.spoke = true;
     if (result == ReceiveResult::kLost && !client.removed) RemoveClient(client);
 }

@@ -12,8 +12,10 @@
 //   goes before one whose login may be under way, the oldest first), or is refused when every
 //   one has;
 // - a connection that has not logged in within the login time limit is closed;
-// - each update reads at most kReceiveBudget bytes from a connection, and a connection that sends
-//   kMaxUnwantedFrames frames within a second that nobody may receive is closed;
+// - each update reads at most kReceiveBudget bytes from a connection and delivers at most
+//   kMaxFramesPerUpdate of its frames (the rest waits in its buffer and its socket), and a
+//   connection that sends kMaxUnwantedFrames frames within a second that nobody may receive is
+//   closed;
 // - the logged-in clients' send queues share kQueuedBytesBudget: each may hold its share (at
 //   most SendQueue::kMaxBytes) in bytes and in storage, and a client whose queue would grow past
 //   it is closed; a connection that has not logged in is sent no broadcast.
@@ -36,6 +38,8 @@ struct ClientConnection {
     int32_t socket = -1;
     uint32_t clientId = 0;  // also the handle of the client's proxy and the extra word of its frames
     ReceiveBuffer receive;
+    // What this update may still read from it and deliver.
+    ReceiveAllowance allowance;
     SendQueue pending;
     // Removed while the list was being walked; the record leaves the list when the walk ends.
     bool removed = false;
@@ -57,6 +61,13 @@ public:
     static constexpr uint32_t kLoginTimeLimitMs = 10000;
     static constexpr size_t kMaxAcceptsPerUpdate = 256;
     static constexpr size_t kReceiveBudget = 256u << 10;
+    // An honest client sends at most one control record per frame of its own and a request now
+    // and then (a chopper, a respawn, a console cheat); in the game it runs one frame per server
+    // update. 256 leaves wide room for a client that runs many frames per server update (a fast
+    // remote client, an update that comes late after a stall): what is left waits for the next
+    // update, so such a client loses nothing, and a flooding one is slowed down by its own socket.
+    // At 256 frames from each of kMaxClients connections an update stays within milliseconds.
+    static constexpr size_t kMaxFramesPerUpdate = 256;
     static constexpr uint32_t kMaxUnwantedFrames = 1000;
     static constexpr size_t kQueuedBytesBudget = 64u << 20;
 

@@ -145,12 +145,31 @@ int NetSendPacket(int32_t socket, SendQueue& queue, uint32_t target, MessageId i
     return static_cast<int>(length);
 }
 
+namespace {
+
+ReceiveResult Cut(ReceiveBuffer& buffer, FrameHandler handler, void* context, size_t* frames) {
+    switch (CutFrames(buffer, handler, context, frames)) {
+        case CutResult::kNeedMore:
+            return ReceiveResult::kDone;
+        case CutResult::kBadLength:
+            return ReceiveResult::kLost;
+        case CutResult::kStopped:
+            return ReceiveResult::kStopped;
+    }
+    return ReceiveResult::kLost;
+}
+
+}  // namespace
+
 ReceiveResult NetReceive(int32_t socket, ReceiveBuffer& buffer, FrameHandler handler, void* context,
-                         size_t budget) {
-    size_t read = 0;
-    for (;;) {
-        if (read >= budget) return ReceiveResult::kDone;
-        // A partial frame is shorter than the buffer, so there is always room to read into.
+                         ReceiveAllowance* allowance) {
+    ReceiveAllowance unlimited;
+    if (!allowance) allowance = &unlimited;
+    // Frames that a spent allowance left in the buffer come first.
+    ReceiveResult result = Cut(buffer, handler, context, &allowance->frames);
+    while (result == ReceiveResult::kDone && allowance->bytes > 0 && allowance->frames > 0) {
+        // Every whole frame was handed on, so what is left is a partial frame, shorter than the
+        // buffer: there is always room to read into.
         assert(buffer.FreeSpace() > 0);
         int got = plat::Receive(socket, buffer.FreeTail(), static_cast<int>(buffer.FreeSpace()));
         if (got == 0) return ReceiveResult::kLost;
@@ -159,16 +178,10 @@ ReceiveResult NetReceive(int32_t socket, ReceiveBuffer& buffer, FrameHandler han
                                                                          : ReceiveResult::kLost;
         }
         buffer.count += static_cast<uint32_t>(got);
-        read += static_cast<size_t>(got);
-        switch (CutFrames(buffer, handler, context)) {
-            case CutResult::kNeedMore:
-                break;
-            case CutResult::kBadLength:
-                return ReceiveResult::kLost;
-            case CutResult::kStopped:
-                return ReceiveResult::kStopped;
-        }
+        allowance->bytes -= std::min(allowance->bytes, static_cast<size_t>(got));
+        result = Cut(buffer, handler, context, &allowance->frames);
     }
+    return result;
 }
 
 bool NetCloseGracefully(int32_t socket) {

@@ -69,16 +69,24 @@ int NetSendPacket(int32_t socket, SendQueue& queue, uint32_t target, MessageId i
                   uint32_t size);
 
 enum class ReceiveResult {
-    kDone,     // nothing more to read now
+    kDone,     // nothing more to read now, or the allowance is spent
     kLost,     // the peer closed, the socket failed, or a frame had a length out of bounds
     kStopped,  // the handler stopped the delivery
 };
 
-// Reads what the socket holds and hands each whole frame to the handler, in order: everything,
-// or, with a budget, reads stop once that many bytes were read (the rest waits in the socket, so
-// a peer that sends without pause cannot hold the caller).
+// What may still be read from one connection (bytes) and handed on (frames), counted down.
+struct ReceiveAllowance {
+    size_t bytes = SIZE_MAX;
+    size_t frames = SIZE_MAX;
+};
+
+// Hands on the whole frames that an earlier call left in the buffer, then reads what the socket
+// holds and hands each whole frame to the handler, in order: everything, or, with an allowance,
+// until it is spent (reads stop once its bytes were read, frames once its frames were handed on).
+// The rest waits in the buffer and the socket, so a peer that sends without pause cannot hold the
+// caller, and nothing it sent is lost.
 ReceiveResult NetReceive(int32_t socket, ReceiveBuffer& buffer, FrameHandler handler, void* context,
-                         size_t budget = SIZE_MAX);
+                         ReceiveAllowance* allowance = nullptr);
 
 // Shuts the socket down for sending (or, failing that, for receiving), reads and discards what
 // is pending, closes it; returns whether the close succeeded. -1 is ignored (false).

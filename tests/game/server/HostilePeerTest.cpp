@@ -15,6 +15,7 @@
 #include "core/Log.h"
 #include "game/server/ServerApp.h"
 #include "game/session/SessionHandles.h"
+#include "game/session/SessionTestSupport.h"
 #include "game/weapons/WeaponTestSupport.h"
 #include "net/NetTestSupport.h"
 
@@ -101,6 +102,66 @@ TEST_F(HostilePeerTest, FrameFloodNeitherHoldsTheServerNorFloodsTheLog) {
     EXPECT_LT(growth, 100u * 1024u);
     RecordProperty("longest_update_ms", static_cast<int>(longest * 1000));
     RecordProperty("log_growth_bytes", static_cast<int>(growth));
+}
+
+// Peers that logged in flood frames the server accepts (controls for entities they own): each
+// update handles at most kMaxFramesPerUpdate frames of each peer, the rest waits in its socket and
+// arrives later in order, and no update uses much processor time, even under the sanitizers.
+TEST_F(HostilePeerTest, FloodOfAcceptedFramesIsHandledAFewFramesPerUpdate) {
+    constexpr size_t kPeers = 4;
+    constexpr uint32_t kFrames = 20000;
+    std::vector<std::unique_ptr<RawPeer>> peers;
+    for (size_t i = 0; i < kPeers; ++i) peers.push_back(LoggedInPeer());
+    std::vector<uint32_t> ids;
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            ids = app->Net().ClientIds();
+            return ids.size() == kPeers && std::all_of(ids.begin(), ids.end(), [&](uint32_t id) {
+                       return app->Game().IsLoggedIn(id);
+                   });
+        },
+        [&] { app->Step(0.02f); }));
+
+    int step = 0;
+    std::vector<std::unique_ptr<sessiontest::OwnedRecorder>> entities;
+    std::vector<std::unique_ptr<nettest::StreamWriter>> floods;
+    for (size_t i = 0; i < kPeers; ++i) {
+        entities.push_back(std::make_unique<sessiontest::OwnedRecorder>(ids[i]));
+        entities.back()->step = &step;
+        app->Game().Dispatcher().AddWithNewHandle(entities.back().get());
+        std::vector<uint8_t> stream;
+        for (uint32_t n = 0; n < kFrames; ++n) {
+            std::vector<uint8_t> controls(sizeof(ChopperControls), 0);
+            std::memcpy(controls.data(), &n, sizeof(n));
+            std::vector<uint8_t> frame = Frame(entities.back()->Handle(), zvChopperInput, controls);
+            stream.insert(stream.end(), frame.begin(), frame.end());
+        }
+        floods.push_back(std::make_unique<nettest::StreamWriter>(peers[i]->Socket(), std::move(stream)));
+    }
+    double longest = 0.0;
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            return std::all_of(entities.begin(), entities.end(), [&](const auto& entity) {
+                return entity->With(zvChopperInput).size() == kFrames;
+            });
+        },
+        [&] {
+            ++step;
+            const double before = zvtest::ThreadCpuSeconds();
+            app->Step(0.02f);
+            longest = std::max(longest, zvtest::ThreadCpuSeconds() - before);
+        }));
+    for (const auto& entity : entities) {
+        std::vector<size_t> perStep(static_cast<size_t>(step) + 1, 0);
+        uint32_t next = 0;
+        for (const nettest::Received& r : entity->With(zvChopperInput)) {
+            ASSERT_EQ(nettest::ReadU32(r.payload), next++);
+            ++perStep[static_cast<size_t>(r.step)];
+        }
+        EXPECT_LE(*std::max_element(perStep.begin(), perStep.end()), NetServer::kMaxFramesPerUpdate);
+    }
+    EXPECT_LT(longest, 0.25);
+    RecordProperty("longest_update_cpu_ms", static_cast<int>(longest * 1000));
 }
 
 // Peers that log in and never read: no more than the cap are served, and those beyond it are
