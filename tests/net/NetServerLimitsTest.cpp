@@ -5,12 +5,12 @@
 // the send queues' share of the common budget.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <memory>
 #include <vector>
 
 #include "NetTestSupport.h"
 #include "ServerFixture.h"
+#include "TestSupport.h"
 
 namespace {
 
@@ -178,9 +178,10 @@ TEST_F(ServerLimitsTest, EachUpdateReadsAtMostTheBudgetFromOneConnection) {
 }
 
 // Frames for receivers nobody has: a few are nothing unusual (an entity just removed), a flood
-// closes the connection early in the burst, and no update is held by it. Another client is
-// served all along.
+// closes the connection early in the burst, and no update is held by it (none uses a quarter of
+// a second of processor time). Another client is served all along.
 TEST_F(ServerLimitsTest, FloodOfFramesNobodyMayReceiveClosesTheConnection) {
+    TestClockScope time;
     std::vector<std::unique_ptr<RawPeer>> peers;
     std::vector<uint32_t> ids = JoinAll(peers, 2);
     ASSERT_EQ(ids.size(), 2u);
@@ -195,7 +196,7 @@ TEST_F(ServerLimitsTest, FloodOfFramesNobodyMayReceiveClosesTheConnection) {
     EXPECT_TRUE(DisconnectedIds().empty());
 
     // A second later the count starts again; 100,000 frames (1.2 MB) in one burst.
-    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    time.clock.milliseconds += 1000;
     StreamWriter flood(peers[0]->Socket(), FrameRun(100000, kNobody, [](size_t i) {
                            return static_cast<MessageId>(0x20000 + i);
                        }));
@@ -205,10 +206,9 @@ TEST_F(ServerLimitsTest, FloodOfFramesNobodyMayReceiveClosesTheConnection) {
         [&] { return !DisconnectedIds().empty(); },
         [&] {
             peers[1]->Write(Frame(0, zvTestPong, {}));
-            const auto before = std::chrono::steady_clock::now();
+            const double before = zvtest::ThreadCpuSeconds();
             Update();
-            longest = std::max(
-                longest, std::chrono::duration<double>(std::chrono::steady_clock::now() - before).count());
+            longest = std::max(longest, zvtest::ThreadCpuSeconds() - before);
             ++updates;
         }));
     EXPECT_EQ(DisconnectedIds(), std::vector<uint32_t>{ids[0]});

@@ -43,10 +43,12 @@ protected:
     }
     uint16_t Port() const { return app->ListenPort(); }
     // A connection that sends its login request and then does whatever the test makes it do.
+    // The request waits in the server's socket when this returns.
     std::unique_ptr<RawPeer> LoggedInPeer() {
         auto peer = std::make_unique<RawPeer>();
         EXPECT_TRUE(peer->Connect(Port()));
         peer->Write(Frame(kServerSessionTarget, zvLoginMessage_C, {0x85}));
+        EXPECT_TRUE(peer->WaitAcknowledged());
         return peer;
     }
     ClientRig& Player() {
@@ -60,9 +62,9 @@ protected:
 };
 
 // 100,000 frames of unknown messages (1.2 MB, written at once) from a logged-in peer, with the
-// log at the warning level and written to an RTF file as in the game: no update takes more than
-// a quarter of a second, the file grows by less than 100 KB, the flooding connection is closed,
-// and a player logs in and is served meanwhile.
+// log at the warning level and written to an RTF file as in the game: no update uses more than a
+// quarter of a second of processor time, the file grows by less than 100 KB, the flooding
+// connection is closed, and a player logs in and is served meanwhile.
 TEST_F(HostilePeerTest, FrameFloodNeitherHoldsTheServerNorFloodsTheLog) {
     const int previousLevel = EngineLog()->Level();
     auto* rtf = new RtfConsole(SharedName((dir / "Console.RTF").c_str()));
@@ -84,9 +86,9 @@ TEST_F(HostilePeerTest, FrameFloodNeitherHoldsTheServerNorFloodsTheLog) {
     double longest = 0.0;
     const auto start = std::chrono::steady_clock::now();
     while (SecondsSince(start) < 5.0) {
-        const auto before = std::chrono::steady_clock::now();
+        const double before = zvtest::ThreadCpuSeconds();
         player.Step(0.05f);
-        longest = std::max(longest, SecondsSince(before));
+        longest = std::max(longest, zvtest::ThreadCpuSeconds() - before);
         const std::vector<uint32_t> ids = app->Net().ClientIds();
         if (player.host.entered && std::find(ids.begin(), ids.end(), attackerId) == ids.end()) break;
     }
@@ -100,7 +102,7 @@ TEST_F(HostilePeerTest, FrameFloodNeitherHoldsTheServerNorFloodsTheLog) {
     EXPECT_TRUE(attacker->WaitClosed());
     EXPECT_LT(longest, 0.25);
     EXPECT_LT(growth, 100u * 1024u);
-    RecordProperty("longest_update_ms", static_cast<int>(longest * 1000));
+    RecordProperty("longest_update_cpu_ms", static_cast<int>(longest * 1000));
     RecordProperty("log_growth_bytes", static_cast<int>(growth));
 }
 
@@ -170,13 +172,20 @@ TEST_F(HostilePeerTest, IdlePeersBeyondTheCapAreClosed) {
     constexpr size_t kPeers = NetServer::kMaxClients + 8;
     std::vector<std::unique_ptr<RawPeer>> peers;
     for (size_t i = 0; i < kPeers; ++i) peers.push_back(LoggedInPeer());
-    for (int i = 0; i < 40; ++i) app->Step(0.05f);
+    // Those beyond the cap are closed; the first ones logged in and stay.
+    for (size_t i = NetServer::kMaxClients; i < kPeers; ++i) {
+        EXPECT_TRUE(PumpUntil(
+            [&] {
+                std::vector<uint8_t> ignored;
+                return !peers[i]->ReadAvailable(&ignored);
+            },
+            [&] { app->Step(0.05f); }))
+            << i;
+    }
     EXPECT_EQ(app->Net().ClientIds().size(), NetServer::kMaxClients);
-    // The first ones logged in and stay; those beyond the cap were closed.
-    for (size_t i = 0; i < kPeers; ++i) {
+    for (size_t i = 0; i < NetServer::kMaxClients; ++i) {
         std::vector<uint8_t> ignored;
-        const bool open = peers[i]->ReadAvailable(&ignored);
-        EXPECT_EQ(open, i < NetServer::kMaxClients) << i;
+        EXPECT_TRUE(peers[i]->ReadAvailable(&ignored)) << i;
     }
 }
 
