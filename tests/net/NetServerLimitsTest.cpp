@@ -84,12 +84,7 @@ TEST_F(ServerLimitsTest, NewcomerBeyondTheCapReplacesAConnectionWithoutLoginOrIs
     const size_t connects = game.With(zvConnectMessage).size();
     RawPeer refused;
     ASSERT_TRUE(refused.Connect(port));
-    EXPECT_TRUE(PumpUntil(
-        [&] {
-            std::vector<uint8_t> ignored;
-            return !refused.ReadAvailable(&ignored);
-        },
-        [&] { Update(); }));
+    EXPECT_TRUE(refused.WaitClosed([&] { Update(); }));
     EXPECT_EQ(server.ClientIds().size(), NetServer::kMaxClients);
     EXPECT_EQ(game.With(zvConnectMessage).size(), connects);
     EXPECT_EQ(DisconnectedIds().size(), 1u);
@@ -120,12 +115,7 @@ TEST_F(ServerLimitsTest, ConnectionIsReadBeforeItIsReplaced) {
     SendRest(*peers[0]);
     RawPeer newcomer;
     ASSERT_TRUE(newcomer.Connect(port));
-    EXPECT_TRUE(PumpUntil(
-        [&] {
-            std::vector<uint8_t> ignored;
-            return !newcomer.ReadAvailable(&ignored);
-        },
-        [&] { Update(); }));
+    EXPECT_TRUE(newcomer.WaitClosed([&] { Update(); }));
     EXPECT_EQ(game.With(zvTestPing).size(), 1u);
     EXPECT_TRUE(DisconnectedIds().empty());
     EXPECT_EQ(server.ClientIds(), ids);

@@ -169,10 +169,11 @@ public:
             [] {});
     }
 
-    // Waits until the other side has closed the connection (a read of 0 or a reset).
-    bool WaitClosed() {
+    // Waits until the other side has closed the connection (a read of 0 or a reset), running
+    // step (the server's update, say) meanwhile.
+    bool WaitClosed(const std::function<void()>& step = [] {}) {
         std::vector<uint8_t> ignored;
-        return PumpUntil([&] { return !ReadAvailable(&ignored); }, [] {});
+        return PumpUntil([&] { return !ReadAvailable(&ignored); }, step);
     }
 
     // Closes with a reset: the other side's next send fails at once.

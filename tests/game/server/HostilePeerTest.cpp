@@ -173,15 +173,8 @@ TEST_F(HostilePeerTest, IdlePeersBeyondTheCapAreClosed) {
     std::vector<std::unique_ptr<RawPeer>> peers;
     for (size_t i = 0; i < kPeers; ++i) peers.push_back(LoggedInPeer());
     // Those beyond the cap are closed; the first ones logged in and stay.
-    for (size_t i = NetServer::kMaxClients; i < kPeers; ++i) {
-        EXPECT_TRUE(PumpUntil(
-            [&] {
-                std::vector<uint8_t> ignored;
-                return !peers[i]->ReadAvailable(&ignored);
-            },
-            [&] { app->Step(0.05f); }))
-            << i;
-    }
+    for (size_t i = NetServer::kMaxClients; i < kPeers; ++i)
+        EXPECT_TRUE(peers[i]->WaitClosed([&] { app->Step(0.05f); })) << i;
     EXPECT_EQ(app->Net().ClientIds().size(), NetServer::kMaxClients);
     for (size_t i = 0; i < NetServer::kMaxClients; ++i) {
         std::vector<uint8_t> ignored;
