@@ -1,8 +1,9 @@
 // What keeps a hostile or stalled peer from holding the server transport or growing it without
-// bound, over real sockets on 127.0.0.1: the cap on connections (a newcomer replaces the oldest
-// connection without a login, or is refused), the login time limit, the bytes read per update
-// from one connection, the closing of a connection that floods frames nobody may receive, and
-// the send queues' share of the common budget.
+// bound, over real sockets on 127.0.0.1: the cap on connections (a newcomer replaces a connection
+// without a login, never before reading it, or is refused), the login time limit, the bytes read
+// per update from one connection, the closing of a connection that floods frames nobody may
+// receive, the send queues' share of the common budget (in bytes and in memory), and broadcasts
+// that reach logged-in clients only.
 #include <gtest/gtest.h>
 
 #include <memory>

@@ -1,7 +1,8 @@
 // Peers that attack a running server application on 127.0.0.1 (a free port) as a hostile player
-// could: a burst of 100,000 junk frames, peers that log in and never read, and a crowd of
-// connections that never log in waiting ahead of a player. The server's updates stay short, its
-// log stays small, the connections stay within the cap and a player still logs in.
+// could: a burst of 100,000 junk frames, a flood of frames the server accepts, peers that log in
+// and never read, and a crowd of connections that never log in waiting ahead of a player. The
+// server's updates stay short, its log stays small, the connections stay within the cap and a
+// player still logs in.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 

@@ -1,7 +1,8 @@
 // The server application at a fixed frame time with real client sessions over TCP on
 // 127.0.0.1 (a free port): construction order and handles, the update list, login, a chopper
 // request, input moving the chopper and its state arriving, the export of a chopper and its
-// weapons to a newcomer only, restart without ghosts, and a departed client's chopper.
+// weapons to a newcomer only, mission requests that need a login, log allowances that belong to
+// one server, restart without ghosts, and a departed client's chopper.
 #include <gtest/gtest.h>
 
 #include <cmath>
