@@ -3,13 +3,25 @@
 // steps, each a sweep ray and a body box test against the world, then the ground probe and the
 // target seeker), made directly on a collision space holding the same world mesh. The ratio
 // shows what the game logic, the messages and the world's own contact pass add.
+//
+// Then the server under peers that flood it over real connections on 127.0.0.1, against the same
+// number of players each sending one control record per update as the game's client does: 32
+// logged-in players that read everything and write controls for their own choppers as fast as
+// their sockets take them, and 32 connections that never log in and write god-mode requests.
+// Each iteration is one update; the counters give the longest update and the updates a server
+// that paces itself at 60 a second manages.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ServerBenchWorld.h"
@@ -21,7 +33,9 @@
 #include "game/chopper/zvChopper_S.h"
 #include "game/mission/zvBaseMission_S.h"
 #include "game/server/ServerApp.h"
+#include "game/session/SessionHandles.h"
 #include "game/world/zvWorld_S.h"
+#include "platform/net/Sockets.h"
 
 namespace {
 
@@ -120,5 +134,133 @@ void BaselineCollisionQueries(benchmark::State& state) {
     world.Release();
 }
 BENCHMARK(BaselineCollisionQueries)->Unit(benchmark::kMicrosecond);
+
+constexpr size_t kPeers = 32;
+
+std::vector<uint8_t> FrameBytes(uint32_t target, MessageId id, const void* data, uint32_t size) {
+    std::vector<uint8_t> frame(kPacketHeaderSize + size);
+    PacketHeader header{target, id, static_cast<uint32_t>(frame.size())};
+    std::memcpy(frame.data(), &header, sizeof(header));
+    std::memcpy(frame.data() + kPacketHeaderSize, data, size);
+    return frame;
+}
+
+bool SendAll(plat::SocketHandle socket, const std::vector<uint8_t>& bytes) {
+    for (size_t done = 0; done < bytes.size();) {
+        int sent = plat::Send(socket, bytes.data() + done, static_cast<int>(bytes.size() - done));
+        if (sent <= 0) return false;
+        done += static_cast<size_t>(sent);
+    }
+    return true;
+}
+
+enum class Peers {
+    kHonestPlayers,      // one control record per update each
+    kFloodingPlayers,    // controls for their own choppers, without pause
+    kFloodingStrangers,  // god-mode requests without a login, without pause
+};
+
+// A peer on a blocking socket: one thread reads and drops everything the server sends, another
+// (for a flooding peer) writes its burst again and again. Both end when the socket is shut down.
+struct Peer {
+    plat::SocketHandle socket = plat::kInvalidSocket;
+    uint32_t chopper = 0;
+    std::thread reader;
+    std::thread writer;
+};
+
+void ServerUpdateUnderPeers(benchmark::State& state, Peers kind) {
+    DemoFolder folder;
+    ClearChopperTypesForTests();
+    ServerApp app(0);
+    std::vector<Peer> peers(kPeers);
+    const bool players = kind != Peers::kFloodingStrangers;
+    for (Peer& peer : peers) {
+        peer.socket = plat::OpenSocket(plat::kSocketStream);
+        plat::Connect(peer.socket, plat::HostToNetLong(0x7F000001u), plat::HostToNetShort(app.ListenPort()));
+        LoginRequest login{1};
+        if (players) SendAll(peer.socket, FrameBytes(0, zvLoginMessage_C, &login, sizeof(login)));
+        peer.reader = std::thread([socket = peer.socket] {
+            static thread_local uint8_t chunk[65536];
+            while (plat::Receive(socket, chunk, sizeof(chunk)) > 0) {
+            }
+        });
+    }
+    // Connections are accepted in the order they were made.
+    std::vector<uint32_t> ids;
+    for (int i = 0; i < 1000 && ids.size() < kPeers; ++i) {
+        app.Step(kFrameTime);
+        ids = app.Net().ClientIds();
+        if (players && app.Game().ClientProxies().size() < kPeers) ids.clear();
+    }
+    for (size_t i = 0; players && i < ids.size(); ++i) {
+        ChopperRequest request{};
+        app.Mission()->HandleMessage(zvRequestChopper, &request, sizeof(request), ids[i]);
+        peers[i].chopper = app.Mission()->Players().back().chopper->Handle();
+    }
+    auto controlsFor = [](const Peer& peer, int n) {
+        ChopperControls controls{0.5f * static_cast<float>(n % 5), 0.0f, kButtonForward};
+        return FrameBytes(peer.chopper, zvChopperInput, &controls, sizeof(controls));
+    };
+    if (kind != Peers::kHonestPlayers) {
+        for (Peer& peer : peers) {
+            std::vector<uint8_t> burst;
+            for (int n = 0; n < 1000; ++n) {
+                DummyPayload god{1};
+                std::vector<uint8_t> frame = players
+                                                 ? controlsFor(peer, n)
+                                                 : FrameBytes(kMissionHandle, zvGodCheat, &god, sizeof(god));
+                burst.insert(burst.end(), frame.begin(), frame.end());
+            }
+            peer.writer = std::thread([socket = peer.socket, burst = std::move(burst)] {
+                while (SendAll(socket, burst)) {
+                }
+            });
+        }
+    }
+
+    double longest = 0.0;
+    double paced = 0.0;
+    int n = 0;
+    for (auto _ : state) {
+        if (kind == Peers::kHonestPlayers) {
+            for (const Peer& peer : peers) SendAll(peer.socket, controlsFor(peer, n));
+        }
+        const auto start = std::chrono::steady_clock::now();
+        app.Step(kFrameTime);
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        state.SetIterationTime(seconds);
+        longest = std::max(longest, seconds);
+        paced += std::max(seconds, static_cast<double>(kFrameTime));
+        ++n;
+    }
+    state.counters["longest_ms"] = longest * 1000.0;
+    state.counters["updates_per_s_at_60"] = paced > 0.0 ? n / paced : 0.0;
+    state.counters["connections_left"] = static_cast<double>(app.Net().ClientIds().size());
+
+    for (Peer& peer : peers) plat::Shutdown(peer.socket, plat::kShutdownBoth);
+    for (Peer& peer : peers) {
+        if (peer.writer.joinable()) peer.writer.join();
+        peer.reader.join();
+        plat::CloseSocket(peer.socket);
+    }
+    app.Mission()->RemoveAllPlayers();
+    ClearChopperTypesForTests();
+}
+
+// Ten seconds of a server paced at 60 updates a second.
+BENCHMARK_CAPTURE(ServerUpdateUnderPeers, HonestPlayers, Peers::kHonestPlayers)
+    ->UseManualTime()
+    ->Iterations(600)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ServerUpdateUnderPeers, FloodingPlayers, Peers::kFloodingPlayers)
+    ->UseManualTime()
+    ->Iterations(600)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ServerUpdateUnderPeers, FloodingStrangers, Peers::kFloodingStrangers)
+    ->UseManualTime()
+    ->Iterations(600)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Helpers shared by the test suites: a temporary working folder and file helpers.
 #pragma once
 
+#include <time.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -39,6 +40,15 @@ private:
     std::string path_;
     std::filesystem::path previous_;
 };
+
+// The processor time the calling thread has used, in seconds. Unlike the clock on the wall, it
+// does not grow while the thread waits for a processor that other programs hold: a bound on it
+// measures the work done, whatever the machine's load.
+inline double ThreadCpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
 
 inline void WriteFile(const std::string& path, const std::string& bytes) {
     std::filesystem::create_directories(std::filesystem::path(path).parent_path());

@@ -1,31 +1,6 @@
 #include "core/LogThrottle.h"
 
-#include <algorithm>
-#include <vector>
-
 #include "platform/os/Threads.h"
-
-namespace {
-
-std::vector<LogThrottle*>& Throttles() {
-    static std::vector<LogThrottle*> throttles;
-    return throttles;
-}
-
-}  // namespace
-
-LogThrottle::LogThrottle(SummaryPrinter printer) : printer_(printer) {
-    Throttles().push_back(this);
-}
-
-LogThrottle::~LogThrottle() {
-    std::vector<LogThrottle*>& throttles = Throttles();
-    throttles.erase(std::remove(throttles.begin(), throttles.end(), this), throttles.end());
-}
-
-void LogThrottle::FlushAll() {
-    for (LogThrottle* throttle : Throttles()) throttle->Flush();
-}
 
 bool LogThrottle::Roll(uint64_t key, Kind& kind, uint32_t now) {
     if (now - kind.start < kPeriodMs) return true;

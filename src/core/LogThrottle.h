@@ -2,7 +2,8 @@
 // (a key the caller chooses, such as the reason of a refusal) the first few are printed; while more
 // keep coming they are only counted, and once a second a summary tells how many were left out.
 // A kind that has been quiet for a whole second starts afresh. Time is the millisecond timer.
-// Throttles live on the main thread.
+// Throttles live on the main thread; each belongs to the object whose lines it keeps, which
+// flushes it.
 #pragma once
 
 #include <cstdint>
@@ -16,20 +17,16 @@ public:
     static constexpr uint32_t kFirstLines = 10;
     static constexpr uint32_t kPeriodMs = 1000;
 
-    explicit LogThrottle(SummaryPrinter printer);
-    ~LogThrottle();
+    explicit LogThrottle(SummaryPrinter printer) : printer_(printer) {}
     LogThrottle(const LogThrottle&) = delete;
     LogThrottle& operator=(const LogThrottle&) = delete;
 
     // True when a line of this kind may be printed now; otherwise it is counted for the summary.
     bool Admit(uint64_t key);
     // Prints the summaries of the kinds whose second is over and forgets the quiet ones. Admit
-    // does this too, at most once a second; call it regularly so the last count of a flood that
-    // stopped is not held back.
+    // does this too, at most once a second; the owner calls it regularly (once per update) so the
+    // last count of a flood that stopped is not held back.
     void Flush();
-    // Flushes every throttle there is; the server application calls it once per update, so no
-    // throttle's owner has to.
-    static void FlushAll();
 
 private:
     struct Kind {

@@ -7,10 +7,10 @@ namespace {
 constexpr uint32_t kPayloadAlignment = 16;
 }  // namespace
 
-CutResult CutFrames(ReceiveBuffer& buffer, FrameHandler handler, void* context) {
+CutResult CutFrames(ReceiveBuffer& buffer, FrameHandler handler, void* context, size_t* frames) {
     uint32_t offset = 0;  // start of the next frame not yet handed on
     CutResult result = CutResult::kNeedMore;
-    while (buffer.count - offset >= kPacketHeaderSize) {
+    while (buffer.count - offset >= kPacketHeaderSize && (!frames || *frames > 0)) {
         PacketHeader header;
         std::memcpy(&header, buffer.bytes + offset, sizeof(header));
         if (header.length < kPacketHeaderSize || header.length > kMaxFrameSize) {
@@ -28,10 +28,12 @@ CutResult CutFrames(ReceiveBuffer& buffer, FrameHandler handler, void* context) 
             std::memmove(aligned, payload, payloadSize);
             payload = aligned;
         }
+        if (frames) --*frames;
         if (!handler(context, header.target, header.id, payload, payloadSize)) return CutResult::kStopped;
         offset += header.length;
     }
-    // What is left (a partial frame, or the frame with the bad length) moves to the start once.
+    // What is left (a partial frame, frames past the allowance, or the frame with the bad length)
+    // moves to the start once.
     if (offset > 0) {
         buffer.count -= offset;
         std::memmove(buffer.bytes, buffer.bytes + offset, buffer.count);

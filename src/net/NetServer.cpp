@@ -87,6 +87,7 @@ void NetServer::Update(float frameTime) {
     }
     log_.Flush();
     Announce(frameTime);
+    for (ClientConnection& client : clients_) client.allowance = {kReceiveBudget, kMaxFramesPerUpdate};
     AcceptWaiting();
 
     BeginWalk();
@@ -96,18 +97,18 @@ void NetServer::Update(float frameTime) {
     for (size_t i = 0; i < count; ++i) {
         ClientConnection& client = clients_[i];
         if (client.removed) continue;
-        if (!client.loggedIn && now - client.acceptedAt >= loginTimeLimitMs_) {
-            if (log_.Admit(kLogNoLogin))
-                ConsoleHub::Warning(EngineLog(), "NetServer: client %u closed: no login within %u ms",
-                                    client.clientId, loginTimeLimitMs_);
-            RemoveClient(client, true);
-            continue;
-        }
         if (!client.pending.Empty() && !client.pending.Flush(client.socket)) {
             RemoveClient(client);
             continue;
         }
+        // What arrived is read first: a late update must not drop a login that came in time.
         ReceiveFrom(client);
+        if (!client.removed && !client.loggedIn && now - client.acceptedAt >= kLoginTimeLimitMs) {
+            if (log_.Admit(kLogNoLogin))
+                ConsoleHub::Warning(EngineLog(), "NetServer: client %u closed: no login within %u ms",
+                                    client.clientId, kLoginTimeLimitMs);
+            RemoveClient(client, true);
+        }
     }
     EndWalk();
 }
@@ -146,43 +147,61 @@ size_t NetServer::LiveClients() const {
 }
 
 bool NetServer::Admit(int32_t socket) {
-    if (LiveClients() >= kMaxClients) {
-        // The connection waiting longest for its login makes room, once it has had the chance to
-        // present its login; when every client has logged in, the newcomer is refused.
-        BeginWalk();
-        for (size_t i = 0; i < clients_.size() && LiveClients() >= kMaxClients; ++i) {
-            ClientConnection& client = clients_[i];
-            if (client.removed || client.loggedIn) continue;
-            if (!client.heard) ReceiveFrom(client);
-            if (client.removed || client.loggedIn) continue;
-            if (log_.Admit(kLogReplaced))
-                ConsoleHub::Warning(EngineLog(), "NetServer: client %u closed to make room: not logged in",
-                                    client.clientId);
-            RemoveClient(client, true);
-        }
-        EndWalk();
-        if (LiveClients() >= kMaxClients) {
-            if (log_.Admit(kLogRefused))
-                ConsoleHub::Warning(EngineLog(), "NetServer: connection refused: %u clients connected",
-                                    static_cast<unsigned>(kMaxClients));
-            plat::CloseSocket(socket);
-            return false;
-        }
+    if (LiveClients() >= kMaxClients && !MakeRoom()) {
+        if (log_.Admit(kLogRefused))
+            ConsoleHub::Warning(EngineLog(), "NetServer: connection refused: %u clients connected",
+                                static_cast<unsigned>(kMaxClients));
+        plat::CloseSocket(socket);
+        return false;
     }
     plat::SetNonBlocking(socket, true);
     plat::SetNoDelay(socket, true);
     ClientConnection& client = clients_.emplace_back();
     client.socket = socket;
     client.clientId = owner_->AllocateHandle();
+    client.allowance = {kReceiveBudget, kMaxFramesPerUpdate};
     client.acceptedAt = plat::TimeGetTime();
     client.unwantedSince = client.acceptedAt;
     ShareQueueBudget();
     return true;
 }
 
+ClientConnection* NetServer::RoomCandidate() {
+    ClientConnection* oldest = nullptr;
+    for (ClientConnection& client : clients_) {
+        if (client.removed || client.loggedIn) continue;
+        if (!client.spoke) return &client;
+        if (!oldest) oldest = &client;
+    }
+    return oldest;
+}
+
+bool NetServer::MakeRoom() {
+    ++admissions_;
+    BeginWalk();
+    while (LiveClients() >= kMaxClients) {
+        ClientConnection* candidate = RoomCandidate();
+        if (!candidate) break;
+        // Whatever it sent since the last update may be its login (or the rest of it): it is read
+        // once before it is judged, and the choice is made again.
+        if (candidate->readForAdmission != admissions_) {
+            candidate->readForAdmission = admissions_;
+            ReceiveFrom(*candidate);
+            continue;
+        }
+        if (log_.Admit(kLogReplaced))
+            ConsoleHub::Warning(EngineLog(), "NetServer: client %u closed to make room: not logged in",
+                                candidate->clientId);
+        RemoveClient(*candidate, true);
+    }
+    EndWalk();
+    return LiveClients() < kMaxClients;
+}
+
 void NetServer::ShareQueueBudget() {
-    // The logged-in clients share the budget: connections that never log in (the server sends them
-    // nothing) cannot shrink a player's share.
+    // The logged-in clients share the budget: connections that never log in (they are sent no
+    // broadcast, and the session sends nothing to a client before its login) cannot shrink a
+    // player's share.
     size_t players = 0;
     for (const ClientConnection& client : clients_) players += !client.removed && client.loggedIn ? 1 : 0;
     size_t share = players > 0 ? kQueuedBytesBudget / players : kQueuedBytesBudget;
@@ -214,6 +233,7 @@ bool NetServer::CountUnwanted(ClientConnection& client) {
 
 bool NetServer::DeliverFrame(void* context, uint32_t target, MessageId id, uint8_t* payload, uint32_t size) {
     auto* delivery = static_cast<Delivery*>(context);
+    delivery->client->spoke = true;
     ServerNetDispatcher* owner = delivery->server->owner_;
     bool taken = owner && owner->DispatchFrame(target, id, payload, size, delivery->client->clientId);
     // A handler may have closed this very client (a send to it failed).
@@ -224,8 +244,8 @@ bool NetServer::DeliverFrame(void* context, uint32_t target, MessageId id, uint8
 void NetServer::ReceiveFrom(ClientConnection& client) {
     Delivery delivery{this, &client};
     ReceiveResult result =
-        NetReceive(client.socket, client.receive, &NetServer::DeliverFrame, &delivery, kReceiveBudget);
-    client.heard = true;
+        NetReceive(client.socket, client.receive, &NetServer::DeliverFrame, &delivery, &client.allowance);
+    if (client.receive.count > 0) client.spoke = true;
     if (result == ReceiveResult::kLost && !client.removed) RemoveClient(client);
 }
 
@@ -235,7 +255,10 @@ void NetServer::Send(uint32_t target, MessageId id, const void* data, uint32_t s
     size_t count = clients_.size();
     for (size_t i = 0; i < count; ++i) {
         ClientConnection& client = clients_[i];
-        if (client.removed || (clientId != 0 && client.clientId != clientId)) continue;
+        // A broadcast reaches the logged-in clients only.
+        if (client.removed || (clientId == 0 && !client.loggedIn) ||
+            (clientId != 0 && client.clientId != clientId))
+            continue;
         if (NetSendPacket(client.socket, client.pending, target, id, data, size) < 0) RemoveClient(client);
         if (clientId != 0) break;
     }
@@ -294,6 +317,12 @@ std::vector<uint32_t> NetServer::ClientIds() const {
         if (!client.removed) ids.push_back(client.clientId);
     }
     return ids;
+}
+
+size_t NetServer::QueuedMemory() const {
+    size_t memory = 0;
+    for (const ClientConnection& client : clients_) memory += client.pending.Memory();
+    return memory;
 }
 
 size_t NetServer::PendingBytes(uint32_t clientId) const {

@@ -7,14 +7,18 @@
 // zvDisconnectMessage {client id} is raised locally to target 0.
 //
 // No peer can hold the server or make it grow without bound:
-// - at most kMaxClients connections; when all are taken, a newcomer replaces the oldest
-//   connection that has not logged in (after reading what it sent, which may be its login), or
-//   is refused when every one has;
+// - at most kMaxClients connections; when all are taken, a newcomer replaces a connection that
+//   has not logged in (read first, as what it sent may be its login; one that has sent nothing
+//   goes before one whose login may be under way, the oldest first), or is refused when every
+//   one has;
 // - a connection that has not logged in within the login time limit is closed;
-// - each update reads at most kReceiveBudget bytes from a connection, and a connection that sends
-//   kMaxUnwantedFrames frames within a second that nobody may receive is closed;
+// - each update reads at most kReceiveBudget bytes from a connection and delivers at most
+//   kMaxFramesPerUpdate of its frames (the rest waits in its buffer and its socket), and a
+//   connection that sends kMaxUnwantedFrames frames within a second that nobody may receive is
+//   closed;
 // - the logged-in clients' send queues share kQueuedBytesBudget: each may hold its share (at
-//   most SendQueue::kMaxBytes), and a client whose queue would grow past it is closed.
+//   most SendQueue::kMaxBytes) in bytes and in storage, and a client whose queue would grow past
+//   it is closed; a connection that has not logged in is sent no broadcast.
 #pragma once
 
 #include <cstddef>
@@ -34,13 +38,17 @@ struct ClientConnection {
     int32_t socket = -1;
     uint32_t clientId = 0;  // also the handle of the client's proxy and the extra word of its frames
     ReceiveBuffer receive;
+    // What this update may still read from it and deliver.
+    ReceiveAllowance allowance;
     SendQueue pending;
     // Removed while the list was being walked; the record leaves the list when the walk ends.
     bool removed = false;
     // The session logged the client in (MarkLoggedIn); until then the login time limit runs.
     bool loggedIn = false;
-    // Read from at least once: a connection is not replaced before it could present its login.
-    bool heard = false;
+    // Some bytes have arrived from it (a login may be under way).
+    bool spoke = false;
+    // The admission for which it was last read while the server made room.
+    uint32_t readForAdmission = 0;
     uint32_t acceptedAt = 0;  // millisecond timer
     // Frames that reached no receiver in the second that began at unwantedSince.
     uint32_t unwantedFrames = 0;
@@ -53,6 +61,13 @@ public:
     static constexpr uint32_t kLoginTimeLimitMs = 10000;
     static constexpr size_t kMaxAcceptsPerUpdate = 256;
     static constexpr size_t kReceiveBudget = 256u << 10;
+    // An honest client sends at most one control record per frame of its own and a request now
+    // and then (a chopper, a respawn, a console cheat); in the game it runs one frame per server
+    // update. 256 leaves wide room for a client that runs many frames per server update (a fast
+    // remote client, an update that comes late after a stall): what is left waits for the next
+    // update, so such a client loses nothing, and a flooding one is slowed down by its own socket.
+    // At 256 frames from each of kMaxClients connections an update stays within milliseconds.
+    static constexpr size_t kMaxFramesPerUpdate = 256;
     static constexpr uint32_t kMaxUnwantedFrames = 1000;
     static constexpr size_t kQueuedBytesBudget = 64u << 20;
 
@@ -68,14 +83,12 @@ public:
     bool SetAnnounceDestination(const char* address, uint16_t port);
     // Announcement step, one accept, then receiving and delivering from every client.
     void Update(float frameTime);
-    // One frame to the client with the id, or to every client in accept order for id 0.
+    // One frame to the client with the id, or to every logged-in client in accept order for id 0.
     void Send(uint32_t target, MessageId id, const void* data, uint32_t size, uint32_t clientId);
     // Closes every client (no zvDisconnectMessage) and both server sockets.
     void CloseAll();
     // The session logged the client in: the login time limit no longer applies to it.
     void MarkLoggedIn(uint32_t clientId);
-    // Tests shorten the login time limit.
-    void SetLoginTimeLimit(uint32_t milliseconds) { loginTimeLimitMs_ = milliseconds; }
 
     ServerNetDispatcher* Owner() const { return owner_; }
     uint32_t SessionId() const { return sessionId_; }
@@ -86,6 +99,8 @@ public:
     std::vector<uint32_t> ClientIds() const;
     // Bytes waiting to be sent to the client (0 for an unknown id).
     size_t PendingBytes(uint32_t clientId) const;
+    // The memory all send queues hold.
+    size_t QueuedMemory() const;
 
 private:
     friend class ServerNetDispatcher;
@@ -95,6 +110,11 @@ private:
     void AcceptWaiting();
     // Takes one accepted socket in, making room for it or refusing it; false when it was refused.
     bool Admit(int32_t socket);
+    // Closes a connection without a login to make room; false when every client has logged in.
+    bool MakeRoom();
+    // The connection MakeRoom closes next: of those without a login, the oldest that has sent
+    // nothing, else the oldest; null when every client has logged in.
+    ClientConnection* RoomCandidate();
     size_t LiveClients() const;
     // Gives every client's queue its share of the budget, divided among the logged-in clients.
     void ShareQueueBudget();
@@ -122,7 +142,8 @@ private:
     ServerNetDispatcher* owner_ = nullptr;
     // Walks over the client list under way; records are only erased when none is.
     int walking_ = 0;
-    uint32_t loginTimeLimitMs_ = kLoginTimeLimitMs;
+    // Counts the admissions that had to make room.
+    uint32_t admissions_ = 0;
     // The lines about closed and refused connections, which a peer can make as often as it likes.
     LogThrottle log_;
 };

@@ -1,5 +1,6 @@
 #include "net/NetTransport.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cstring>
 
@@ -37,16 +38,41 @@ bool SendQueue::Flush(int32_t socket) {
     if (Empty()) {
         Clear();
     } else if (sent_ >= bytes_.size() / 2) {
-        bytes_.erase(bytes_.begin(), bytes_.begin() + static_cast<std::ptrdiff_t>(sent_));
-        sent_ = 0;
+        Compact();
     }
     return true;
 }
 
 bool SendQueue::Append(const uint8_t* bytes, size_t size) {
     if (Size() + size > limit_) return false;
+    if (bytes_.size() + size > bytes_.capacity()) {
+        Compact();
+        const size_t needed = bytes_.size() + size;
+        if (needed > bytes_.capacity()) Reallocate(std::max(needed, std::min(2 * bytes_.capacity(), limit_)));
+    }
     bytes_.insert(bytes_.end(), bytes, bytes + size);
     return true;
+}
+
+void SendQueue::SetLimit(size_t limit) {
+    limit_ = limit;
+    if (bytes_.capacity() > limit_) {
+        Compact();
+        Reallocate(std::max(bytes_.size(), limit_));
+    }
+}
+
+void SendQueue::Compact() {
+    bytes_.erase(bytes_.begin(), bytes_.begin() + static_cast<std::ptrdiff_t>(sent_));
+    sent_ = 0;
+}
+
+void SendQueue::Reallocate(size_t capacity) {
+    std::vector<uint8_t> storage;
+    storage.reserve(capacity);
+    storage.assign(bytes_.begin() + static_cast<std::ptrdiff_t>(sent_), bytes_.end());
+    bytes_.swap(storage);
+    sent_ = 0;
 }
 
 int32_t NetConnectTcp(uint32_t address, uint16_t port) {
@@ -80,7 +106,12 @@ int32_t NetOpenServerSocket(const char* address, uint16_t port, plat::SocketType
         plat::CloseSocket(socket);
         return -1;
     }
-    plat::Listen(socket, plat::kMaxListenBacklog);
+    // With address reuse the bind succeeds even while another socket is about to listen on the
+    // port; then only the listen fails, and the port is not ours.
+    if (plat::Listen(socket, plat::kMaxListenBacklog) != 0) {
+        plat::CloseSocket(socket);
+        return -1;
+    }
     plat::SetNoDelay(socket, true);
     return socket;
 }
@@ -114,12 +145,31 @@ int NetSendPacket(int32_t socket, SendQueue& queue, uint32_t target, MessageId i
     return static_cast<int>(length);
 }
 
+namespace {
+
+ReceiveResult Cut(ReceiveBuffer& buffer, FrameHandler handler, void* context, size_t* frames) {
+    switch (CutFrames(buffer, handler, context, frames)) {
+        case CutResult::kNeedMore:
+            return ReceiveResult::kDone;
+        case CutResult::kBadLength:
+            return ReceiveResult::kLost;
+        case CutResult::kStopped:
+            return ReceiveResult::kStopped;
+    }
+    return ReceiveResult::kLost;
+}
+
+}  // namespace
+
 ReceiveResult NetReceive(int32_t socket, ReceiveBuffer& buffer, FrameHandler handler, void* context,
-                         size_t budget) {
-    size_t read = 0;
-    for (;;) {
-        if (read >= budget) return ReceiveResult::kDone;
-        // A partial frame is shorter than the buffer, so there is always room to read into.
+                         ReceiveAllowance* allowance) {
+    ReceiveAllowance unlimited;
+    if (!allowance) allowance = &unlimited;
+    // Frames that a spent allowance left in the buffer come first.
+    ReceiveResult result = Cut(buffer, handler, context, &allowance->frames);
+    while (result == ReceiveResult::kDone && allowance->bytes > 0 && allowance->frames > 0) {
+        // Every whole frame was handed on, so what is left is a partial frame, shorter than the
+        // buffer: there is always room to read into.
         assert(buffer.FreeSpace() > 0);
         int got = plat::Receive(socket, buffer.FreeTail(), static_cast<int>(buffer.FreeSpace()));
         if (got == 0) return ReceiveResult::kLost;
@@ -128,16 +178,10 @@ ReceiveResult NetReceive(int32_t socket, ReceiveBuffer& buffer, FrameHandler han
                                                                          : ReceiveResult::kLost;
         }
         buffer.count += static_cast<uint32_t>(got);
-        read += static_cast<size_t>(got);
-        switch (CutFrames(buffer, handler, context)) {
-            case CutResult::kNeedMore:
-                break;
-            case CutResult::kBadLength:
-                return ReceiveResult::kLost;
-            case CutResult::kStopped:
-                return ReceiveResult::kStopped;
-        }
+        allowance->bytes -= std::min(allowance->bytes, static_cast<size_t>(got));
+        result = Cut(buffer, handler, context, &allowance->frames);
     }
+    return result;
 }
 
 bool NetCloseGracefully(int32_t socket) {

@@ -12,7 +12,8 @@
 #include "net/NetFrame.h"
 #include "platform/net/Sockets.h"
 
-// Bytes of one connection that its socket has not taken yet.
+// Bytes of one connection that its socket has not taken yet. The storage grows by doubling, but
+// never past the limit, so the memory a queue holds is bounded as its bytes are.
 class SendQueue {
 public:
     // More than this waiting means the peer has stopped reading: the connection is given up.
@@ -20,6 +21,8 @@ public:
 
     bool Empty() const { return sent_ == bytes_.size(); }
     size_t Size() const { return bytes_.size() - sent_; }
+    // The memory the queue holds, its storage.
+    size_t Memory() const { return bytes_.capacity(); }
     void Clear();
     // Sends what is queued until the queue is empty or the socket would block; false when the
     // socket failed.
@@ -27,11 +30,17 @@ public:
     // Queues bytes behind the others; false (nothing queued) when the queue would grow past its
     // limit.
     bool Append(const uint8_t* bytes, size_t size);
-    // The most the queue may hold: kMaxBytes unless the owner gives it a smaller share.
-    void SetLimit(size_t limit) { limit_ = limit; }
+    // The most the queue may hold, in bytes waiting and in storage: kMaxBytes unless the owner
+    // gives it a smaller share. A smaller limit gives back the storage above it.
+    void SetLimit(size_t limit);
 
 private:
     static constexpr size_t kKeptCapacity = 256u << 10;
+
+    // Drops the bytes already sent from the front of the storage.
+    void Compact();
+    // Storage of exactly `capacity` bytes (at least the queued ones), holding the queued bytes.
+    void Reallocate(size_t capacity);
 
     std::vector<uint8_t> bytes_;
     size_t sent_ = 0;
@@ -45,7 +54,8 @@ int32_t NetConnectTcp(uint32_t address, uint16_t port);
 // A non-blocking socket of the type, or -1. The address text is a dotted IPv4 address; the empty
 // text stands for this machine (127.0.0.1), so a server reachable from elsewhere must name its
 // address. A datagram socket comes back unbound with broadcasting permitted; a stream socket is
-// bound (address reuse on, so a quick restart can listen again), listening and no-delay.
+// bound (address reuse on, so a quick restart can listen again), listening and no-delay; a failed
+// bind or listen gives -1.
 int32_t NetOpenServerSocket(const char* address, uint16_t port, plat::SocketType type);
 
 // True when a payload of the size fits in one frame; logs an error when it does not (no such
@@ -59,16 +69,24 @@ int NetSendPacket(int32_t socket, SendQueue& queue, uint32_t target, MessageId i
                   uint32_t size);
 
 enum class ReceiveResult {
-    kDone,     // nothing more to read now
+    kDone,     // nothing more to read now, or the allowance is spent
     kLost,     // the peer closed, the socket failed, or a frame had a length out of bounds
     kStopped,  // the handler stopped the delivery
 };
 
-// Reads what the socket holds and hands each whole frame to the handler, in order: everything,
-// or, with a budget, reads stop once that many bytes were read (the rest waits in the socket, so
-// a peer that sends without pause cannot hold the caller).
+// What may still be read from one connection (bytes) and handed on (frames), counted down.
+struct ReceiveAllowance {
+    size_t bytes = SIZE_MAX;
+    size_t frames = SIZE_MAX;
+};
+
+// Hands on the whole frames that an earlier call left in the buffer, then reads what the socket
+// holds and hands each whole frame to the handler, in order: everything, or, with an allowance,
+// until it is spent (reads stop once its bytes were read, frames once its frames were handed on).
+// The rest waits in the buffer and the socket, so a peer that sends without pause cannot hold the
+// caller, and nothing it sent is lost.
 ReceiveResult NetReceive(int32_t socket, ReceiveBuffer& buffer, FrameHandler handler, void* context,
-                         size_t budget = SIZE_MAX);
+                         ReceiveAllowance* allowance = nullptr);
 
 // Shuts the socket down for sending (or, failing that, for receiving), reads and discards what
 // is pending, closes it; returns whether the close succeeded. -1 is ignored (false).

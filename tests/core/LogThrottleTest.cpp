@@ -3,7 +3,6 @@
 // that has been quiet for a second starts afresh.
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <utility>
 #include <vector>
 
@@ -65,25 +64,6 @@ TEST_F(LogThrottleTest, FirstLinesPassTheRestAreCountedOnceASecond) {
     throttle.Flush();
     EXPECT_EQ(summaries.size(), 2u);
     EXPECT_EQ(Admitted(1, 20), static_cast<int>(LogThrottle::kFirstLines));
-}
-
-// The server's one flush per update reaches every throttle, wherever it lives, and a throttle
-// that is gone is no longer flushed.
-TEST_F(LogThrottleTest, FlushAllGivesEveryThrottlesLastCount) {
-    auto other = std::make_unique<LogThrottle>(&Record);
-    EXPECT_EQ(Admitted(1, 15), static_cast<int>(LogThrottle::kFirstLines));
-    for (int i = 0; i < 12; ++i) other->Admit(7);
-    clock.milliseconds += 1000;
-    LogThrottle::FlushAll();
-    ASSERT_EQ(summaries.size(), 2u);
-    EXPECT_EQ(summaries[0], (std::pair<uint64_t, uint32_t>{1, 5}));
-    EXPECT_EQ(summaries[1], (std::pair<uint64_t, uint32_t>{7, 2}));
-
-    for (int i = 0; i < 12; ++i) other->Admit(8);
-    other.reset();
-    clock.milliseconds += 1000;
-    LogThrottle::FlushAll();
-    EXPECT_EQ(summaries.size(), 2u);
 }
 
 }  // namespace

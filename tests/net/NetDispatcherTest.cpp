@@ -53,6 +53,8 @@ protected:
         ASSERT_TRUE(client.Connect("127.0.0.1", server.ListenPort()));
         ASSERT_TRUE(PumpUntil([&] { return !server.ClientIds().empty(); }, [&] { Update(); }));
         clientId = server.ClientIds()[0];
+        // As the session does at the login: broadcasts reach logged-in clients only.
+        server.MarkLoggedIn(clientId);
     }
 
     void Update() {

@@ -70,9 +70,10 @@ TEST(NetFrameTest, FramesArriveWholeInOrderAndAligned) {
     }
 }
 
-// After two whole frames: a partial third stays at the start; a bad length is reported with its
-// frame at the start; a handler that stops (and resets the buffer) finds it untouched afterwards.
-TEST(NetFrameTest, PartialBadAndStoppedCuts) {
+// After two whole frames: a partial third stays at the start; with an allowance of one frame the
+// second stays too, whole, for the next cut; a bad length is reported with its frame at the
+// start; a handler that stops (and resets the buffer) finds it untouched afterwards.
+TEST(NetFrameTest, PartialAllowedBadAndStoppedCuts) {
     std::vector<uint8_t> two = Frame(1, nettest::zvTestPing, {1});
     std::vector<uint8_t> second = Frame(2, nettest::zvTestPing, {2, 2});
     two.insert(two.end(), second.begin(), second.end());
@@ -87,6 +88,24 @@ TEST(NetFrameTest, PartialBadAndStoppedCuts) {
     EXPECT_EQ(partial.payloads.size(), 2u);
     ASSERT_EQ(buffer->count, 14u);
     EXPECT_TRUE(std::equal(third.begin(), third.begin() + 14, buffer->bytes));
+
+    Cut allowed;
+    allowed.buffer = buffer.get();
+    buffer->count = 0;
+    Feed(*buffer, two.data(), two.size());
+    Feed(*buffer, third.data(), 14);
+    size_t frames = 1;
+    EXPECT_EQ(CutFrames(*buffer, &Collect, &allowed, &frames), CutResult::kNeedMore);
+    EXPECT_EQ(frames, 0u);
+    EXPECT_EQ(allowed.payloads, std::vector<std::vector<uint8_t>>{{1}});
+    ASSERT_EQ(buffer->count, second.size() + 14);
+    EXPECT_TRUE(std::equal(second.begin(), second.end(), buffer->bytes));
+    frames = 5;
+    EXPECT_EQ(CutFrames(*buffer, &Collect, &allowed, &frames), CutResult::kNeedMore);
+    EXPECT_EQ(frames, 4u);
+    EXPECT_EQ(allowed.payloads, (std::vector<std::vector<uint8_t>>{{1}, {2, 2}}));
+    EXPECT_EQ(allowed.misaligned, 0);
+    ASSERT_EQ(buffer->count, 14u);
 
     Cut bad;
     bad.buffer = buffer.get();

@@ -1,16 +1,17 @@
 // What keeps a hostile or stalled peer from holding the server transport or growing it without
-// bound, over real sockets on 127.0.0.1: the cap on connections (a newcomer replaces the oldest
-// connection without a login, or is refused), the login time limit, the bytes read per update
-// from one connection, the closing of a connection that floods frames nobody may receive, and
-// the send queues' share of the common budget.
+// bound, over real sockets on 127.0.0.1: the cap on connections (a newcomer replaces a connection
+// without a login, never before reading it, or is refused), the login time limit, the bytes read
+// per update from one connection, the closing of a connection that floods frames nobody may
+// receive, the send queues' share of the common budget (in bytes and in memory), and broadcasts
+// that reach logged-in clients only.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <memory>
 #include <vector>
 
 #include "NetTestSupport.h"
 #include "ServerFixture.h"
+#include "TestSupport.h"
 
 namespace {
 
@@ -29,6 +30,34 @@ protected:
             PumpUntil([&] { return server.ClientIds().size() >= before + count; }, [&] { Update(); }));
         std::vector<uint32_t> ids = server.ClientIds();
         return std::vector<uint32_t>(ids.begin() + static_cast<std::ptrdiff_t>(before), ids.end());
+    }
+
+    // Takes every place; all but the connections at the indices in `waiting` log in. The session
+    // stand-in logs a client in on its ping.
+    std::vector<uint32_t> FillPlaces(std::vector<std::unique_ptr<RawPeer>>& peers,
+                                     const std::vector<size_t>& waiting) {
+        game.action = [&](const Received& r) {
+            if (r.id == zvTestPing) server.MarkLoggedIn(r.extra);
+        };
+        std::vector<uint32_t> ids = JoinAll(peers, NetServer::kMaxClients);
+        for (size_t i = 0; i < ids.size(); ++i) {
+            if (std::find(waiting.begin(), waiting.end(), i) == waiting.end()) server.MarkLoggedIn(ids[i]);
+        }
+        return ids;
+    }
+
+    // A ping sent in two writes: the first part is read by an update of its own.
+    static std::vector<uint8_t> Login() { return Frame(0, zvTestPing, Pattern(20, 1)); }
+    void SendFirstPart(RawPeer& peer) {
+        std::vector<uint8_t> login = Login();
+        peer.Write(std::vector<uint8_t>(login.begin(), login.begin() + 10));
+        ASSERT_TRUE(peer.WaitAcknowledged());
+        Update();
+    }
+    static void SendRest(RawPeer& peer) {
+        std::vector<uint8_t> login = Login();
+        peer.Write(std::vector<uint8_t>(login.begin() + 10, login.end()));
+        ASSERT_TRUE(peer.WaitAcknowledged());
     }
 };
 
@@ -56,29 +85,69 @@ TEST_F(ServerLimitsTest, NewcomerBeyondTheCapReplacesAConnectionWithoutLoginOrIs
     const size_t connects = game.With(zvConnectMessage).size();
     RawPeer refused;
     ASSERT_TRUE(refused.Connect(port));
-    EXPECT_TRUE(PumpUntil(
-        [&] {
-            std::vector<uint8_t> ignored;
-            return !refused.ReadAvailable(&ignored);
-        },
-        [&] { Update(); }));
+    EXPECT_TRUE(refused.WaitClosed([&] { Update(); }));
     EXPECT_EQ(server.ClientIds().size(), NetServer::kMaxClients);
     EXPECT_EQ(game.With(zvConnectMessage).size(), connects);
     EXPECT_EQ(DisconnectedIds().size(), 1u);
 }
 
-TEST_F(ServerLimitsTest, ConnectionWithoutLoginIsClosedAfterTheTimeLimit) {
-    server.SetLoginTimeLimit(300);
-    const auto start = std::chrono::steady_clock::now();
+// A login under way is not replaced while a connection that has sent nothing is there.
+TEST_F(ServerLimitsTest, NewcomerReplacesASilentConnectionBeforeALoginUnderWay) {
     std::vector<std::unique_ptr<RawPeer>> peers;
-    std::vector<uint32_t> ids = JoinAll(peers, 2);
-    ASSERT_EQ(ids.size(), 2u);
-    server.MarkLoggedIn(ids[0]);
+    std::vector<uint32_t> ids = FillPlaces(peers, {0, 1});
+    SendFirstPart(*peers[0]);
+    RawPeer newcomer;
+    ASSERT_TRUE(newcomer.Connect(port));
     ASSERT_TRUE(PumpUntil([&] { return !DisconnectedIds().empty(); }, [&] { Update(); }));
-    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(300));
     EXPECT_EQ(DisconnectedIds(), std::vector<uint32_t>{ids[1]});
-    EXPECT_TRUE(peers[1]->WaitClosed());
-    EXPECT_EQ(server.ClientIds(), std::vector<uint32_t>{ids[0]});
+    SendRest(*peers[0]);
+    ASSERT_TRUE(PumpUntil([&] { return game.With(zvTestPing).size() == 1; }, [&] { Update(); }));
+    EXPECT_EQ(game.With(zvTestPing)[0].extra, ids[0]);
+    EXPECT_EQ(server.ClientIds().size(), NetServer::kMaxClients);
+    EXPECT_EQ(server.ClientIds().front(), ids[0]);
+}
+
+// A connection is read before it is replaced: the rest of its login may have arrived since the
+// last update. Then every place is a player's, and the newcomer is refused.
+TEST_F(ServerLimitsTest, ConnectionIsReadBeforeItIsReplaced) {
+    std::vector<std::unique_ptr<RawPeer>> peers;
+    std::vector<uint32_t> ids = FillPlaces(peers, {0});
+    SendFirstPart(*peers[0]);
+    SendRest(*peers[0]);
+    RawPeer newcomer;
+    ASSERT_TRUE(newcomer.Connect(port));
+    EXPECT_TRUE(newcomer.WaitClosed([&] { Update(); }));
+    EXPECT_EQ(game.With(zvTestPing).size(), 1u);
+    EXPECT_TRUE(DisconnectedIds().empty());
+    EXPECT_EQ(server.ClientIds(), ids);
+}
+
+// A connection has the login time limit to log in, applied after reading what arrived: an update
+// that comes late (a world load, a stalled host) keeps the client whose login waits in its socket
+// and closes the one that sent nothing.
+TEST_F(ServerLimitsTest, ConnectionWithoutLoginIsClosedAfterTheTimeLimit) {
+    TestClockScope time;
+    // The session stand-in logs a client in on its ping.
+    game.action = [&](const Received& r) {
+        if (r.id == zvTestPing) server.MarkLoggedIn(r.extra);
+    };
+    std::vector<std::unique_ptr<RawPeer>> peers;
+    std::vector<uint32_t> ids = JoinAll(peers, 3);
+    ASSERT_EQ(ids.size(), 3u);
+    peers[0]->Write(Frame(0, zvTestPing, {}));
+    ASSERT_TRUE(PumpUntil([&] { return game.With(zvTestPing).size() == 1; }, [&] { Update(); }));
+    time.clock.milliseconds += NetServer::kLoginTimeLimitMs - 1;
+    Update();
+    EXPECT_TRUE(DisconnectedIds().empty());
+
+    peers[1]->Write(Frame(0, zvTestPing, {}));
+    ASSERT_TRUE(peers[1]->WaitAcknowledged());
+    time.clock.milliseconds += 1;
+    Update();
+    EXPECT_EQ(game.With(zvTestPing).size(), 2u);
+    EXPECT_EQ(DisconnectedIds(), std::vector<uint32_t>{ids[2]});
+    EXPECT_TRUE(peers[2]->WaitClosed());
+    EXPECT_EQ(server.ClientIds(), (std::vector<uint32_t>{ids[0], ids[1]}));
 }
 
 // A peer that sends without pause is read at most the budget (plus one buffer) per update, and
@@ -100,9 +169,10 @@ TEST_F(ServerLimitsTest, EachUpdateReadsAtMostTheBudgetFromOneConnection) {
 }
 
 // Frames for receivers nobody has: a few are nothing unusual (an entity just removed), a flood
-// closes the connection early in the burst, and no update is held by it. Another client is
-// served all along.
+// closes the connection early in the burst, and no update is held by it (none uses a quarter of
+// a second of processor time). Another client is served all along.
 TEST_F(ServerLimitsTest, FloodOfFramesNobodyMayReceiveClosesTheConnection) {
+    TestClockScope time;
     std::vector<std::unique_ptr<RawPeer>> peers;
     std::vector<uint32_t> ids = JoinAll(peers, 2);
     ASSERT_EQ(ids.size(), 2u);
@@ -117,7 +187,7 @@ TEST_F(ServerLimitsTest, FloodOfFramesNobodyMayReceiveClosesTheConnection) {
     EXPECT_TRUE(DisconnectedIds().empty());
 
     // A second later the count starts again; 100,000 frames (1.2 MB) in one burst.
-    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    time.clock.milliseconds += 1000;
     StreamWriter flood(peers[0]->Socket(), FrameRun(100000, kNobody, [](size_t i) {
                            return static_cast<MessageId>(0x20000 + i);
                        }));
@@ -127,10 +197,9 @@ TEST_F(ServerLimitsTest, FloodOfFramesNobodyMayReceiveClosesTheConnection) {
         [&] { return !DisconnectedIds().empty(); },
         [&] {
             peers[1]->Write(Frame(0, zvTestPong, {}));
-            const auto before = std::chrono::steady_clock::now();
+            const double before = zvtest::ThreadCpuSeconds();
             Update();
-            longest = std::max(
-                longest, std::chrono::duration<double>(std::chrono::steady_clock::now() - before).count());
+            longest = std::max(longest, zvtest::ThreadCpuSeconds() - before);
             ++updates;
         }));
     EXPECT_EQ(DisconnectedIds(), std::vector<uint32_t>{ids[0]});
@@ -179,6 +248,36 @@ TEST_F(ServerLimitsTest, QueueOfAClientThatNeverReadsIsHeldToItsShare) {
         peers.clear();
         ASSERT_TRUE(PumpUntil([&] { return server.ClientIds().empty(); }, [&] { Update(); }));
     }
+}
+
+// The memory the send queues hold stays within their shares, and a connection that has not
+// logged in is sent no broadcast: two players that never read and a connection without a login,
+// while broadcasts of a size that does not divide the share fill the queues.
+TEST_F(ServerLimitsTest, QueuesHoldNoMoreMemoryThanTheirSharesAndBroadcastsReachPlayersOnly) {
+    std::vector<std::unique_ptr<RawPeer>> peers;
+    std::vector<uint32_t> ids = JoinAll(peers, 3);
+    ASSERT_EQ(ids.size(), 3u);
+    server.MarkLoggedIn(ids[0]);
+    server.MarkLoggedIn(ids[1]);
+    const size_t shares = 2 * std::min(NetServer::kQueuedBytesBudget / 2, SendQueue::kMaxBytes);
+    const std::vector<uint8_t> payload = Pattern(1000, 3);
+    size_t most = 0;
+    ASSERT_TRUE(PumpUntil([&] { return DisconnectedIds().size() >= 2; },
+                          [&] {
+                              for (int i = 0; i < 256; ++i) {
+                                  server.Send(1, zvTestPing, payload.data(), 1000, 0);
+                                  most = std::max(most, server.QueuedMemory());
+                              }
+                          }));
+    std::vector<uint32_t> closed = DisconnectedIds();
+    std::sort(closed.begin(), closed.end());
+    EXPECT_EQ(closed, (std::vector<uint32_t>{ids[0], ids[1]}));
+    EXPECT_LE(most, shares);
+    EXPECT_GT(most, shares / 2);
+    std::vector<uint8_t> received;
+    EXPECT_TRUE(peers[2]->ReadAvailable(&received));
+    EXPECT_TRUE(received.empty());
+    EXPECT_EQ(server.ClientIds(), std::vector<uint32_t>{ids[2]});
 }
 
 }  // namespace

@@ -2,9 +2,12 @@
 // refusing impossible lengths, accepting every waiting client, sending to one or all clients,
 // removing clients whose connection failed (also in the middle of a delivery), and queuing what
 // a socket could not take at once.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <string>
 #include <vector>
 
@@ -16,15 +19,37 @@ namespace {
 
 using namespace nettest;
 
+// listen() answers EADDRINUSE when another socket, bound to the port with address reuse like
+// ours, began to listen between our bind and our listen. A test cannot place itself in that
+// moment, so while this is set listen() answers as the system does then.
+std::atomic<bool> failListen{false};
+
+}  // namespace
+
+extern "C" int listen(int socket, int backlog) {
+    if (failListen) {
+        errno = EADDRINUSE;
+        return -1;
+    }
+    using ListenCall = int (*)(int, int);
+    static const auto system = reinterpret_cast<ListenCall>(dlsym(RTLD_NEXT, "listen"));
+    return system(socket, backlog);
+}
+
+namespace {
+
 class ServerTest : public ServerFixture {
 protected:
-    // Connects the peer and updates until the server has accepted it; returns its client id.
+    // Connects the peer and updates until the server has accepted it, then logs it in as the
+    // session would (broadcasts reach logged-in clients only); returns its client id.
     uint32_t Join(RawPeer& peer) {
         EXPECT_TRUE(peer.Connect(port));
         plat::SetNoDelay(peer.Socket(), true);
         size_t before = server.ClientIds().size();
         EXPECT_TRUE(PumpUntil([&] { return server.ClientIds().size() > before; }, [&] { Update(); }));
-        return server.ClientIds().empty() ? 0 : server.ClientIds().back();
+        if (server.ClientIds().empty()) return 0;
+        server.MarkLoggedIn(server.ClientIds().back());
+        return server.ClientIds().back();
     }
 
     // Reads from the peer until `count` whole frames arrived.
@@ -421,6 +446,17 @@ TEST(ServerStartTest, PortCanBeListenedOnAgainRightAfterClosing) {
     NetServer again;
     EXPECT_TRUE(again.Start("127.0.0.1", port, false));
     EXPECT_EQ(again.ListenPort(), port);
+}
+
+// A port taken after our bind: the start fails and the server holds no port, so the game takes the
+// path of a port that another program holds.
+TEST(ServerStartTest, FailedListenFailsTheStart) {
+    NetServer server;
+    failListen = true;
+    const bool started = server.Start("127.0.0.1", 0, false);
+    failListen = false;
+    EXPECT_FALSE(started);
+    EXPECT_EQ(server.ListenPort(), 0);
 }
 
 TEST(ServerStartTest, AddressThatDoesNotParseFails) {

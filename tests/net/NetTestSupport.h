@@ -4,6 +4,8 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
 
 #include <atomic>
 #include <chrono>
@@ -16,6 +18,7 @@
 #include "core/MessageReceiver.h"
 #include "core/messages/NetMessages.h"
 #include "platform/net/Sockets.h"
+#include "platform/os/Threads.h"
 
 namespace nettest {
 
@@ -155,10 +158,22 @@ public:
         }
     }
 
-    // Waits until the other side has closed the connection (a read of 0 or a reset).
-    bool WaitClosed() {
+    // Waits until the other side's system has acknowledged every byte written: they wait in its
+    // socket, and its next read finds them.
+    bool WaitAcknowledged() {
+        return PumpUntil(
+            [&] {
+                int unacknowledged = 0;
+                return ioctl(socket_, SIOCOUTQ, &unacknowledged) == 0 && unacknowledged == 0;
+            },
+            [] {});
+    }
+
+    // Waits until the other side has closed the connection (a read of 0 or a reset), running
+    // step (the server's update, say) meanwhile.
+    bool WaitClosed(const std::function<void()>& step = [] {}) {
         std::vector<uint8_t> ignored;
-        return PumpUntil([&] { return !ReadAvailable(&ignored); }, [] {});
+        return PumpUntil([&] { return !ReadAvailable(&ignored); }, step);
     }
 
     // Closes with a reset: the other side's next send fails at once.
@@ -177,6 +192,18 @@ public:
 
 private:
     plat::SocketHandle socket_ = -1;
+};
+
+// The millisecond timer and the performance counter stand still while this lives, except when
+// the test moves them.
+class TestClockScope {
+public:
+    TestClockScope() { plat::InstallTestClock(&clock); }
+    ~TestClockScope() { plat::InstallTestClock(nullptr); }
+    TestClockScope(const TestClockScope&) = delete;
+    TestClockScope& operator=(const TestClockScope&) = delete;
+
+    plat::TestClock clock;
 };
 
 // A listening socket on 127.0.0.1 with a port the system picked, standing in for a server.

@@ -223,6 +223,8 @@ const char* FrameVerdictText(FrameVerdict verdict) {
             return "wrong payload size";
         case FrameVerdict::NotPermitted:
             return "sender may not act on the target";
+        case FrameVerdict::NotLoggedIn:
+            return "sender has not logged in";
     }
     return "?";
 }

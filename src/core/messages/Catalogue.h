@@ -53,6 +53,7 @@ enum class FrameVerdict : uint8_t {
     WrongWay,        // local, or travelling against its way
     WrongSize,       // not the record's size
     NotPermitted,    // the sender may not act on the target
+    NotLoggedIn,     // only a login may come from a client that has not logged in
 };
 
 std::span<const MessageSpec> MessageCatalogue();

@@ -2,7 +2,6 @@
 
 #include "core/EntityDispatcher.h"
 #include "core/Log.h"
-#include "core/LogThrottle.h"
 #include "core/messages/EntityTypes.h"
 #include "game/chopper/ChopperType.h"
 #include "game/chopper/zvChopper_S.h"
@@ -16,13 +15,6 @@ void PrintRepeatedRequestSummary(uint64_t, uint32_t leftOut) {
                         leftOut);
 }
 
-// A client can repeat its chopper request at will (and reconnect to repeat it again): after the
-// first few, the refusals are counted.
-LogThrottle& RepeatedRequestLog() {
-    static LogThrottle log(&PrintRepeatedRequestSummary);
-    return log;
-}
-
 }  // namespace
 
 const EntityClassInfo& zvBaseMission_S::Info() {
@@ -30,7 +22,7 @@ const EntityClassInfo& zvBaseMission_S::Info() {
     return info;
 }
 
-zvBaseMission_S::zvBaseMission_S() {
+zvBaseMission_S::zvBaseMission_S() : repeatedRequestLog_(&PrintRepeatedRequestSummary) {
     RegisterHandler<&zvBaseMission_S::OnRequestChopper>(zvRequestChopper);
     RegisterHandler<&zvBaseMission_S::OnCreateChopper>(zvCreateChopper);
     RegisterHandler<&zvBaseMission_S::OnMissionRespawn>(zvMissionRespawn);
@@ -47,7 +39,7 @@ uint32_t zvBaseMission_S::OnRequestChopper(ChopperRequest* request, uint32_t, ui
     // One chopper per client: a player who has one respawns it instead.
     for (const PlayerEntry& player : players_) {
         if (player.chopper->OwnerClientId() == clientId) {
-            if (RepeatedRequestLog().Admit(0))
+            if (repeatedRequestLog_.Admit(0))
                 ConsoleHub::Warning(EngineLog(), "Chopper request of client %u refused: it has a chopper",
                                     clientId);
             return 1;

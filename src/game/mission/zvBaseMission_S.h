@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/LogThrottle.h"
 #include "core/MessageReceiver.h"
 #include "core/SharedName.h"
 #include "core/messages/ChopperMessages.h"
@@ -53,6 +54,9 @@ public:
 
     // Destroys every player's chopper (a game that ends leaves no chopper behind).
     void RemoveAllPlayers();
+    // Prints the count of refused chopper requests left out of the log in the last second (the
+    // application calls it every update).
+    void FlushLogs() { repeatedRequestLog_.Flush(); }
 
     void SetOwnerApp(ServerApp* app) { ownerApp_ = app; }
     ServerApp* OwnerApp() const { return ownerApp_; }
@@ -79,4 +83,7 @@ private:
     SharedName worldFile_;
     uint32_t kind_ = kKindBase;
     std::vector<PlayerEntry> players_;
+    // A client can repeat its chopper request at will (and reconnect to repeat it again): after
+    // the first few, the refusals are counted.
+    LogThrottle repeatedRequestLog_;
 };

@@ -3,7 +3,6 @@
 #include <vector>
 
 #include "core/Log.h"
-#include "core/LogThrottle.h"
 #include "core/messages/GameMessages.h"
 #include "game/explosion/ExplosionType.h"
 #include "game/mission/zvScoreMission_S.h"
@@ -105,7 +104,8 @@ void ServerApp::Step(float frameTime) {
     ServerNetDispatcher& dispatcher = game_.Dispatcher();
     dispatcher.DeletePending();
     net_.Update(frameTime);
-    LogThrottle::FlushAll();
+    game_.FlushLogs();
+    mission_->FlushLogs();
     float dt = frameTime;
     updateList_.Broadcast(zvUpdate, &dt, sizeof(dt), 0);
 }

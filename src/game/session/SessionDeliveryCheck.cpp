@@ -4,6 +4,7 @@
 #include "core/LogThrottle.h"
 #include "core/MessageReceiver.h"
 #include "core/messages/Catalogue.h"
+#include "core/messages/GameMessages.h"
 #include "game/session/OwnedEntity.h"
 #include "game/session/SessionHandles.h"
 
@@ -33,17 +34,18 @@ bool MayAct(MessageAccess access, MessageReceiver* receiver, uint32_t target, ui
 
 }  // namespace
 
-bool CheckFrameFromClient(void* context, MessageReceiver* receiver, uint32_t target, MessageId id, void* data,
-                          uint32_t size, uint32_t clientId) {
+bool CheckFrameFromClient(LogThrottle& log, bool senderLoggedIn, MessageReceiver* receiver, uint32_t target,
+                          MessageId id, void* data, uint32_t size, uint32_t clientId) {
     FrameVerdict verdict = CheckArrivingPayload(id, data, size, MessageWay::ClientToServer);
+    if (verdict == FrameVerdict::Accepted && !senderLoggedIn && id != zvLoginMessage_C)
+        verdict = FrameVerdict::NotLoggedIn;
     if (verdict == FrameVerdict::Accepted && !MayAct(FindMessageSpec(id)->access, receiver, target, clientId))
         verdict = FrameVerdict::NotPermitted;
     if (verdict == FrameVerdict::Accepted) return true;
     // Only worth the throttle's work when the line would be printed at all.
     if (EngineLog()->Level() < 1) return false;
-    auto* throttle = static_cast<LogThrottle*>(context);
     // Kept apart by reason only: a peer that reconnects for every burst is a new client each time.
-    if (throttle && !throttle->Admit(static_cast<uint64_t>(verdict))) return false;
+    if (!log.Admit(static_cast<uint64_t>(verdict))) return false;
     ConsoleHub::Warning(EngineLog(), "Dropped frame %s (0x%08X, %u bytes) from client %u to %u: %s",
                         NameOf(id), id, size, clientId, target, FrameVerdictText(verdict));
     return false;

@@ -1,5 +1,6 @@
 #include "game/session/zvServerGame.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "collision/PhysicsSpace.h"
@@ -17,13 +18,6 @@ void PrintRepeatedLoginSummary(uint64_t, uint32_t leftOut) {
                         leftOut);
 }
 
-// A client can repeat its login request at will (and reconnect to repeat it again): after the
-// first few, the refusals are counted.
-LogThrottle& RepeatedLoginLog() {
-    static LogThrottle log(&PrintRepeatedLoginSummary);
-    return log;
-}
-
 }  // namespace
 
 const EntityClassInfo& zvServerGame::Info() {
@@ -31,7 +25,8 @@ const EntityClassInfo& zvServerGame::Info() {
     return info;
 }
 
-zvServerGame::zvServerGame() : droppedFrameLog_(&PrintDroppedFrameSummary) {
+zvServerGame::zvServerGame()
+    : droppedFrameLog_(&PrintDroppedFrameSummary), repeatedLoginLog_(&PrintRepeatedLoginSummary) {
     RegisterHandler<&zvServerGame::OnClientConnect>(zvLoginMessage_C);
     RegisterHandler<&zvServerGame::OnServerMessage>(zvServerMessage);
     RegisterHandler<&zvServerGame::OnConnectMessage>(zvConnectMessage);
@@ -39,7 +34,7 @@ zvServerGame::zvServerGame() : droppedFrameLog_(&PrintDroppedFrameSummary) {
     RegisterHandler<&zvServerGame::OnGeometryAdd>(zvGeometryAdd);
     RegisterHandler<&zvServerGame::OnGeometryDel>(zvGeometryDel);
     dispatcher_.SetGameReceiver(this);
-    dispatcher_.SetDeliveryCheck(&CheckFrameFromClient, &droppedFrameLog_);
+    dispatcher_.SetDeliveryCheck(&zvServerGame::CheckFrame, this);
     space_ = std::make_unique<PhysicsSpace>();
     allClients_ = new zvClientGame_S();
     dispatcher_.Add(allClients_, kAllClientsProxyHandle);
@@ -51,18 +46,35 @@ zvServerGame::~zvServerGame() {
     proxies_.clear();
 }
 
+bool zvServerGame::CheckFrame(void* self, MessageReceiver* receiver, uint32_t target, MessageId id,
+                              void* data, uint32_t size, uint32_t clientId) {
+    auto* game = static_cast<zvServerGame*>(self);
+    return CheckFrameFromClient(game->droppedFrameLog_, game->IsLoggedIn(clientId), receiver, target, id,
+                                data, size, clientId);
+}
+
+void zvServerGame::FlushLogs() {
+    droppedFrameLog_.Flush();
+    repeatedLoginLog_.Flush();
+}
+
+bool zvServerGame::IsLoggedIn(uint32_t clientId) const {
+    for (const zvClientGame_S* proxy : proxies_) {
+        if (proxy->Handle() == clientId) return true;
+    }
+    return false;
+}
+
 uint32_t zvServerGame::OnClientConnect(LoginRequest*, uint32_t, uint32_t clientId) {
     SessionMission* mission = host_ ? host_->CurrentMission() : nullptr;
     if (!mission) {
         ConsoleHub::Warning(EngineLog(), "Login of client %u refused: no mission", clientId);
         return 1;
     }
-    for (zvClientGame_S* proxy : proxies_) {
-        if (proxy->Handle() == clientId) {
-            if (RepeatedLoginLog().Admit(0))
-                ConsoleHub::Warning(EngineLog(), "Login of client %u refused: already logged in", clientId);
-            return 1;
-        }
+    if (IsLoggedIn(clientId)) {
+        if (repeatedLoginLog_.Admit(0))
+            ConsoleHub::Warning(EngineLog(), "Login of client %u refused: already logged in", clientId);
+        return 1;
     }
     SharedName worldFile = mission->WorldFileName();
     if (static_cast<uint32_t>(worldFile.Length()) > kMaxWorldFileLength) {
@@ -104,6 +116,16 @@ uint32_t zvServerGame::OnConnectMessage(ClientIdPayload*) {
 uint32_t zvServerGame::OnDisconnectMessage(ClientIdPayload* payload) {
     SessionMission* mission = host_ ? host_->CurrentMission() : nullptr;
     if (mission) mission->RemovePlayer(payload->clientId);
+    // The client's proxy goes too, or every login would leave one behind. It is deleted at the
+    // dispatcher's next safe point: the disconnect may come from a send made inside a handler.
+    auto leaving = std::find_if(proxies_.begin(), proxies_.end(), [&](const zvClientGame_S* proxy) {
+        return proxy->Handle() == payload->clientId;
+    });
+    if (leaving != proxies_.end()) {
+        zvClientGame_S* proxy = *leaving;
+        proxies_.erase(leaving);
+        proxy->Destroy();
+    }
     return 1;
 }
 

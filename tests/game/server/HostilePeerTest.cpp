@@ -1,7 +1,8 @@
 // Peers that attack a running server application on 127.0.0.1 (a free port) as a hostile player
-// could: a burst of 100,000 junk frames, peers that log in and never read, and a crowd of
-// connections that never log in waiting ahead of a player. The server's updates stay short, its
-// log stays small, the connections stay within the cap and a player still logs in.
+// could: a burst of 100,000 junk frames, a flood of frames the server accepts, peers that log in
+// and never read, and a crowd of connections that never log in waiting ahead of a player. The
+// server's updates stay short, its log stays small, the connections stay within the cap and a
+// player still logs in.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
@@ -15,6 +16,7 @@
 #include "core/Log.h"
 #include "game/server/ServerApp.h"
 #include "game/session/SessionHandles.h"
+#include "game/session/SessionTestSupport.h"
 #include "game/weapons/WeaponTestSupport.h"
 #include "net/NetTestSupport.h"
 
@@ -42,10 +44,12 @@ protected:
     }
     uint16_t Port() const { return app->ListenPort(); }
     // A connection that sends its login request and then does whatever the test makes it do.
+    // The request waits in the server's socket when this returns.
     std::unique_ptr<RawPeer> LoggedInPeer() {
         auto peer = std::make_unique<RawPeer>();
         EXPECT_TRUE(peer->Connect(Port()));
         peer->Write(Frame(kServerSessionTarget, zvLoginMessage_C, {0x85}));
+        EXPECT_TRUE(peer->WaitAcknowledged());
         return peer;
     }
     ClientRig& Player() {
@@ -59,9 +63,9 @@ protected:
 };
 
 // 100,000 frames of unknown messages (1.2 MB, written at once) from a logged-in peer, with the
-// log at the warning level and written to an RTF file as in the game: no update takes more than
-// a quarter of a second, the file grows by less than 100 KB, the flooding connection is closed,
-// and a player logs in and is served meanwhile.
+// log at the warning level and written to an RTF file as in the game: no update uses more than a
+// quarter of a second of processor time, the file grows by less than 100 KB, the flooding
+// connection is closed, and a player logs in and is served meanwhile.
 TEST_F(HostilePeerTest, FrameFloodNeitherHoldsTheServerNorFloodsTheLog) {
     const int previousLevel = EngineLog()->Level();
     auto* rtf = new RtfConsole(SharedName((dir / "Console.RTF").c_str()));
@@ -83,9 +87,9 @@ TEST_F(HostilePeerTest, FrameFloodNeitherHoldsTheServerNorFloodsTheLog) {
     double longest = 0.0;
     const auto start = std::chrono::steady_clock::now();
     while (SecondsSince(start) < 5.0) {
-        const auto before = std::chrono::steady_clock::now();
+        const double before = zvtest::ThreadCpuSeconds();
         player.Step(0.05f);
-        longest = std::max(longest, SecondsSince(before));
+        longest = std::max(longest, zvtest::ThreadCpuSeconds() - before);
         const std::vector<uint32_t> ids = app->Net().ClientIds();
         if (player.host.entered && std::find(ids.begin(), ids.end(), attackerId) == ids.end()) break;
     }
@@ -99,8 +103,68 @@ TEST_F(HostilePeerTest, FrameFloodNeitherHoldsTheServerNorFloodsTheLog) {
     EXPECT_TRUE(attacker->WaitClosed());
     EXPECT_LT(longest, 0.25);
     EXPECT_LT(growth, 100u * 1024u);
-    RecordProperty("longest_update_ms", static_cast<int>(longest * 1000));
+    RecordProperty("longest_update_cpu_ms", static_cast<int>(longest * 1000));
     RecordProperty("log_growth_bytes", static_cast<int>(growth));
+}
+
+// Peers that logged in flood frames the server accepts (controls for entities they own): each
+// update handles at most kMaxFramesPerUpdate frames of each peer, the rest waits in its socket and
+// arrives later in order, and no update uses much processor time, even under the sanitizers.
+TEST_F(HostilePeerTest, FloodOfAcceptedFramesIsHandledAFewFramesPerUpdate) {
+    constexpr size_t kPeers = 4;
+    constexpr uint32_t kFrames = 20000;
+    std::vector<std::unique_ptr<RawPeer>> peers;
+    for (size_t i = 0; i < kPeers; ++i) peers.push_back(LoggedInPeer());
+    std::vector<uint32_t> ids;
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            ids = app->Net().ClientIds();
+            return ids.size() == kPeers && std::all_of(ids.begin(), ids.end(), [&](uint32_t id) {
+                       return app->Game().IsLoggedIn(id);
+                   });
+        },
+        [&] { app->Step(0.02f); }));
+
+    int step = 0;
+    std::vector<std::unique_ptr<sessiontest::OwnedRecorder>> entities;
+    std::vector<std::unique_ptr<nettest::StreamWriter>> floods;
+    for (size_t i = 0; i < kPeers; ++i) {
+        entities.push_back(std::make_unique<sessiontest::OwnedRecorder>(ids[i]));
+        entities.back()->step = &step;
+        app->Game().Dispatcher().AddWithNewHandle(entities.back().get());
+        std::vector<uint8_t> stream;
+        for (uint32_t n = 0; n < kFrames; ++n) {
+            std::vector<uint8_t> controls(sizeof(ChopperControls), 0);
+            std::memcpy(controls.data(), &n, sizeof(n));
+            std::vector<uint8_t> frame = Frame(entities.back()->Handle(), zvChopperInput, controls);
+            stream.insert(stream.end(), frame.begin(), frame.end());
+        }
+        floods.push_back(std::make_unique<nettest::StreamWriter>(peers[i]->Socket(), std::move(stream)));
+    }
+    double longest = 0.0;
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            return std::all_of(entities.begin(), entities.end(), [&](const auto& entity) {
+                return entity->With(zvChopperInput).size() == kFrames;
+            });
+        },
+        [&] {
+            ++step;
+            const double before = zvtest::ThreadCpuSeconds();
+            app->Step(0.02f);
+            longest = std::max(longest, zvtest::ThreadCpuSeconds() - before);
+        }));
+    for (const auto& entity : entities) {
+        std::vector<size_t> perStep(static_cast<size_t>(step) + 1, 0);
+        uint32_t next = 0;
+        for (const nettest::Received& r : entity->With(zvChopperInput)) {
+            ASSERT_EQ(nettest::ReadU32(r.payload), next++);
+            ++perStep[static_cast<size_t>(r.step)];
+        }
+        EXPECT_LE(*std::max_element(perStep.begin(), perStep.end()), NetServer::kMaxFramesPerUpdate);
+    }
+    EXPECT_LT(longest, 0.25);
+    RecordProperty("longest_update_cpu_ms", static_cast<int>(longest * 1000));
 }
 
 // Peers that log in and never read: no more than the cap are served, and those beyond it are
@@ -109,13 +173,13 @@ TEST_F(HostilePeerTest, IdlePeersBeyondTheCapAreClosed) {
     constexpr size_t kPeers = NetServer::kMaxClients + 8;
     std::vector<std::unique_ptr<RawPeer>> peers;
     for (size_t i = 0; i < kPeers; ++i) peers.push_back(LoggedInPeer());
-    for (int i = 0; i < 40; ++i) app->Step(0.05f);
+    // Those beyond the cap are closed; the first ones logged in and stay.
+    for (size_t i = NetServer::kMaxClients; i < kPeers; ++i)
+        EXPECT_TRUE(peers[i]->WaitClosed([&] { app->Step(0.05f); })) << i;
     EXPECT_EQ(app->Net().ClientIds().size(), NetServer::kMaxClients);
-    // The first ones logged in and stay; those beyond the cap were closed.
-    for (size_t i = 0; i < kPeers; ++i) {
+    for (size_t i = 0; i < NetServer::kMaxClients; ++i) {
         std::vector<uint8_t> ignored;
-        const bool open = peers[i]->ReadAvailable(&ignored);
-        EXPECT_EQ(open, i < NetServer::kMaxClients) << i;
+        EXPECT_TRUE(peers[i]->ReadAvailable(&ignored)) << i;
     }
 }
 

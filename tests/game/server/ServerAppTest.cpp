@@ -1,7 +1,8 @@
 // The server application at a fixed frame time with real client sessions over TCP on
 // 127.0.0.1 (a free port): construction order and handles, the update list, login, a chopper
 // request, input moving the chopper and its state arriving, the export of a chopper and its
-// weapons to a newcomer only, restart without ghosts, and a departed client's chopper.
+// weapons to a newcomer only, mission requests that need a login, log allowances that belong to
+// one server, restart without ghosts, and a departed client's chopper.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,11 +12,14 @@
 #include <memory>
 #include <vector>
 
+#include "LogCapture.h"
 #include "TestSupport.h"
+#include "core/LogThrottle.h"
 #include "game/chopper/ChopperTestSupport.h"
 #include "game/chopper/ChopperType.h"
 #include "game/chopper/zvChopper_S.h"
 #include "game/mission/zvBaseMission_S.h"
+#include "game/mission/zvScoreMission_S.h"
 #include "game/server/ServerApp.h"
 #include "game/session/SessionTestSupport.h"
 #include "game/session/zvClientGame.h"
@@ -224,6 +228,80 @@ TEST_F(ServerAppTest, NewcomerAloneReceivesTheExport) {
     EXPECT_EQ(first.Chopper(handle)->With(zvChopperWeapon).size(), 3u);
     // Both see the chopper's state.
     EXPECT_FALSE(second.Chopper(handle)->With(zvChopperData).empty());
+}
+
+// A connection that never logged in asks the mission for the next level (twice: the last level
+// would end the player's game), god mode, a chopper of its own and a respawn: its frames are
+// refused like others, and nothing happens to the game.
+TEST_F(ServerAppTest, MissionRequestsNeedALogin) {
+    Player& player = LogIn();
+    player.RequestChopper("Varnel");
+    ASSERT_TRUE(PumpUntil([&] { return !player.mission.With(zvCreateChopper).empty(); }, [&] { Step(); }));
+    auto* mission = static_cast<zvScoreMission_S*>(app->Mission());
+    const zvChopper_S* chopper = mission->Players()[0].chopper;
+    const size_t levelRecords = player.mission.With(zvScoreNextMission).size();
+
+    zvtest::LogCapture log;
+    nettest::RawPeer stranger;
+    ASSERT_TRUE(stranger.Connect(app->ListenPort()));
+    ChopperRequest request{};
+    std::vector<uint8_t> requestBytes(sizeof(request));
+    std::memcpy(requestBytes.data(), &request, sizeof(request));
+    const std::vector<std::pair<MessageId, std::vector<uint8_t>>> requests = {
+        {zvNextMissionCheat, {1}}, {zvNextMissionCheat, {1}}, {zvGodCheat, {1}},
+        {zvRequestChopper, requestBytes}, {zvMissionRespawn, {1}},
+    };
+    for (const auto& [id, payload] : requests) stranger.Write(nettest::Frame(kMissionHandle, id, payload));
+    ASSERT_TRUE(stranger.WaitAcknowledged());
+    Steps(2);
+
+    EXPECT_EQ(log.CountContaining("has not logged in"), static_cast<int>(requests.size()));
+    EXPECT_EQ(mission->Level(), 1);
+    EXPECT_FALSE(mission->Ended());
+    EXPECT_FALSE(chopper->God());
+    ASSERT_EQ(mission->Players().size(), 1u);
+    EXPECT_EQ(player.mission.With(zvScoreNextMission).size(), levelRecords);
+    EXPECT_TRUE(player.mission.With(zvLeaveGame).empty());
+}
+
+// The log lines of repeated logins and repeated chopper requests are throttled by their own
+// server: a second server in the same process, within the same second, starts with a fresh
+// allowance; and a second later the server's update prints how many lines it left out.
+TEST_F(ServerAppTest, EachServerStartsWithAFreshLogAllowance) {
+    nettest::TestClockScope time;
+    constexpr uint32_t kClient = 77;
+    const struct {
+        const char* line;
+        const char* summary;
+        void (*repeat)(ServerApp& server);
+    } cases[] = {
+        {"already logged in", "Logins refused 4 more times",
+         [](ServerApp& server) {
+             LoginRequest request{1};
+             server.Game().HandleMessage(zvLoginMessage_C, &request, sizeof(request), kClient);
+         }},
+        {"it has a chopper", "Chopper requests refused 4 more times",
+         [](ServerApp& server) {
+             ChopperRequest request{};
+             server.Mission()->HandleMessage(zvRequestChopper, &request, sizeof(request), kClient);
+         }},
+    };
+    for (int server = 0; server < 2; ++server) {
+        SCOPED_TRACE(server);
+        if (server > 0) {
+            app.reset();
+            app = std::make_unique<ServerApp>(0);
+        }
+        zvtest::LogCapture log;
+        // The first of each is granted, the others are refused.
+        for (const auto& c : cases) {
+            for (uint32_t i = 0; i < LogThrottle::kFirstLines + 5; ++i) c.repeat(*app);
+            EXPECT_EQ(log.CountContaining(c.line), static_cast<int>(LogThrottle::kFirstLines)) << c.line;
+        }
+        time.clock.milliseconds += LogThrottle::kPeriodMs;
+        app->Step(kFrameTime);
+        for (const auto& c : cases) EXPECT_EQ(log.CountContaining(c.summary), 1) << c.summary;
+    }
 }
 
 TEST_F(ServerAppTest, RestartLeavesNoChopperOfTheOldGame) {

@@ -72,7 +72,8 @@ protected:
         return client;
     }
 
-    // A marker to every client; once each has it, everything the server sent before has arrived.
+    // A marker to every client; once each logged-in one has it (the others get no broadcast),
+    // everything the server sent before has arrived.
     void Settle() {
         uint8_t byte = 0;
         std::vector<size_t> before;
@@ -81,6 +82,7 @@ protected:
         ASSERT_TRUE(PumpUntil(
             [&] {
                 for (size_t i = 0; i < clients.size(); ++i) {
+                    if (clients[i]->host.calls.empty()) continue;
                     if (clients[i]->marker.received.size() == before[i]) return false;
                 }
                 return true;
@@ -151,16 +153,28 @@ TEST_F(SessionTest, RecordForClientZeroReachesEveryClient) {
     EXPECT_EQ(second.crates[0]->recordHandle, late.Handle());
 }
 
-// A departed client's player leaves the mission; its proxy stays in the server dispatcher.
-TEST_F(SessionTest, DisconnectRemovesThePlayer) {
-    ClientSide& client = LogIn();
-    uint32_t id = client.ClientId();
-    client.game.Disconnect();
-    EXPECT_EQ(client.game.ServerProxy(), nullptr);
-    EXPECT_EQ(client.game.Dispatcher().FindByHandle(kServerProxyHandle), nullptr);
-    ASSERT_TRUE(PumpUntil([&] { return !mission.removed.empty(); }, [&] { Update(); }));
-    EXPECT_EQ(mission.removed, std::vector<uint32_t>{id});
-    EXPECT_NE(serverGame.Dispatcher().FindByHandle(id), nullptr);
+// A departed client's player leaves the mission and its proxy leaves the server dispatcher:
+// connecting, logging in and closing again and again leaves the server session as it was.
+TEST_F(SessionTest, DepartedClientsLeaveNothingBehind) {
+    const size_t receivers = serverGame.Dispatcher().Receivers().size();
+    std::vector<uint32_t> departed;
+    for (int i = 0; i < 20; ++i) {
+        ClientSide& client = LogIn();
+        departed.push_back(client.ClientId());
+        EXPECT_EQ(serverGame.ClientProxies().size(), 1u);
+        client.game.Disconnect();
+        EXPECT_EQ(client.game.ServerProxy(), nullptr);
+        EXPECT_EQ(client.game.Dispatcher().FindByHandle(kServerProxyHandle), nullptr);
+        ASSERT_TRUE(PumpUntil([&] { return mission.removed.size() == departed.size(); }, [&] { Update(); }));
+        // As the server application does at the start of every update.
+        serverGame.Dispatcher().DeletePending();
+        clients.clear();
+    }
+    EXPECT_EQ(mission.removed, departed);
+    EXPECT_TRUE(serverGame.ClientProxies().empty());
+    EXPECT_EQ(serverGame.Dispatcher().Receivers().size(), receivers);
+    EXPECT_EQ(serverGame.Dispatcher().PendingCount(), 0);
+    for (uint32_t id : departed) EXPECT_EQ(serverGame.Dispatcher().FindByHandle(id), nullptr);
 }
 
 // A second login on the same session (a new game) gives it a new id; it leaves its old handle

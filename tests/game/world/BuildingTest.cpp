@@ -42,6 +42,8 @@ protected:
         ASSERT_TRUE(peer.Connect(server.ListenPort()));
         ASSERT_TRUE(
             nettest::PumpUntil([&] { return !server.ClientIds().empty(); }, [&] { server.Update(0.0f); }));
+        // As the session does at the login: broadcasts reach logged-in clients only.
+        server.MarkLoggedIn(server.ClientIds()[0]);
         dispatcher.AddWithNewHandle(&building);
     }
     void TearDown() override { ClearExplosionRequests(); }
