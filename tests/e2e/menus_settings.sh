@@ -100,14 +100,16 @@ window=$(wait_for_window)
 focus
 waits 120 current Main || fail "the main menu never became current"
 click_item 5 Demo     # "Exit"
-if current_for Demo 3; then
-  echo "the exit screen was up for three seconds before it could be given an early key"
+# The early key comes in the screen's fourth second, late in the time it ignores keys.
+waits 120 current_for Demo 3 || fail "the exit screen did not stay up for three seconds"
+if current_for Demo 4; then
+  echo "the exit screen's frames passed its fourth second before it could be given an early key"
 else
   xdotool key Return
-  wait_frames 3
+  wait_frames 3 or_exit
   if ! kill -0 "$game_pid" 2>/dev/null; then
-    # The frames after the key may have been long: the screen's last logged time tells whether it
-    # took the key within its first five seconds.
+    # The frames after the key may have been long: the time logged by the screen's last frame,
+    # the one that took the key, tells whether it took it within its first five seconds.
     shown=$(grep -ao 'Using Demo for [0-9.]*' Console.RTF | tail -n 1 | awk '{print $4}')
     "$py" -c "import sys; sys.exit(0 if float('${shown:-0}') >= 4.5 else 1)" ||
       fail "the exit screen took a key within its first five seconds (shown ${shown:-0} s)"

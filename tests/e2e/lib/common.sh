@@ -205,8 +205,9 @@ frames() {
   echo "${count:-0}"
 }
 
-# wait_frames N: waits until the game has begun N more frames, so that it has read what was sent
-# before; fails when it ends first or runs no frame for a minute.
+# wait_frames N [or_exit]: waits until the game has begun N more frames, so that it has read what
+# was sent before; fails when it runs no frame for a minute, or when it ends first (unless or_exit
+# is given: then its end ends the wait too).
 wait_frames() {
   local seen last idle=0 target
   last=$(frames)
@@ -214,7 +215,10 @@ wait_frames() {
   while :; do
     seen=$(frames)
     [ "$seen" -ge "$target" ] && return 0
-    kill -0 "$game_pid" 2>/dev/null || fail "the game ended while frames were awaited"
+    if ! kill -0 "$game_pid" 2>/dev/null; then
+      [ "${2:-}" = or_exit ] && return 0
+      fail "the game ended while frames were awaited"
+    fi
     if [ "$seen" != "$last" ]; then
       last=$seen
       idle=0
