@@ -10,7 +10,7 @@ packages=(
   libfreetype-dev libfontconfig-dev fonts-liberation2 fonts-dejavu-core fonts-dejavu-extra python3
   glslang-dev spirv-tools spirv-cross libspirv-cross-c-shared-dev
   libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev
-  xvfb xauth xdotool x11-utils lld
+  xvfb xauth xdotool x11-utils lld iproute2
 )
 
 missing=()

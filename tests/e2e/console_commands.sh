@@ -8,20 +8,18 @@ source "$(dirname "$0")/lib/common.sh"
 
 start_game -F -M -W3
 window=$(wait_for_window)
-xdotool windowfocus --sync "$window" 2>/dev/null || xdotool windowfocus "$window" || true
-sleep 0.5
+focus
 
 console_ready
 # A Return that reached the main menu before the console opened is taken back by an Esc, whose
-# fade back to the main menu ends within a second.
-sleep 2
+# fade back to the main menu ends after a second; the stack is listed once it has.
+waits 120 current_for Main 1.5 || fail "the main menu did not stay current"
 console_line "printmlpstack"
 console_line "fps 1"
 console_line "t -5"
 console_line "nosuchcommand"
 wait_for_line "Command not recognized"
-xdotool key Print
-for _ in $(seq 50); do [ -f Shot0001.TGA ] && break; sleep 0.2; done
+act_until 'xdotool key Print' test -s Shot0001.TGA || fail "PrintScreen wrote no Shot0001.TGA"
 kill -0 "$game_pid" 2>/dev/null || fail "the game ended before EXIT"
 console_line "exit"
 wait_for_exit

@@ -7,20 +7,17 @@ source "$(dirname "$0")/lib/common.sh"
 
 start_game -F -M -W3
 window=$(wait_for_window)
-xdotool windowfocus --sync "$window" 2>/dev/null || xdotool windowfocus "$window" || true
-sleep 1
+focus
 
 console_ready
-xdotool type --delay 40 'xyzzy now'
-xdotool key Return
-sleep 0.3
-xdotool type --delay 40 '%s%n'
-xdotool key Return
-eventually grep -q 'XYZZY NOW' Console.RTF || fail "the typed line was not echoed"
-eventually grep -q '%S%N' Console.RTF || fail "the typed format was not echoed as text"
-[ "$(grep -c 'Command not recognized' Console.RTF)" -ge 2 ] || fail "no answer to the unknown commands"
-xdotool key Escape
-sleep 0.3
+console_line 'xyzzy now'
+console_line '%s%n'
+answers() {
+  [ "$(grep -c 'Command not recognized' Console.RTF)" -ge 2 ]
+}
+eventually answers || fail "no answer to the unknown commands"
+key Escape
+wait_frames 3
 kill -0 "$game_pid" 2>/dev/null || fail "the game ended while the console was used"
 
 python3 "$e2e_lib/close_window.py" "$window" || fail "cannot send the close request"

@@ -1,38 +1,89 @@
 #!/usr/bin/env bash
 # With the intro on, the movie plays in the window before anything else: its pictures change over
-# time; Enter stops it at once and the main menu comes up. A close request during the movie lets the movie play on; then the program ends in order.
+# time; Enter stops it and the main menu comes up. A close request during the movie lets the movie
+# play on to its end; then the program ends in order without running a frame.
+# Each run plays a copy of the data set's movie whose pictures come several times slower, so that
+# the movie cannot end by itself before a known time however slow the machine is: a main menu
+# before that time shows that Enter stopped it, and a program that ends after a close request
+# no sooner than that time let the movie play on.
 set -euo pipefail
 source "$(dirname "$0")/lib/common.sh"
 [ -f "$data/Intro.AVI" ] || fail "the data set has no Intro.AVI"
 
-# One run of the game with the movie and one action on it. Status 3 from the watcher: the movie
-# was over before the action (a very loaded machine), so the run is tried again.
+# slow_movie FACTOR: "Intro.AVI" in the working folder is the data set's movie with each picture's
+# time FACTOR times as long (the video stream's time scale in its header); prints the seconds its
+# pictures take.
+slow_movie() {
+  rm -f "$work/Intro.AVI"
+  "$py" - "$data/Intro.AVI" "$work/Intro.AVI" "$1" <<'PY'
+import struct, sys
+movie = bytearray(open(sys.argv[1], 'rb').read())
+factor = int(sys.argv[3])
+at = movie.find(b'strh')
+while at >= 0 and movie[at + 8:at + 12] != b'vids':
+    at = movie.find(b'strh', at + 4)
+if at < 0:
+    sys.exit('no video stream header')
+# The stream header's fields after the chunk's name and size: type, handler, flags, priority and
+# language, initial frames, scale, rate, start, length (in frames).
+scale, rate, _, length = struct.unpack_from('<IIII', movie, at + 28)
+struct.pack_into('<I', movie, at + 28, scale * factor)
+open(sys.argv[2], 'wb').write(movie)
+print(length * scale * factor / rate)
+PY
+}
+
+now() {
+  "$py" -c 'import time; print(time.time())'
+}
+# before A B: the time A lies before the time B.
+before() {
+  awk -v a="$1" -v b="$2" 'BEGIN { exit !(a < b) }'
+}
+
+# One run of the game with the movie and one action on it; status 1 when the movie was over
+# before the action could be taken, so that the run is tried again.
 run_with() {
+  local action=$1 launched seconds end window status=0 closed ended
   rm -f Console.RTF
+  seconds=$(slow_movie "$2")
+  launched=$(now)
   start_game -F -W3
-  local window status=0
+  # The earliest time at which the movie could end by itself: it starts after the launch.
+  end=$(awk -v a="$launched" -v b="$seconds" 'BEGIN { printf "%.3f", a + b }')
   window=$(wait_for_window)
-  "$py" "$e2e_lib/watch_movie.py" "$window" "$1" || status=$?
+  "$py" "$e2e_lib/watch_movie.py" "$window" "$action" "$end" || status=$?
+  closed=$(now)
   if [ "$status" = 3 ]; then
     "$py" "$e2e_lib/close_window.py" "$window" || true
     wait_for_exit
     return 1
   fi
-  [ "$status" = 0 ] || fail "the movie run with '$1' failed"
-  if [ "$1" = enter ]; then
+  [ "$status" = 0 ] || fail "the movie run with '$action' failed"
+  if [ "$action" = enter ]; then
     kill -0 "$game_pid" 2>/dev/null || fail "the game ended after the movie"
     "$py" "$e2e_lib/close_window.py" "$window" || fail "cannot send the close request"
   fi
   wait_for_exit
-  [ "$game_status" = 0 ] || fail "exit status $game_status after '$1'"
+  ended=$(now)
+  [ "$game_status" = 0 ] || fail "exit status $game_status after '$action'"
   check_console_rtf
+  [ "$action" = close ] || return 0
+  # A request sent in the movie's last second may have come after its end.
+  before "$closed" "$(awk -v a="$end" 'BEGIN { printf "%.3f", a - 1 }')" || return 1
+  [ "$(frames)" = 0 ] || fail "a frame ran after the movie although the window was closed during it"
+  before "$ended" "$end" && fail "the program ended before the movie could have: the close request stopped it"
+  return 0
 }
 
-for action in enter close; do
+# Enter: a movie of two minutes, far longer than any start-up. Close: one of 18 seconds, which the
+# game plays to its end.
+for run in "enter 20" "close 3"; do
+  read -r action factor <<<"$run"
   done_ok=""
   for _ in 1 2 3; do
-    if run_with "$action"; then done_ok=yes; break; fi
+    if run_with "$action" "$factor"; then done_ok=yes; break; fi
   done
-  [ -n "$done_ok" ] || fail "the movie was always over before '$action' could be tried"
+  [ -n "$done_ok" ] || fail "the movie was always over before '$action' could be checked"
 done
 echo "PASS"

@@ -28,43 +28,26 @@ print('%.3f %d' % (effects, key))
 PY
 }
 
-# Taps the key, then waits (default 0.5 s). Press and release go out together from one xdotool:
-# a key held past a quarter of a second repeats in the menus (Up and Down move again), and on a
-# loaded machine a release sent by a second xdotool can come that late.
-key() {
-  xdotool key "$1"
-  sleep "${2:-0.5}"
-}
-
-# A still click on a menu item: the cursor is moved onto the item's text and rests there, so the
-# press and the release come with no movement at all. Item i of a menu page has its text's
-# top-left corner at (60 + 10 i, 203 + 40 i); the point is well inside the shortest label.
+# A still click on a menu item once the page's items have slid in: the cursor is moved onto the
+# item's text and rests there, so the press and the release come with no movement at all; a click
+# the page did not take is made again. Item i of a menu page has its text's top-left corner at
+# (60 + 10 i, 203 + 40 i); the point is well inside the shortest label.
 click_item() {
-  local item=$1
+  local item=$1 target=$2 before
+  waits 60 current_for Main 2 || fail "no menu page stayed up for its items to slide in"
   xdotool mousemove --window "$window" $((80 + 10 * item)) $((218 + 40 * item))
-  sleep 0.5
-  xdotool click 1
-  sleep "${2:-1.5}"
+  wait_frames 2
+  before=$(switches)
+  act_until 'xdotool click 1' switched_since "$before" || fail "the click on item $item was never taken"
+  current "$target" || fail "the click on item $item opened $(current_name), not $target"
 }
 
-# The frame's information line names the current screen (the two menu pages are both "Main").
-current() {
-  [ "$(grep -o 'Using [A-Za-z]* for' Console.RTF | tail -n 1)" = "Using $1 for" ]
-}
-reached() {
-  eventually current "$1" || fail "the $1 screen was never current"
-}
-
-# Keys reach the game only once its window has the keyboard focus; the menu's items slide in
-# first, and under load start-up is slow.
-focus_main_menu() {
-  for _ in $(seq 50); do
-    xdotool windowfocus "$window" 2>/dev/null || true
-    [ "$(xdotool getwindowfocus 2>/dev/null)" = "$window" ] && break
-    sleep 0.1
-  done
-  eventually grep -q 'Using Main for' Console.RTF || fail "the main menu never became current"
-  sleep 2
+# press KEY TARGET: Esc, Backspace or Enter, pressed until the screen changes to TARGET.
+press() {
+  local before
+  before=$(switches)
+  act_until "xdotool key $1" switched_since "$before" || fail "$1 never left the $(current_name) screen"
+  current "$2" || fail "$1 opened $(current_name), not $2"
 }
 
 [ -f "$settings" ] || fail "the data set has no first-run settings file"
@@ -72,35 +55,33 @@ read -r volume_before key_before < <(read_settings)
 
 start_game -F -M -W3
 window=$(wait_for_window)
-focus_main_menu
+focus
+waits 120 current Main || fail "the main menu never became current"
 
-click_item 2        # "Options" (the menu pages are both named Main: the Video screen tells)
-click_item 0        # "Video"
-reached Video
-key Escape 2        # back to the options menu
-reached Main
-click_item 1        # "Audio"
-reached Audio
+click_item 2 Main     # "Options" (the menu pages are both named Main: the Video screen tells)
+click_item 0 Video    # "Video"
+press Escape Main     # back to the options menu
+click_item 1 Audio    # "Audio"
 key Down
-key Down            # the effects-volume slider
-# The slider rises while the key is seen down; a frame that stalls under load swallows part of
-# the hold, so it is long.
-xdotool keydown Right sleep 1.5 keyup Right
-sleep 0.3
-key BackSpace 2     # back to the options menu
-reached Main
+key Down              # the effects-volume slider
+# The slider rises by the frame time of every frame that sees the key down: held for half a
+# second and then four frames more, it rises by half a second's worth however long the frames are.
+xdotool keydown Right
+sleep 0.5
+wait_frames 4
+xdotool keyup Right
+wait_frames 2
+press BackSpace Main  # back to the options menu
 key Down
 key Down
-key Return 1.5      # Controls, focus on the first action
-reached Controls
-key Return          # capture the next key
+press Return Controls # Controls, focus on the first action
+key Return            # capture the next key
 key k
-key Escape 2        # back to the options menu
-reached Main
-key Escape 2        # the main menu
+press Escape Main     # back to the options menu
+press Escape Main     # the main menu
 kill -0 "$game_pid" 2>/dev/null || fail "the game ended in the menus"
 
-python3 "$e2e_lib/close_window.py" "$window" || fail "cannot send the close request"
+"$py" "$e2e_lib/close_window.py" "$window" || fail "cannot send the close request"
 wait_for_exit
 [ "$game_status" = 0 ] || fail "exit status $game_status"
 read -r volume_after key_after < <(read_settings)
@@ -111,23 +92,33 @@ read -r volume_after key_after < <(read_settings)
 cp "$settings" "$work/first-run.settings"
 
 # The second run reads the file and writes the same values back at shutdown. It is left through
-# a click on the main menu's last item and the exit screen, which takes keys only after five seconds.
+# a click on the main menu's last item and the exit screen, which takes keys only after it has been
+# up for five seconds: a Return pressed early is ignored, one pressed after that ends the game.
+rm -f Console.RTF
 start_game -F -M -W3
 window=$(wait_for_window)
-focus_main_menu
-click_item 5        # "Exit"
-reached Demo
-key Return 1
-if kill -0 "$game_pid" 2>/dev/null; then
-  sleep 4.5
-  key Return
+focus
+waits 120 current Main || fail "the main menu never became current"
+click_item 5 Demo     # "Exit"
+# The early key comes in the screen's fourth second, late in the time it ignores keys.
+waits 120 current_for Demo 3 || fail "the exit screen did not stay up for three seconds"
+if current_for Demo 4; then
+  echo "the exit screen's frames passed its fourth second before it could be given an early key"
 else
-  # Under heavy load the screen may have been up for five seconds before the log showed it and the
-  # key arrived: the screen's last logged time tells whether the key came too early.
-  shown=$(grep -ao 'Using Demo for [0-9.]*' Console.RTF | tail -n 1 | awk '{print $4}')
-  "$py" -c "import sys; sys.exit(0 if float('${shown:-0}') >= 4.5 else 1)" ||
-    fail "the exit screen took a key within its first five seconds (shown ${shown:-0} s)"
-  echo "the exit screen had been up ${shown} s when the key arrived"
+  xdotool key Return
+  wait_frames 3 or_exit
+  if ! kill -0 "$game_pid" 2>/dev/null; then
+    # The frames after the key may have been long: the time logged by the screen's last frame,
+    # the one that took the key, tells whether it took it within its first five seconds.
+    shown=$(grep -ao 'Using Demo for [0-9.]*' Console.RTF | tail -n 1 | awk '{print $4}')
+    "$py" -c "import sys; sys.exit(0 if float('${shown:-0}') >= 4.5 else 1)" ||
+      fail "the exit screen took a key within its first five seconds (shown ${shown:-0} s)"
+    echo "the exit screen had been up ${shown} s when the key arrived"
+  fi
+fi
+if kill -0 "$game_pid" 2>/dev/null; then
+  waits 120 current_for Demo 5.1 || fail "the exit screen did not stay up for five seconds"
+  act_until 'xdotool key Return' game_gone || fail "Return did not end the game on the exit screen"
 fi
 wait_for_exit
 [ "$game_status" = 0 ] || fail "exit status $game_status on the second run"

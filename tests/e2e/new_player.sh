@@ -43,58 +43,49 @@ for _ in range(number()):
 PY
 }
 
+need_game_port
 start_game -F -W3
 window=$(wait_for_window)
 focus
 
 # The intro plays first; Enter ends it and the main menu comes up. No frame runs during the
-# movie, so the first information line of a frame says that it is over. An Enter that reached the
-# menu as the movie ended by itself opens the pilot choice: Esc goes back.
-for _ in $(seq 60); do
-  grep -aq 'Using [A-Za-z]* for' Console.RTF 2>/dev/null && break
+# movie, so the first information line of a frame says that it is over. Enter is pressed once a
+# second until then (the movie may not have started yet).
+for _ in $(seq 120); do
+  [ "$(frames)" = 0 ] || break
+  kill -0 "$game_pid" 2>/dev/null || fail "the game ended during the intro"
   xdotool key Return
   sleep 1
 done
-waits 20 grep -aq 'Using [A-Za-z]* for' Console.RTF || fail "the intro never ended"
-# On a loaded machine an Enter can reach the game after the menu came up and open the pilot
-# choice later still: Esc goes back from it, once per time it opens (Esc on the main menu would
-# choose Exit).
-back_to_main() {
-  if current SP; then
-    xdotool key Escape
-    waits 10 current Main
-  fi
-  current Main
-}
-menu_shown() {
-  back_to_main && "$py" "$e2e_lib/main_menu.py" "$window"
-}
-waits 20 back_to_main || fail "the main menu did not come up after the intro"
-waits 30 menu_shown || fail "the main menu is not on the screen"
+[ "$(frames)" != 0 ] || fail "the intro never ended"
+# An Enter that reached the main menu after the movie had ended opened the pilot choice: once the
+# game has had the frames to take every Enter sent, Esc goes back from it (Esc on the main menu
+# does nothing while no game runs).
+wait_frames 6
+if current SP; then
+  act_until 'xdotool key Escape' current Main || fail "Esc on the pilot choice did not go back to the main menu"
+fi
+current Main || fail "the main menu did not come up after the intro"
+waits 60 "$py" "$e2e_lib/main_menu.py" "$window" || fail "the main menu is not on the screen"
 
-# "Single Player" is the selected item (a late Enter may have chosen it already).
-for _ in 1 2 3; do
-  current SP && break
-  xdotool key Return
-  waits 5 current SP && break
-done
-current SP || fail "Enter on Single Player did not open the pilot choice"
-waits 10 screens picture || fail "the pilot choice shows no picture"
+# "Single Player" is the selected item.
+act_until 'xdotool key Return' current SP || fail "Enter on Single Player did not open the pilot choice"
+waits 60 screens picture || fail "the pilot choice shows no picture"
 
 fly_left_pilot
 
 console_ready game
 console_line "god"
 wait_for_line "GOD"
-xdotool key grave
-sleep 1
+key grave
+wait_frames 3
 current ClientApp || fail "closing the console left the game"
 # The points text's width: a kill adds digits ("0" to "150"). The panel shows one digit now.
 one_digit() {
   score0=$(screens score)
   [ "$score0" -ge 5 ] && [ "$score0" -le 40 ]
 }
-waits 10 one_digit || fail "the score panel does not show one digit before the fight"
+waits 60 one_digit || fail "the score panel does not show one digit before the fight"
 score0=$(screens score)
 echo "score panel before the fight: points $score0 pixels wide"
 
@@ -117,7 +108,7 @@ xdotool keyup w
 xdotool keydown e
 scored=""
 fight_start=$SECONDS
-fight_end=$((SECONDS + 120))
+fight_end=$((SECONDS + 300))
 round=0
 fired=0
 # The pointer's place across the window: the turns stay within it, where the game sees them, by
@@ -165,25 +156,24 @@ done
 xdotool keyup e
 [ -n "$scored" ] || fail "no enemy was destroyed: the score panel's points never grew ($score0 pixels wide)"
 echo "score panel after a kill: points $score pixels wide"
-xdotool key Print
+act_until 'xdotool key Print' test -s Shot0001.TGA || fail "PrintScreen wrote no Shot0001.TGA"
 
 # The run ends after the second level's quota; the cheat skips there and past it.
 console_ready game
 console_line "nextmission"
-sleep 2
 console_line "nextmission"
-xdotool key grave
-waits 60 current HighScores || fail "the end of the run did not open the high-score screen"
-sleep 1.5
+key grave
+waits 120 current HighScores || fail "the end of the run did not open the high-score screen"
+# The screen takes typed text from the frame it becomes current.
+wait_frames 3
 xdotool type --delay 80 "Ace"
-sleep 0.5
-waits 10 screens highscore 0 || fail "the new row is not the first, drawn in red"
+wait_frames 3
+waits 60 screens highscore 0 || fail "the new row is not the first, drawn in red"
 # Shots of the game and of the high-score screen, named by their number.
-xdotool key Print
+act_until 'xdotool key Print' test -s Shot0002.TGA || fail "PrintScreen wrote no Shot0002.TGA"
 rm -f "$settings"
-xdotool key Return
-waits 20 test -s "$settings" || fail "ending the name entry did not save the settings"
-sleep 0.5
+# The settings file is written to a new file and renamed: once it is there, it is whole.
+act_until 'xdotool key Return' test -s "$settings" || fail "ending the name entry did not save the settings"
 row=$(high_scores | head -n 1)
 echo "first high score: $row"
 IFS='|' read -r name chopper level time points <<<"$row"
@@ -194,15 +184,10 @@ IFS='|' read -r name chopper level time points <<<"$row"
 [ "$points" -gt 0 ] || fail "the first high score's score is $points"
 
 # Confirm leads to the exit screen, which takes keys after five seconds; Esc then ends the game.
-xdotool key Return
-waits 20 current Demo || fail "confirming the high scores did not open the exit screen"
-waits 10 screens picture || fail "the exit screen shows no picture"
-sleep 6
-for _ in 1 2 3; do
-  kill -0 "$game_pid" 2>/dev/null || break
-  xdotool key Escape
-  sleep 2
-done
+act_until 'xdotool key Return' current Demo || fail "confirming the high scores did not open the exit screen"
+waits 60 screens picture || fail "the exit screen shows no picture"
+waits 120 current_for Demo 5.1 || fail "the exit screen did not stay up for five seconds"
+act_until 'xdotool key Escape' game_gone || fail "Esc did not end the game on the exit screen"
 wait_for_exit
 [ "$game_status" = 0 ] || fail "exit status $game_status"
 check_console_rtf

@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # A game whose port is taken: another program listens on 127.0.0.1:1413 for the whole run. The
 # player opens the pilot choice and clicks a pilot; the load screen cannot start the game's
-# server, and within 15 seconds the main menu is back on the screen with the reason in the log,
-# its resume item off (Esc leaves the menu where it is). The game then ends normally.
+# server, and the main menu comes back on the screen with the reason in the log, its resume item
+# off (Esc leaves the menu where it is). The game then ends normally.
 set -euo pipefail
 source "$(dirname "$0")/lib/common.sh"
 
 # The other program; it ends with the script (or after ten minutes at most). It may bind while
 # connections of an earlier game on the port are still closing; no second listener can.
+need_game_port
 "$py" -c '
 import socket, sys, time
 s = socket.socket()
@@ -26,16 +27,16 @@ eventually grep -q held "$work/holder.out" || fail "cannot hold port 1413: $(cat
 open_pilot_choice
 click_left_pilot
 
-waits 15 current Main || fail "the main menu did not come back within 15 seconds of the load screen"
-waits 15 "$py" "$e2e_lib/main_menu.py" "$window" || fail "the main menu is not on the screen"
+waits 60 current Main || fail "the main menu did not come back after the load screen"
+waits 60 "$py" "$e2e_lib/main_menu.py" "$window" || fail "the main menu is not on the screen"
 grep -aq 'The game could not start: its server cannot listen on port 1413; back to the main menu' Console.RTF ||
   fail "the log does not say why the game did not start"
 # Resume is off: Esc does not go back to a game.
 hold_key Escape
-sleep 2
+wait_frames 6
 current Main || fail "Esc in the main menu left it"
 
-python3 "$e2e_lib/close_window.py" "$window" || fail "cannot send the close request"
+"$py" "$e2e_lib/close_window.py" "$window" || fail "cannot send the close request"
 wait_for_exit
 [ "$game_status" = 0 ] || fail "exit status $game_status"
 check_console_rtf

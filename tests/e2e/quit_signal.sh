@@ -6,7 +6,8 @@ source "$(dirname "$0")/lib/common.sh"
 
 start_game -M -W3
 window=$(wait_for_window)
-sleep 1
+# The request comes while the main loop runs.
+wait_frames 1
 kill -TERM "$game_pid"
 wait_for_exit
 [ "$game_status" = 0 ] || fail "exit status $game_status"

@@ -10,35 +10,29 @@ source "$(dirname "$0")/lib/common.sh"
 settings="$work/Textures/crete07.ZVT"
 rm -f "$settings"
 
+need_game_port
 open_pilot_choice
-waits 10 bash -c "! '$py' '$e2e_lib/main_menu.py' '$window'" || fail "the main menu is still shown"
+waits 60 bash -c "! '$py' '$e2e_lib/main_menu.py' '$window'" || fail "the main menu is still shown"
 
 fly_left_pilot
 [ -f "$settings" ] || fail "entering the game did not write the settings file"
 # Shutdown must write it again.
 rm -f "$settings"
 
-for _ in 1 2 3; do
-  hold_key Escape
-  waits 5 current Main && break
-done
-waits 20 "$py" "$e2e_lib/main_menu.py" "$window" || fail "Esc did not bring the main menu back"
+act_until 'hold_key Escape' current Main || fail "Esc did not open the main menu over the game"
+waits 60 "$py" "$e2e_lib/main_menu.py" "$window" || fail "Esc did not bring the main menu back"
 
-# Up from the first item wraps round to "Exit", the last.
-sleep 1
-hold_key Up
-sleep 0.5
-hold_key Return
-# The exit screen, when this build has one, takes Esc only after five seconds.
-for _ in $(seq 40); do
-  kill -0 "$game_pid" 2>/dev/null || break
-  if grep -q 'Using Demo for' Console.RTF; then
-    sleep 6
-    hold_key Escape
-    break
-  fi
-  sleep 0.2
-done
+# Up from the first item wraps round to "Exit", the last; Return on it opens the exit screen, which
+# takes Esc once it has been up for five seconds (a build without the screen ends at once).
+exit_screen_or_gone() {
+  game_gone || current Demo
+}
+key Up
+act_until 'xdotool key Return' exit_screen_or_gone || fail "Return on the main menu's last item did not open the exit screen"
+if kill -0 "$game_pid" 2>/dev/null; then
+  waits 120 current_for Demo 5.1 || fail "the exit screen did not stay up for five seconds"
+  act_until 'xdotool key Escape' game_gone || fail "Esc did not end the game on the exit screen"
+fi
 wait_for_exit
 [ "$game_status" = 0 ] || fail "exit status $game_status"
 [ -f "$settings" ] || fail "the settings file was not written at shutdown"

@@ -9,9 +9,9 @@ start_game -F -M -W3
 window=$(wait_for_window)
 eventually "$py" "$e2e_lib/main_menu.py" "$window" || fail "the window does not show the main menu"
 for _ in 1 2; do
+  wait_frames 3
   "$py" "$e2e_lib/main_menu.py" "$window" || fail "the window does not show the main menu"
   kill -0 "$game_pid" 2>/dev/null || fail "the game ended by itself"
-  sleep 0.5
 done
 
 "$py" "$e2e_lib/close_window.py" "$window" || fail "cannot send the close request"

@@ -13,7 +13,7 @@ height=$(sed -n 's/^ *Height: //p' <<<"$geometry")
 [ "$width" = 800 ] && [ "$height" = 600 ] || fail "client area ${width}x${height}, not 800x600"
 
 # The main loop keeps pumping the window's messages while frames run.
-sleep 1
+wait_frames 3
 kill -0 "$game_pid" 2>/dev/null || fail "the game ended by itself"
 "$py" "$e2e_lib/close_window.py" "$window" || fail "cannot send the close request"
 wait_for_exit

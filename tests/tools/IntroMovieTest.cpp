@@ -1,6 +1,7 @@
 // The demo intro movie through the movie decoder: what zvgen draws and synthesises comes back as
 // pictures (within the video codec's loss) at their times and as sound of the right length, and
-// damaged copies of the file are refused or decoded without a fault.
+// damaged copies of the file are refused or decoded without a fault. The player around the decoder
+// keeps to the time its caller gives each wait, even when its pictures are late.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,7 +11,9 @@
 #include <iterator>
 #include <vector>
 
+#include "platform/movie/Movie.h"
 #include "platform/movie/MovieDecoder.h"
+#include "platform/os/Threads.h"
 #include "zvgen/DemoIntroMovie.h"
 
 namespace {
@@ -93,6 +96,32 @@ TEST(IntroMovie, DamagedCopiesAreRefusedOrDecodedWithoutAFault) {
     const uint8_t garbage[] = {'R', 'I', 'F', 'F', 0xFF, 0xFF, 0xFF, 0x7F, 'A', 'V', 'I', ' '};
     EXPECT_EQ(MovieDecoder::OpenBytes(garbage, sizeof(garbage)), nullptr);
     EXPECT_EQ(MovieDecoder::OpenBytes(garbage, 0), nullptr);
+}
+
+// The intro's caller waits at most 100 ms at a time and pumps the window's messages in between,
+// where it sees the key that stops the movie. A player that has fallen behind its pictures (a slow
+// or busy machine) must still return when a wait's time is up, one late picture at a time, instead
+// of showing the rest of the movie in one wait.
+TEST(IntroMovie, APlayerBehindItsPicturesStillReturnsWhenAWaitIsOver) {
+    plat::TestClock clock;
+    plat::InstallTestClock(&clock);
+    auto graph = plat::movie::CreateFilterGraph();
+    ASSERT_EQ(graph->RenderFile(ZV_DATA_DIR "/Intro.AVI"), plat::movie::MovieResult::Ok);
+    plat::movie::MediaEvent* events = graph->QueryMediaEvent();
+    ASSERT_NE(events, nullptr);
+    ASSERT_EQ(graph->QueryMediaControl()->Run(), plat::movie::MovieResult::Ok);
+
+    // The whole movie's time has passed before the first wait: every picture is late.
+    clock.counter = 10 * clock.frequency;
+    int32_t code = 0;
+    int waits = 0;
+    while (events->WaitForCompletion(0, &code) != plat::movie::MovieResult::Ok && waits <= zvgen::kIntroFrameCount) {
+        ++waits;
+    }
+    EXPECT_EQ(code, plat::movie::kEventComplete);
+    EXPECT_EQ(waits, zvgen::kIntroFrameCount) << "each wait shows one late picture and returns";
+    graph.reset();
+    plat::InstallTestClock(nullptr);
 }
 
 }  // namespace

@@ -6,18 +6,24 @@
 #include <SDL2/SDL.h>
 
 #include <algorithm>
-#include <chrono>
-#include <thread>
+#include <cmath>
 
 #include "platform/gpu/WindowPicture.h"
 #include "platform/movie/MovieDecoder.h"
 #include "platform/os/Files.h"
+#include "platform/os/Threads.h"
 #include "platform/window/SdlWindowAccess.h"
 
 namespace plat::movie {
 namespace {
 
-using Clock = std::chrono::steady_clock;
+// Seconds on the performance counter, the clock that tests can drive.
+double Seconds() {
+    int64_t frequency = 0;
+    int64_t counter = 0;
+    if (!QueryPerformanceFrequency(&frequency) || !QueryPerformanceCounter(&counter)) return 0.0;
+    return static_cast<double>(counter) / static_cast<double>(frequency);
+}
 
 class Player final : public GraphBuilder, MediaControl, MediaEvent, VideoWindow {
 public:
@@ -42,7 +48,7 @@ public:
         running_ = true;
         ended_ = false;
         end_ = frameSpacing_ = soundSeconds_ = 0.0;
-        start_ = Clock::now();
+        start_ = Seconds();
         if (decoder_->HasSound()) OpenSound();
         havePicture_ = decoder_->NextPicture(&next_, &sound_);
         if (!havePicture_) ended_ = true;
@@ -58,7 +64,7 @@ public:
     MovieResult WaitForCompletion(int32_t milliseconds, int32_t* eventCode) override {
         if (eventCode) *eventCode = 0;
         if (!decoder_ || !running_) return MovieResult::Abort;
-        Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(std::max(milliseconds, 0));
+        const double deadline = Seconds() + std::max(milliseconds, 0) / 1000.0;
         for (;;) {
             QueueSound();
             double now = Elapsed();
@@ -69,6 +75,10 @@ public:
                 // The last picture stays up for as long as the ones before it did.
                 end_ = std::max(end_, havePicture_ ? next_.time : shownAt + frameSpacing_);
                 if (havePicture_) frameSpacing_ = std::max(0.0, next_.time - shownAt);
+                // A player that has fallen behind its pictures (a slow or busy machine) still
+                // returns when the wait is over, so that its caller goes on pumping the window's
+                // messages and sees a key that stops the movie after one picture, not at the end.
+                if (Seconds() >= deadline) return MovieResult::Abort;
                 continue;
             }
             // The movie ends when its last picture and its sound have had their time.
@@ -77,10 +87,11 @@ public:
                 if (eventCode) *eventCode = kEventComplete;
                 return MovieResult::Ok;
             }
-            Clock::time_point wake = deadline;
-            if (havePicture_) wake = std::min(wake, start_ + ToDuration(next_.time));
-            if (Clock::now() >= deadline) return MovieResult::Abort;
-            std::this_thread::sleep_until(std::min(wake, Clock::now() + std::chrono::milliseconds(10)));
+            if (Seconds() >= deadline) return MovieResult::Abort;
+            double wake = deadline;
+            if (havePicture_) wake = std::min(wake, start_ + next_.time);
+            const double left = std::min(wake - Seconds(), 0.01);
+            if (left > 0.0) Sleep(static_cast<uint32_t>(std::ceil(left * 1000.0)));
         }
     }
 
@@ -95,11 +106,7 @@ public:
     }
 
 private:
-    static Clock::duration ToDuration(double seconds) {
-        return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
-    }
-
-    double Elapsed() const { return std::chrono::duration<double>(Clock::now() - start_).count(); }
+    double Elapsed() const { return Seconds() - start_; }
 
     void ShowNext() {
         if (SDL_Window* window = SdlWindowOf(owner_)) {
@@ -150,7 +157,7 @@ private:
     double frameSpacing_ = 0.0;  // the time between the last two pictures
     double soundSeconds_ = 0.0;  // the length of the sound decoded so far
     SDL_AudioDeviceID soundDevice_ = 0;
-    Clock::time_point start_{};
+    double start_ = 0.0;         // when Run started the movie, in counter seconds
 };
 
 }  // namespace

@@ -1,7 +1,8 @@
 // A small program for the whole-program GUI test: the engine started as the game starts it (window,
 // devices, engine font, sprite renderer), showing one screen with a key-binding row, a slider, a
 // selector and a back button, and a console command "PROBE". Every change it sees is written to
-// the log ("Console.RTF") as a "PROBE:" line, so a script that types with xdotool can check it.
+// the log ("Console.RTF") as a "PROBE:" line, so a script that types with xdotool can check it. The
+// log is at warning level 3, so every frame writes its information line there too.
 #include <cstdio>
 
 #include "audio/Audio.h"
@@ -72,7 +73,7 @@ private:
 
 int main() {
     zvEngine& engine = Engine();
-    engine.Setup(1);
+    engine.Setup(3);
     const plat::Rect rect{100, 100, 900, 700};
     zvWindow* window = CreateAppWindow("Rotorwatch", rect, false);
     engine.SetWindow(window);
