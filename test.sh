@@ -61,11 +61,15 @@ e2e_status=0
 # The games are done. Whatever the idle lane has left goes on at normal priority: at idle
 # priority any other work on the machine, even at nice 19, would hold it back. The lane is
 # stopped and its two builds started again in the foreground; ninja goes on from where it was
-# stopped, and only the compiles that were in flight are done again.
+# stopped, and only the compiles that were in flight are done again. The lane's processes are
+# killed outright and waited for to the last one: a compiler that was only asked to stop deletes
+# its output file when it gets round to it, and at idle priority on a busy machine that can be
+# after the new build has written the same file.
 build_status=0
 if kill -0 "$idle_pid" 2>/dev/null; then
-  kill -- -"$idle_pid" 2>/dev/null || true
+  kill -KILL -- -"$idle_pid" 2>/dev/null || true
   wait "$idle_pid" 2>/dev/null || true
+  while kill -0 -- -"$idle_pid" 2>/dev/null; do sleep 0.1; done
   echo "== The idle lane so far ($idle_log):"
   cat "$idle_log"
   echo "== The build's rest and the ThreadSanitizer build, at normal priority"
