@@ -11,6 +11,8 @@
 #include <iterator>
 #include <string>
 
+#include "platform/os/Threads.h"
+
 namespace zvtest {
 
 // Makes a fresh folder under /tmp and, while alive, makes it the working folder.
@@ -49,6 +51,18 @@ inline double ThreadCpuSeconds() {
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
+
+// The millisecond timer and the performance counter stand still while this lives, except when
+// the test moves them; they are the system's again when it goes, however the test ends.
+class TestClockScope {
+public:
+    TestClockScope() { plat::InstallTestClock(&clock); }
+    ~TestClockScope() { plat::InstallTestClock(nullptr); }
+    TestClockScope(const TestClockScope&) = delete;
+    TestClockScope& operator=(const TestClockScope&) = delete;
+
+    plat::TestClock clock;
+};
 
 inline void WriteFile(const std::string& path, const std::string& bytes) {
     std::filesystem::create_directories(std::filesystem::path(path).parent_path());

@@ -32,13 +32,17 @@ protected:
         return std::vector<uint32_t>(ids.begin() + static_cast<std::ptrdiff_t>(before), ids.end());
     }
 
-    // Takes every place; all but the connections at the indices in `waiting` log in. The session
-    // stand-in logs a client in on its ping.
-    std::vector<uint32_t> FillPlaces(std::vector<std::unique_ptr<RawPeer>>& peers,
-                                     const std::vector<size_t>& waiting) {
+    // The session stand-in logs a client in on its ping.
+    void LogInOnPing() {
         game.action = [&](const Received& r) {
             if (r.id == zvTestPing) server.MarkLoggedIn(r.extra);
         };
+    }
+
+    // Takes every place; all but the connections at the indices in `waiting` log in.
+    std::vector<uint32_t> FillPlaces(std::vector<std::unique_ptr<RawPeer>>& peers,
+                                     const std::vector<size_t>& waiting) {
+        LogInOnPing();
         std::vector<uint32_t> ids = JoinAll(peers, NetServer::kMaxClients);
         for (size_t i = 0; i < ids.size(); ++i) {
             if (std::find(waiting.begin(), waiting.end(), i) == waiting.end()) server.MarkLoggedIn(ids[i]);
@@ -126,11 +130,8 @@ TEST_F(ServerLimitsTest, ConnectionIsReadBeforeItIsReplaced) {
 // that comes late (a world load, a stalled host) keeps the client whose login waits in its socket
 // and closes the one that sent nothing.
 TEST_F(ServerLimitsTest, ConnectionWithoutLoginIsClosedAfterTheTimeLimit) {
-    TestClockScope time;
-    // The session stand-in logs a client in on its ping.
-    game.action = [&](const Received& r) {
-        if (r.id == zvTestPing) server.MarkLoggedIn(r.extra);
-    };
+    zvtest::TestClockScope time;
+    LogInOnPing();
     std::vector<std::unique_ptr<RawPeer>> peers;
     std::vector<uint32_t> ids = JoinAll(peers, 3);
     ASSERT_EQ(ids.size(), 3u);
@@ -172,7 +173,7 @@ TEST_F(ServerLimitsTest, EachUpdateReadsAtMostTheBudgetFromOneConnection) {
 // closes the connection early in the burst, and no update is held by it (none uses a quarter of
 // a second of processor time). Another client is served all along.
 TEST_F(ServerLimitsTest, FloodOfFramesNobodyMayReceiveClosesTheConnection) {
-    TestClockScope time;
+    zvtest::TestClockScope time;
     std::vector<std::unique_ptr<RawPeer>> peers;
     std::vector<uint32_t> ids = JoinAll(peers, 2);
     ASSERT_EQ(ids.size(), 2u);

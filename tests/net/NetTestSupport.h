@@ -194,18 +194,6 @@ private:
     plat::SocketHandle socket_ = -1;
 };
 
-// The millisecond timer and the performance counter stand still while this lives, except when
-// the test moves them.
-class TestClockScope {
-public:
-    TestClockScope() { plat::InstallTestClock(&clock); }
-    ~TestClockScope() { plat::InstallTestClock(nullptr); }
-    TestClockScope(const TestClockScope&) = delete;
-    TestClockScope& operator=(const TestClockScope&) = delete;
-
-    plat::TestClock clock;
-};
-
 // A listening socket on 127.0.0.1 with a port the system picked, standing in for a server.
 class RawListener {
 public:

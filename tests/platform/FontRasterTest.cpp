@@ -1,6 +1,6 @@
 // The font stand-in: point sizes to pixels, which file a face name resolves to (installed faces,
-// fontconfig's same-metric stand-ins, added files, the default), and characters measured and drawn white on
-// black into a pixel block, clipped at its edges.
+// fontconfig's same-metric stand-ins, added files, the default), and characters measured and
+// drawn white on black into a pixel block, clipped at its edges.
 #include <gtest/gtest.h>
 
 #include <filesystem>

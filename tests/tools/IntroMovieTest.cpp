@@ -11,9 +11,9 @@
 #include <iterator>
 #include <vector>
 
+#include "TestSupport.h"
 #include "platform/movie/Movie.h"
 #include "platform/movie/MovieDecoder.h"
-#include "platform/os/Threads.h"
 #include "zvgen/DemoIntroMovie.h"
 
 namespace {
@@ -103,8 +103,8 @@ TEST(IntroMovie, DamagedCopiesAreRefusedOrDecodedWithoutAFault) {
 // or busy machine) must still return when a wait's time is up, one late picture at a time, instead
 // of showing the rest of the movie in one wait.
 TEST(IntroMovie, APlayerBehindItsPicturesStillReturnsWhenAWaitIsOver) {
-    plat::TestClock clock;
-    plat::InstallTestClock(&clock);
+    zvtest::TestClockScope time;
+    plat::TestClock& clock = time.clock;
     auto graph = plat::movie::CreateFilterGraph();
     ASSERT_EQ(graph->RenderFile(ZV_DATA_DIR "/Intro.AVI"), plat::movie::MovieResult::Ok);
     plat::movie::MediaEvent* events = graph->QueryMediaEvent();
@@ -120,8 +120,6 @@ TEST(IntroMovie, APlayerBehindItsPicturesStillReturnsWhenAWaitIsOver) {
     }
     EXPECT_EQ(code, plat::movie::kEventComplete);
     EXPECT_EQ(waits, zvgen::kIntroFrameCount) << "each wait shows one late picture and returns";
-    graph.reset();
-    plat::InstallTestClock(nullptr);
 }
 
 }  // namespace

@@ -268,7 +268,7 @@ TEST_F(ServerAppTest, MissionRequestsNeedALogin) {
 // server: a second server in the same process, within the same second, starts with a fresh
 // allowance; and a second later the server's update prints how many lines it left out.
 TEST_F(ServerAppTest, EachServerStartsWithAFreshLogAllowance) {
-    nettest::TestClockScope time;
+    zvtest::TestClockScope time;
     constexpr uint32_t kClient = 77;
     const struct {
         const char* line;
