@@ -1,11 +1,12 @@
 // The settings file and the option objects: the file's layout written field by field, reading it
 // back, files with a bad header (kept aside), values out of range (replaced alone), files cut
-// short (what was read whole is kept) or damaged after the header (kept aside too), writes that
-// fail or are cut short, and what each option and the menu and game modes apply to the devices
-// and the sound groups.
+// short (what was read whole is kept) or damaged after the header (kept aside too), a name that is
+// no file (never waited on, left alone), writes that fail or are cut short, and what each option
+// and the menu and game modes apply to the devices and the sound groups.
 #include "app/Settings.h"
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -333,6 +334,43 @@ TEST_F(SettingsTest, AFileWhoseHeaderFailsChangesNothingAndIsKeptAside) {
         SaveSettings();
         EXPECT_EQ(FileNow(), valid);
         EXPECT_EQ(zvtest::ReadFile(dir_ / (std::string("Textures/") + c.keptAs)), c.bytes);
+    }
+}
+
+TEST_F(SettingsTest, ANameThatIsNoFileIsNeverWaitedOnAndIsLeftAlone) {
+    namespace fs = std::filesystem;
+    struct Case {
+        const char* name;
+        std::function<void(const std::string&)> make;
+        fs::file_type type;  // of the name itself, links not followed
+    };
+    const Case cases[] = {
+        {"FIFO", [](const std::string& path) { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); },
+         fs::file_type::fifo},
+        {"link to a device", [](const std::string& path) { fs::create_symlink("/dev/null", path); },
+         fs::file_type::symlink},
+        {"folder", [](const std::string& path) { fs::create_directory(path); }, fs::file_type::directory},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(FilePath());
+        c.make(FilePath());
+        SetDistinctState();
+        zvtest::LogCapture capture(3);
+        EXPECT_TRUE(zvtest::RunBesideFifo(FilePath(), [] { LoadSettingsIfPresent(); }));
+        ExpectDistinctState();
+        EXPECT_EQ(capture.Lines(),
+                  std::vector<std::string>{"Settings: Textures\\crete07.ZVT is not a file; it is left "
+                                           "alone and the default settings are used"});
+
+        SaveSettings();
+        EXPECT_EQ(capture.Count("Settings: cannot write Textures\\crete07.ZVT; the file is left as it was"),
+                  1);
+        std::error_code none;
+        EXPECT_EQ(fs::symlink_status(FilePath()).type(), c.type);
+        if (c.type == fs::file_type::symlink) EXPECT_EQ(fs::read_symlink(FilePath(), none), "/dev/null");
+        if (c.type == fs::file_type::directory) EXPECT_TRUE(fs::is_empty(FilePath(), none));
+        EXPECT_EQ(FilesBesideTheSettings(), 0);
     }
 }
 
