@@ -229,7 +229,10 @@ void LoadSettings() {
         ConsoleHub::Error(EngineLog(), "Settings: in %s %s", kSettingsFileName, line.c_str());
     }
     constexpr const char* kRestKeepDefaults = "the settings from there on keep their defaults";
-    if (result.state == SettingsFileState::Damaged) {
+    if (result.state == SettingsFileState::Damaged && result.stop.empty()) {
+        KeepDamagedFileAside("has " + std::to_string(result.bytesAfterFields) + " bytes after its last field",
+                             "the settings read before them are used");
+    } else if (result.state == SettingsFileState::Damaged) {
         KeepDamagedFileAside("is damaged at the " + result.stop, kRestKeepDefaults);
     } else if (!result.stop.empty()) {
         ConsoleHub::Error(EngineLog(), "Settings: %s is cut short at the %s; %s", kSettingsFileName,

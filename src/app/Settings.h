@@ -22,10 +22,11 @@ void SaveSettings();
 // "....damaged2" and so on), so that the next save does not write over it. In a file with a good
 // header each value out of range is replaced alone, and a file cut short keeps every field read
 // whole before the cut; each replacement and the cut are logged as errors. A file whose reading
-// stops before its end (a count or a length that breaks the layout, a field cut in two) keeps the
-// fields read whole too, and is renamed aside as well, so that what follows the break survives. A
-// settings name that is not a file (a folder, a FIFO, a device) is never opened, so the read cannot
-// wait on it: it is logged, changes nothing and is left where it is.
+// stops before its end (a count or a length that breaks the layout, a field cut in two), or that
+// holds bytes after its last field, keeps the fields read whole too, and is renamed aside as well,
+// so that what follows the break survives. A settings name that is not a file (a folder, a FIFO,
+// a device) is never opened, so the read cannot wait on it: it is logged, changes nothing and is
+// left where it is.
 void LoadSettings();
 // LoadSettings when the file exists, or the name is taken by something that is not a file.
 void LoadSettingsIfPresent();
