@@ -1,15 +1,20 @@
 // Helpers shared by the test suites: a temporary working folder and file helpers.
 #pragma once
 
+#include <fcntl.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <future>
 #include <iterator>
 #include <string>
+#include <thread>
 
 #include "platform/os/Threads.h"
 
@@ -63,6 +68,23 @@ public:
 
     plat::TestClock clock;
 };
+
+// Runs work on a thread of its own while it may open the FIFO at fifoPath, where an open for
+// reading waits for a writer. The work does nothing while it waits there, so the bound measures
+// no speed: past it, the FIFO's other end is opened until the work is done, so that code that
+// waits fails its test instead of hanging it. True when the work ended without that help.
+inline bool RunBesideFifo(const std::string& fifoPath, const std::function<void()>& work) {
+    std::packaged_task<void()> task(work);
+    std::future<void> done = task.get_future();
+    std::thread runner(std::move(task));
+    const bool alone = done.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+    while (done.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready) {
+        const int writer = open(fifoPath.c_str(), O_WRONLY | O_NONBLOCK);
+        if (writer >= 0) close(writer);
+    }
+    runner.join();
+    return alone;
+}
 
 inline void WriteFile(const std::string& path, const std::string& bytes) {
     std::filesystem::create_directories(std::filesystem::path(path).parent_path());

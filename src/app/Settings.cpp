@@ -65,6 +65,12 @@ void KeepDamagedFileAside(const std::string& fault, const char* consequence) {
                       fault.c_str(), consequence);
 }
 
+// A settings name that names no file (a folder, a FIFO, a device) is never opened, so reading
+// cannot wait on it, and never replaced: whoever put it there keeps it.
+bool SettingsNameIsNoFile() {
+    return plat::GetPathKind(kSettingsFileName) == plat::PathKind::kOther;
+}
+
 }  // namespace
 
 std::vector<SharedName>& VideoModeItems() {
@@ -172,6 +178,8 @@ void ApplySettings(const SettingsRecord& r) {
 }
 
 bool WriteSettingsFile(const SharedName& fileName, const SettingsRecord& record) {
+    // A name that is not a file's (a folder, a FIFO, a device) is left alone.
+    if (plat::GetPathKind(fileName.CStr()) == plat::PathKind::kOther) return false;
     // Named after this process, so that two games sharing the folder never write one new file.
     SharedName temporary = SharedName::Format("%s.%u.tmp", fileName.CStr(), plat::GetCurrentProcessId());
     bool written;
@@ -197,7 +205,15 @@ void LoadSettings() {
     std::vector<uint8_t> bytes;
     {
         FileInputStream in(kSettingsFileName);
-        if (!in.IsOpen()) return;
+        if (!in.IsOpen()) {
+            if (SettingsNameIsNoFile()) {
+                ConsoleHub::Error(EngineLog(),
+                                  "Settings: %s is not a file; it is left alone and the default "
+                                  "settings are used",
+                                  kSettingsFileName);
+            }
+            return;
+        }
         bytes.resize(static_cast<size_t>(std::min(in.Size(), kMaxSettingsFileSize)));
         if (!bytes.empty()) bytes.resize(static_cast<size_t>(in.ReadBytes(bytes.data(), static_cast<int>(bytes.size()))));
     }
@@ -213,7 +229,10 @@ void LoadSettings() {
         ConsoleHub::Error(EngineLog(), "Settings: in %s %s", kSettingsFileName, line.c_str());
     }
     constexpr const char* kRestKeepDefaults = "the settings from there on keep their defaults";
-    if (result.state == SettingsFileState::Damaged) {
+    if (result.state == SettingsFileState::Damaged && result.stop.empty()) {
+        KeepDamagedFileAside("has " + std::to_string(result.bytesAfterFields) + " bytes after its last field",
+                             "the settings read before them are used");
+    } else if (result.state == SettingsFileState::Damaged) {
         KeepDamagedFileAside("is damaged at the " + result.stop, kRestKeepDefaults);
     } else if (!result.stop.empty()) {
         ConsoleHub::Error(EngineLog(), "Settings: %s is cut short at the %s; %s", kSettingsFileName,
@@ -223,7 +242,7 @@ void LoadSettings() {
 }
 
 void LoadSettingsIfPresent() {
-    if (FileExists(kSettingsFileName)) LoadSettings();
+    if (FileExists(kSettingsFileName) || SettingsNameIsNoFile()) LoadSettings();
 }
 
 void ApplyMenuSettings() {

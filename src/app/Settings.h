@@ -14,17 +14,21 @@
 
 // Writes the whole file anew: into a new file beside it (named after the process), flushed to the
 // disk, then renamed over the old one, so that a failed or interrupted write leaves the old file
-// whole. A failure is logged as a warning.
+// whole. A failure is logged as a warning; so is a settings name that is not a file (a folder, a
+// FIFO, a device), which is left alone.
 void SaveSettings();
 // Reads the file and applies it. A missing file changes nothing. A file too short, not a ZV2 file
 // or of another version changes nothing either and is renamed aside ("....damaged", then
 // "....damaged2" and so on), so that the next save does not write over it. In a file with a good
 // header each value out of range is replaced alone, and a file cut short keeps every field read
 // whole before the cut; each replacement and the cut are logged as errors. A file whose reading
-// stops before its end (a count or a length that breaks the layout, a field cut in two) keeps the
-// fields read whole too, and is renamed aside as well, so that what follows the break survives.
+// stops before its end (a count or a length that breaks the layout, a field cut in two), or that
+// holds bytes after its last field, keeps the fields read whole too, and is renamed aside as well,
+// so that what follows the break survives. A settings name that is not a file (a folder, a FIFO,
+// a device) is never opened, so the read cannot wait on it: it is logged, changes nothing and is
+// left where it is.
 void LoadSettings();
-// LoadSettings when the file exists.
+// LoadSettings when the file exists, or the name is taken by something that is not a file.
 void LoadSettingsIfPresent();
 
 // Game mode -> menu mode: game sounds silent, menu sounds at the effects volume, the video device
@@ -50,5 +54,6 @@ std::vector<HighScoreEntry>& HighScores();
 // The settings as the file holds them, taken from where they live, and put back there.
 SettingsRecord GatherSettings();
 void ApplySettings(const SettingsRecord& record);
-// Writes the record to the file as SaveSettings does; false when the old file stays.
+// Writes the record to the file as SaveSettings does; false when the old file stays, or the name
+// is not a file's.
 bool WriteSettingsFile(const SharedName& fileName, const SettingsRecord& record);

@@ -27,10 +27,12 @@ public:
         : cursor_(bytes, size), end_(bytes + size), kept_(bytes), result_(result) {}
 
     bool Ok() const { return cursor_.Ok(); }
-    // True when the reading stopped short of the file's end: bytes were left that no field kept
-    // took (a field cut in two, a count or length that breaks the layout, part of an entry), so
-    // the next save would lose them.
-    bool LeftBytesBehind() const { return !cursor_.Ok() && kept_ != end_; }
+    // True when bytes of the file are left that no kept field took: the reading stopped short of
+    // the end (a field cut in two, a count or length that breaks the layout, part of an entry) or
+    // bytes follow the last field. The next save would lose them.
+    bool LeftBytesBehind() const { return kept_ != end_; }
+    // The bytes after the last field when every field was read whole.
+    size_t BytesAfterFields() const { return cursor_.Remaining(); }
 
     void Int(const char* what, int32_t& field) {
         int32_t v = cursor_.I32();
@@ -188,6 +190,7 @@ SettingsParseResult ParseSettings(const uint8_t* bytes, size_t size, SettingsRec
     in.Text("stored text 1", r.storedText1);
     in.Text("stored text 2", r.storedText2);
 
+    result.bytesAfterFields = in.BytesAfterFields();
     if (in.LeftBytesBehind()) {
         result.state = SettingsFileState::Damaged;
     } else {

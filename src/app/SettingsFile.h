@@ -50,9 +50,10 @@ struct SettingsRecord {
 
 enum class SettingsFileState {
     BadHeader,  // too short, not a ZV2 file or another version: nothing was read
-    // The reading stopped with bytes of the file left that no kept field took: a field cut in two,
-    // a high-score count or a string length that breaks the layout, part of an entry. The fields
-    // read whole before the stop are in the result; the next save would lose the rest.
+    // Bytes of the file are left that no kept field took: the reading stopped at a field cut in
+    // two, a high-score count or a string length that breaks the layout, or inside an entry; or
+    // bytes follow the last field. The fields read whole are in the result; the next save would
+    // lose the rest.
     Damaged,
     // Values were brought into range, or the file ends where a field begins (see the result).
     Repaired,
@@ -63,9 +64,11 @@ struct SettingsParseResult {
     SettingsFileState state = SettingsFileState::BadHeader;
     // One line per value brought into range, naming the field, the value and what is used.
     std::vector<std::string> replaced;
-    // Where a file cut short, or broken in its layout, stopped being read and why; empty when it
-    // was read to its end.
+    // Where a file cut short, or broken in its layout, stopped being read and why; empty when its
+    // last field was read.
     std::string stop;
+    // The bytes that follow the last field (the file is then Damaged).
+    size_t bytesAfterFields = 0;
 };
 
 // Reads a whole settings file into out. Every field read whole replaces out's value; a value out
@@ -73,7 +76,8 @@ struct SettingsParseResult {
 // unreadable value left at out's) and noted. Where the file ends early or its layout breaks, the
 // reading stops: the fields from there on keep out's values, except the high-score table, which
 // keeps the entries read whole once its count was read. A file that ends between two fields
-// (outside an entry) is only cut short; any other stop makes it Damaged.
+// (outside an entry) is only cut short; any other stop, and any byte after the last field, makes
+// it Damaged.
 SettingsParseResult ParseSettings(const uint8_t* bytes, size_t size, SettingsRecord& out);
 
 // Writes every field in the file's order.

@@ -40,10 +40,14 @@ bool WavStream::Open(const SharedName& fileName) {
     format_.avgBytesPerSec = static_cast<uint32_t>(file.ReadInt());
     format_.blockAlign = static_cast<uint16_t>(file.ReadShort());
     format_.bitsPerSample = static_cast<uint16_t>(file.ReadShort());
-    // The mixer steps through a sound by its sample rate: too low a rate and a play never ends.
-    if (format_.samplesPerSec < Mixer::kLowestSampleRate && !file.Failed()) {
-        return Refuse("%s has an invalid header", fileName);
-    }
+    // The mixer plays mono and stereo at 8 or 16 bits per sample (any other layout would be heard
+    // as noise, at the wrong length), and steps through a sound by its sample rate: too low a rate
+    // and a play never ends. It takes the frame size from the channels and bits, never from the
+    // block align or the byte rate.
+    const bool mixable = (format_.channels == 1 || format_.channels == 2) &&
+                         (format_.bitsPerSample == 8 || format_.bitsPerSample == 16) &&
+                         format_.samplesPerSec >= Mixer::kLowestSampleRate;
+    if (!mixable && !file.Failed()) return Refuse("%s has an invalid header", fileName);
     if (!ReadTag(file, "data")) return Refuse("%s has no data", fileName);
     uint32_t declared = static_cast<uint32_t>(file.ReadInt());
     if (file.Failed()) return Refuse("%s has no data", fileName);

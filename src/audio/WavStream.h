@@ -1,5 +1,6 @@
-// A PCM WAVE file read as a sound stream: the RIFF/WAVE header with a 16-byte format block
-// followed directly by the data chunk; any other layout is refused with a line in the log.
+// A PCM WAVE file read as a sound stream: the RIFF/WAVE header with a 16-byte format block of mono
+// or stereo at 8 or 16 bits per sample, followed directly by the data chunk; any other layout is
+// refused with a line in the log.
 #pragma once
 
 #include "audio/SoundStream.h"

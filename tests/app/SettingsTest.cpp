@@ -1,11 +1,13 @@
 // The settings file and the option objects: the file's layout written field by field, reading it
 // back, files with a bad header (kept aside), values out of range (replaced alone), files cut
-// short (what was read whole is kept) or damaged after the header (kept aside too), writes that
-// fail or are cut short, and what each option and the menu and game modes apply to the devices
-// and the sound groups.
+// short (what was read whole is kept) or damaged after the header or holding bytes after the last
+// field (kept aside too), a name that is no file (never waited on, left alone), writes that fail
+// or are cut short, and what each option and the menu and game modes apply to the devices and the
+// sound groups.
 #include "app/Settings.h"
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -336,6 +338,43 @@ TEST_F(SettingsTest, AFileWhoseHeaderFailsChangesNothingAndIsKeptAside) {
     }
 }
 
+TEST_F(SettingsTest, ANameThatIsNoFileIsNeverWaitedOnAndIsLeftAlone) {
+    namespace fs = std::filesystem;
+    struct Case {
+        const char* name;
+        std::function<void(const std::string&)> make;
+        fs::file_type type;  // of the name itself, links not followed
+    };
+    const Case cases[] = {
+        {"FIFO", [](const std::string& path) { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); },
+         fs::file_type::fifo},
+        {"link to a device", [](const std::string& path) { fs::create_symlink("/dev/null", path); },
+         fs::file_type::symlink},
+        {"folder", [](const std::string& path) { fs::create_directory(path); }, fs::file_type::directory},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(FilePath());
+        c.make(FilePath());
+        SetDistinctState();
+        zvtest::LogCapture capture(3);
+        EXPECT_TRUE(zvtest::RunBesideFifo(FilePath(), [] { LoadSettingsIfPresent(); }));
+        ExpectDistinctState();
+        EXPECT_EQ(capture.Lines(),
+                  std::vector<std::string>{"Settings: Textures\\crete07.ZVT is not a file; it is left "
+                                           "alone and the default settings are used"});
+
+        SaveSettings();
+        EXPECT_EQ(capture.Count("Settings: cannot write Textures\\crete07.ZVT; the file is left as it was"),
+                  1);
+        std::error_code none;
+        EXPECT_EQ(fs::symlink_status(FilePath()).type(), c.type);
+        if (c.type == fs::file_type::symlink) EXPECT_EQ(fs::read_symlink(FilePath(), none), "/dev/null");
+        if (c.type == fs::file_type::directory) EXPECT_TRUE(fs::is_empty(FilePath(), none));
+        EXPECT_EQ(FilesBesideTheSettings(), 0);
+    }
+}
+
 // The state ApplySettings(SettingsRecord()) leaves, as a file would hold it.
 Fields GameDefaults() {
     Fields f;
@@ -450,31 +489,64 @@ TEST_F(SettingsTest, AFileCutShortKeepsWhatWasReadWholeAndADamagedOneIsKeptAside
         f = Fields{};
         f.text1 = "";
     };
+    // A table of 20 whose fifth entry has no name, with one bit of its count flipped (20 -> 4):
+    // the fifth entry's name length, chopper and level read as the best score, stored text 1 and
+    // the length of stored text 2, which takes two bytes of the time's length; the rest of the
+    // file follows the last field.
+    Fields twenty;
+    twenty.scoreCount = 20;
+    twenty.scores.clear();
+    for (int i = 0; i < 20; ++i) {
+        twenty.scores.push_back({i == 4 ? "" : "Pilot " + std::to_string(i), i % 2 ? "Apache" : "Hornet",
+                                 1 + i % 3, std::to_string(i) + ":00", 9000 - 100 * i});
+    }
+    std::string flipped = BuildFile(twenty);
+    flipped[countAt] ^= 0x10;
+    auto flippedRead = [&](Fields& f) {
+        f = twenty;
+        f.scoreCount = 4;
+        f.scores.resize(4);
+        f.best = 0;
+        f.text1 = "Hornet";
+        f.text2 = std::string("\x04\0", 2);
+    };
+    Fields read;
+    flippedRead(read);
+    const size_t afterFlippedFields = flipped.size() - BuildFile(read).size();
+
     constexpr const char* kEnds = " (the file ends inside a record)";
     constexpr const char* kLengthPastEnd = " (a string length runs past the end of the file)";
+    auto cutShortAt = [](const std::string& stop) { return "is cut short at the " + stop; };
+    auto damagedAt = [](const std::string& stop) { return "is damaged at the " + stop; };
+    auto bytesAfter = [](size_t n) { return "has " + std::to_string(n) + " bytes after its last field"; };
     struct Case {
-        std::string stop;  // the field the log names
+        std::string logged;  // what the log says of the file, after its name
         Damage damage;
         bool keptAside;  // bytes follow the break that the next save would lose
         std::function<void(Fields&)> kept;
     };
     const Case cases[] = {
         // Cut where a field begins, as a shorter writer would have ended: nothing of the file is lost.
-        {std::string("key code 2") + kEnds, cut(keyCodesAt + 4), false, upToKey1},
-        {std::string("high-score name") + kEnds, cut(secondEntryAt), false, firstEntry},
-        {std::string("best score") + kEnds, cut(bestScoreAt), false, upToBest},
+        {cutShortAt(std::string("key code 2") + kEnds), cut(keyCodesAt + 4), false, upToKey1},
+        {cutShortAt(std::string("high-score name") + kEnds), cut(secondEntryAt), false, firstEntry},
+        {cutShortAt(std::string("best score") + kEnds), cut(bestScoreAt), false, upToBest},
         // Damaged: each is kept under the next free name.
-        {std::string("key code 2") + kEnds, cut(keyCodesAt + 6), true, upToKey1},
-        {std::string("high-score chopper") + kLengthPastEnd, cut(valid.find("Apache") + 3), true, firstEntry},
-        {std::string("high-score level") + kEnds, cut(valid.find("Apache") + 6), true, firstEntry},
-        {"high-score count (it is out of range)", put(countAt, 21), true, noTable},
-        {"high-score count (it is out of range)", put(countAt, -1), true, noTable},
-        {std::string("stored text 1") + kLengthPastEnd, put(bestScoreAt + 4, 1000), true, upToTexts},
-        {std::string("best score") + kEnds, cut(bestScoreAt + 2), true, upToBest},
+        {damagedAt(std::string("key code 2") + kEnds), cut(keyCodesAt + 6), true, upToKey1},
+        {damagedAt(std::string("high-score chopper") + kLengthPastEnd), cut(valid.find("Apache") + 3), true,
+         firstEntry},
+        {damagedAt(std::string("high-score level") + kEnds), cut(valid.find("Apache") + 6), true, firstEntry},
+        {damagedAt("high-score count (it is out of range)"), put(countAt, 21), true, noTable},
+        {damagedAt("high-score count (it is out of range)"), put(countAt, -1), true, noTable},
+        {damagedAt(std::string("stored text 1") + kLengthPastEnd), put(bestScoreAt + 4, 1000), true,
+         upToTexts},
+        {damagedAt(std::string("best score") + kEnds), cut(bestScoreAt + 2), true, upToBest},
+        // Every field read whole, with bytes after the last one.
+        {bytesAfter(8), [](std::string& b) { b += "garbage!"; }, true, [](Fields& f) { f = Fields{}; }},
+        {bytesAfter(afterFlippedFields), [&](std::string& b) { b = flipped; }, true, flippedRead},
     };
     int asides = 0;
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.stop);
+        SCOPED_TRACE(c.logged);
         std::string bytes = valid;
         c.damage(bytes);
         zvtest::WriteFile(FilePath(), bytes);
@@ -486,14 +558,16 @@ TEST_F(SettingsTest, AFileCutShortKeepsWhatWasReadWholeAndADamagedOneIsKeptAside
         Fields expected = GameDefaults();
         c.kept(expected);
         if (!c.keptAside) {
-            EXPECT_EQ(capture.CountContaining("is cut short at the " + c.stop), 1);
+            EXPECT_EQ(capture.CountContaining("Textures\\crete07.ZVT " + c.logged), 1);
             SaveSettings();
             EXPECT_EQ(FileNow(), BuildFile(expected));
             EXPECT_EQ(FilesBesideTheSettings(), asides);
             continue;
         }
         const std::string keptAs = "crete07.ZVT.damaged" + (++asides == 1 ? "" : std::to_string(asides));
-        EXPECT_EQ(capture.CountContaining("is damaged at the " + c.stop + "; it is kept as Textures\\" + keptAs), 1);
+        EXPECT_EQ(capture.CountContaining("Textures\\crete07.ZVT " + c.logged + "; it is kept as Textures\\" +
+                                          keptAs),
+                  1);
         SaveSettings();
         EXPECT_EQ(FileNow(), BuildFile(expected));
         EXPECT_EQ(zvtest::ReadFile(dir_ / ("Textures/" + keptAs)), bytes);

@@ -1,9 +1,10 @@
-// WAV and Ogg Vorbis streams: header checks, looping reads, the Ogg length, and choosing the
-// loader by extension.
+// WAV and Ogg Vorbis streams: header checks and the layouts the mixer plays, looping reads, the
+// Ogg length, and choosing the loader by extension.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 #include "AudioFixtures.h"
 #include "LogCapture.h"
@@ -18,11 +19,11 @@ namespace {
 using zvtest::LogCapture;
 using zvtest::TempDir;
 
-// The bytes of a valid 16-bit mono WAV with the given data bytes.
-std::string WavBytes(const std::string& data, int rate = 22050) {
+// The bytes of a valid WAV (16-bit mono unless told) with the given data bytes.
+std::string WavBytes(const std::string& data, int rate = 22050, int channels = 1, int bits = 16) {
     TempDir dir(false);
     std::vector<uint8_t> bytes(data.begin(), data.end());
-    EXPECT_TRUE(WriteWavBytes(SharedName((dir / "x.wav").c_str()), bytes, 1, rate, 16));
+    EXPECT_TRUE(WriteWavBytes(SharedName((dir / "x.wav").c_str()), bytes, channels, rate, bits));
     return zvtest::ReadFile(dir / "x.wav");
 }
 
@@ -77,6 +78,42 @@ TEST_P(WavHeaderTest, IsRefusedWithItsLine) {
 
 INSTANTIATE_TEST_SUITE_P(Wav, WavHeaderTest, testing::ValuesIn(kHeaderCases),
                          [](const testing::TestParamInfo<HeaderCase>& info) { return info.param.name; });
+
+TEST(WavStreamTest, OnlyMonoOrStereoAt8Or16BitsIsTaken) {
+    // The mixer's frames are mono or stereo samples of 8 or 16 bits: any other layout would be
+    // heard as noise, at the wrong length.
+    struct Case {
+        int channels;
+        int bits;
+        int rate;
+        bool taken;
+    };
+    const Case cases[] = {
+        {6, 24, 192000, false}, {3, 16, 22050, false}, {1, 32, 22050, false},
+        {2, 12, 22050, false},  {0, 16, 22050, false}, {1, 8, 11025, true},
+        {2, 16, 44100, true},   {2, 8, 22050, true},   {1, 16, 22050, true},
+    };
+    TempDir dir;
+    const std::string path = dir / "layout.wav";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.channels) + " channels, " + std::to_string(c.bits) + " bits");
+        zvtest::WriteFile(path, WavBytes(std::string(1152, 'a'), c.rate, c.channels, c.bits));
+        LogCapture log(0);
+        WavLoader loader;
+        std::unique_ptr<SoundStream> stream(loader.Load(SharedName(path.c_str())));
+        if (!c.taken) {
+            EXPECT_EQ(stream, nullptr);
+            EXPECT_EQ(log.Lines(), std::vector<std::string>{path + " has an invalid header"});
+            continue;
+        }
+        ASSERT_NE(stream, nullptr);
+        EXPECT_TRUE(log.Lines().empty());
+        EXPECT_EQ(stream->Format().channels, c.channels);
+        EXPECT_EQ(stream->Format().bitsPerSample, c.bits);
+        EXPECT_EQ(stream->Format().samplesPerSec, static_cast<uint32_t>(c.rate));
+        EXPECT_EQ(stream->DataSize(), 1152u);
+    }
+}
 
 TEST(WavStreamTest, ReadsTheFormatAndTrustsTheDataSizeOnlyAsFarAsTheFileReaches) {
     TempDir dir;

@@ -1,7 +1,7 @@
 // libFuzzer target for the settings-file reader. The input is taken as a whole settings file:
 // the reader must ignore it (a bad header) or hand back values that are all in range, repaired
-// where the file held a value out of range or ended early. What it hands back, written again,
-// must read back unrepaired and the same.
+// where the file held a value out of range, ended early or went on after its last field. What it
+// hands back, written again, must read back unrepaired and the same.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -68,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     CheckValues(record);
-    const bool clean = result.replaced.empty() && result.stop.empty();
+    const bool clean = result.replaced.empty() && result.stop.empty() && result.bytesAfterFields == 0;
     Require(clean == (result.state == SettingsFileState::Valid));
 
     // Whatever the reader hands back, repaired or not, is a file the game can write and read again.

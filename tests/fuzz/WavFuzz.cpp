@@ -1,8 +1,8 @@
 // libFuzzer target for the WAV reader. The input is taken as a whole .WAV file: the reader must
-// refuse it or give a stream whose data size fits the file and whose sample rate is not below
-// the mixer's lowest (a play of it would never end); the stream is then decoded whole, read
-// across its end, and mixed at an odd rate, so that a format the mixer cannot take shows up as
-// a read past a buffer.
+// refuse it or give a stream whose data size fits the file, in a format the mixer plays (mono or
+// stereo, 8 or 16 bits per sample) at a sample rate not below the mixer's lowest (a play of it
+// would never end); the stream is then decoded whole, read across its end, and mixed at an odd
+// rate, so that a format the mixer cannot take shows up as a read past a buffer.
 #include <unistd.h>
 
 #include <cstddef>
@@ -57,7 +57,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     WavStream stream;
     if (!stream.Open(SharedName(FuzzPath().c_str()))) return 0;
     Require(stream.DataSize() <= size);
-    Require(stream.Format().samplesPerSec >= Mixer::kLowestSampleRate);
+    const PcmFormat& format = stream.Format();
+    Require(format.channels == 1 || format.channels == 2);
+    Require(format.bitsPerSample == 8 || format.bitsPerSample == 16);
+    Require(format.samplesPerSec >= Mixer::kLowestSampleRate);
     SampleBuffer* buffer = DecodeWholeStream(stream);
     Require(buffer->bytes == stream.DataSize());
     char across[3001];

@@ -1,7 +1,9 @@
-// Path resolution, file opening and wildcard listings on engine (Windows-style) paths, each test
-// in its own temporary folder that is also the working folder.
+// Path resolution, file opening (regular files only for reading) and wildcard listings on engine
+// (Windows-style) paths, each test in its own temporary folder that is also the working folder.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -11,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "TestSupport.h"
 #include "platform/os/Files.h"
 
 namespace {
@@ -151,6 +154,43 @@ TEST_F(FilesTest, CreatesANewFileUnderTheResolvedFolder) {
     EXPECT_EQ(NamesOnDisk("screenshots"), std::vector<std::string>{"Shot0001.BMP"});
     EXPECT_EQ(plat::OpenFile("Missing\\Shot.BMP", "wb"), nullptr);
     EXPECT_EQ(plat::OpenFile("screenshots\\shot0002.bmp", "rb"), nullptr);
+}
+
+TEST_F(FilesTest, AReadOpensRegularFilesOnlyAndNeverWaitsOnAFifo) {
+    WriteText("Textures/crete07.ZVT", "ZV2");
+    ASSERT_EQ(mkfifo("Textures/pipe.ZVT", 0600), 0);
+    fs::create_directory("Textures/Folder.ZVT");
+    fs::create_symlink("/dev/null", "Textures/null.ZVT");
+    struct Case {
+        const char* path;
+        plat::PathKind kind;
+    };
+    const Case cases[] = {
+        {"textures\\CRETE07.zvt", plat::PathKind::kFile},
+        {"Textures\\PIPE.ZVT", plat::PathKind::kOther},
+        {"Textures\\folder.zvt", plat::PathKind::kOther},
+        {"Textures\\NULL.zvt", plat::PathKind::kOther},  // a link to a device
+        {"Textures\\missing.zvt", plat::PathKind::kMissing},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(plat::GetPathKind(c.path), c.kind);
+        FILE* file = nullptr;
+        EXPECT_TRUE(zvtest::RunBesideFifo("Textures/pipe.ZVT", [&] { file = plat::OpenFile(c.path, "rb"); }));
+        EXPECT_EQ(file != nullptr, c.kind == plat::PathKind::kFile);
+        if (file == nullptr) continue;
+        if (c.kind != plat::PathKind::kFile) {
+            std::fclose(file);
+            continue;
+        }
+        // What opens reads as any file does, blocking.
+        EXPECT_EQ(fcntl(fileno(file), F_GETFL) & O_NONBLOCK, 0);
+        char text[4] = {};
+        EXPECT_EQ(std::fread(text, 1, sizeof text, file), 3u);
+        EXPECT_STREQ(text, "ZV2");
+        std::fclose(file);
+    }
+    EXPECT_EQ(fs::status("Textures/pipe.ZVT").type(), fs::file_type::fifo);
 }
 
 TEST_F(FilesTest, RenameReplacesTheTargetUnderItsSpellingAndRemoveDeletes) {

@@ -3,11 +3,11 @@
 #include "platform/os/Files.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -161,15 +161,28 @@ std::string ResolvePath(const char* enginePath) {
 FILE* OpenFile(const char* enginePath, const char* mode) {
     const std::string path = ResolvePath(enginePath);
     if (path.empty() || mode == nullptr) return nullptr;
-    FILE* file = std::fopen(path.c_str(), mode);
-    // Linux opens a folder for reading; the Windows runtime refuses it, and a folder is no file.
+    if (mode[0] != 'r') return std::fopen(path.c_str(), mode);
+    // A read opens regular files only. Linux opens a folder for reading, where the Windows runtime
+    // refuses it, and the open of a FIFO or a device can wait for ever (for a writer, a carrier).
+    // The open does not wait (O_NONBLOCK) and the kind is checked on what it opened, so nothing
+    // can be swapped in between; a file then reads as usual, blocking.
+    const int fd = open(path.c_str(), (std::strchr(mode, '+') != nullptr ? O_RDWR : O_RDONLY) | O_NONBLOCK);
+    if (fd < 0) return nullptr;
     struct stat info;
-    if (file != nullptr && fstat(fileno(file), &info) == 0 && S_ISDIR(info.st_mode)) {
-        std::fclose(file);
-        errno = EISDIR;
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        close(fd);
         return nullptr;
     }
+    FILE* file = fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) == 0 ? fdopen(fd, mode) : nullptr;
+    if (file == nullptr) close(fd);
     return file;
+}
+
+PathKind GetPathKind(const char* enginePath) {
+    const std::string path = ResolvePath(enginePath);
+    struct stat info;
+    if (path.empty() || stat(path.c_str(), &info) != 0) return PathKind::kMissing;
+    return S_ISREG(info.st_mode) ? PathKind::kFile : PathKind::kOther;
 }
 
 bool RemoveFile(const char* enginePath) {

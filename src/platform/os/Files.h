@@ -16,9 +16,17 @@ namespace plat {
 // that do not exist are kept as written. Absolute paths ("/..." ) are resolved the same way.
 std::string ResolvePath(const char* enginePath);
 
-// fopen on an engine path. A write to an existing file keeps that file's spelling; a folder
-// never opens.
+// fopen on an engine path. A write to an existing file keeps that file's spelling. A read opens
+// regular files only: a folder, a FIFO or a device never opens (and the open never waits on one).
 FILE* OpenFile(const char* enginePath, const char* mode);
+
+// What an engine path names on the disk, symbolic links followed.
+enum class PathKind {
+    kMissing,
+    kFile,   // a regular file
+    kOther,  // a folder, a FIFO, a device or a socket: nothing that opens for reading
+};
+PathKind GetPathKind(const char* enginePath);
 
 bool RemoveFile(const char* enginePath);
 bool RenameFile(const char* fromEnginePath, const char* toEnginePath);  // replaces the target
