@@ -56,8 +56,10 @@ bool OggStream::Open(const SharedName& fileName) {
     // The stream closes the file itself: the decoder gets no close callback.
     ov_callbacks callbacks{&ReadCallback, &SeekCallback, nullptr, &TellCallback};
     bool opened = file_->IsOpen() && ov_open_callbacks(file_, &decoder_->file, nullptr, 0, callbacks) >= 0;
-    // The mixer steps through a sound by its sample rate: too low a rate and a play never ends.
-    if (opened && ov_info(&decoder_->file, -1)->rate < static_cast<long>(Mixer::kLowestSampleRate)) {
+    // The mixer plays mono and stereo only (more channels would be heard as noise, at the wrong
+    // length), and steps through a sound by its sample rate: too low a rate and a play never ends.
+    const vorbis_info* layout = opened ? ov_info(&decoder_->file, -1) : nullptr;
+    if (layout && (layout->channels > 2 || layout->rate < static_cast<long>(Mixer::kLowestSampleRate))) {
         ov_clear(&decoder_->file);
         opened = false;
     }

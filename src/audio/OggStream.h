@@ -1,5 +1,6 @@
-// An Ogg Vorbis file decoded by vorbisfile into 16-bit little-endian PCM. The file is read
-// through our own stream by callbacks, so it is closed exactly once, by this object.
+// An Ogg Vorbis file decoded by vorbisfile into 16-bit little-endian PCM. Only mono and stereo
+// files are taken, the layouts the mixer plays. The file is read through our own stream by
+// callbacks, so it is closed exactly once, by this object.
 #pragma once
 
 #include "audio/SoundStream.h"

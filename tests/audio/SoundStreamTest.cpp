@@ -201,7 +201,9 @@ TEST(OggStreamTest, MalformedFilesAreRefused) {
     for (size_t i = 28; i < 200 && i < corrupt.size(); ++i) corrupt[i] = static_cast<char>(corrupt[i] ^ 0x5A);
     zvtest::WriteFile(dir / "corrupt.ogg", corrupt);
     zvtest::WriteFile(dir / "wave.ogg", WavBytes("abcd"));
-    for (const char* name : {"garbage.ogg", "cut.ogg", "corrupt.ogg", "wave.ogg", "missing.ogg"}) {
+    // A sound of six channels decodes well, but the mixer plays mono and stereo only.
+    ASSERT_TRUE(WriteOgg(SharedName((dir / "six.ogg").c_str()), std::vector<float>(6 * 4410, 0.25f), 6, 22050, 0.3f));
+    for (const char* name : {"garbage.ogg", "cut.ogg", "corrupt.ogg", "wave.ogg", "missing.ogg", "six.ogg"}) {
         LogCapture log(0);
         std::string path = dir / name;
         OggLoader loader;

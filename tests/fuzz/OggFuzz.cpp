@@ -47,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     OggStream stream;
     if (!stream.Open(SharedName(File().Path().c_str()))) return 0;
     const PcmFormat& format = stream.Format();
-    Require(format.channels > 0 && format.bitsPerSample == 16);
+    Require(format.channels > 0 && format.channels <= 2 && format.bitsPerSample == 16);
     Require(format.samplesPerSec >= Mixer::kLowestSampleRate);
     Require(format.blockAlign == format.channels * 2);
     // A bounded amount per input: a few seconds of sound is enough to reach every packet kind.

@@ -15,7 +15,7 @@ void WritePage(FileOutputStream& out, const ogg_page& page) {
 }  // namespace
 
 bool WriteOgg(const SharedName& path, const std::vector<float>& samples, int channels, int sampleRate, float quality) {
-    if (channels < 1 || channels > 2) return false;
+    if (channels < 1) return false;
     vorbis_info info;
     vorbis_info_init(&info);
     if (vorbis_encode_init_vbr(&info, channels, sampleRate, quality) != 0) {
