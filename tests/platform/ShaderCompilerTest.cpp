@@ -1,20 +1,34 @@
 // The shader compiler stand-in without a device: where constants land in the constant table,
 // array elements, the names the program text hands to the device, and the failures that give
-// null: sources that crash the compiler libraries, a compiler program that hangs, cannot start
-// or answers nonsense, and damaged answers. The compiler program's life: it outlives the thread
-// that started it, ends with the process that started it and with everything it started, is left
-// alone by a forked child, and is started again when it was killed between two compilations.
+// null: sources that crash the compiler libraries, a compiler program that hangs, cannot start,
+// ends, closes its end of the socket or answers nonsense, and damaged answers; which of them make
+// a file fail at once for the rest of the run. The compiler program's life: it outlives the thread
+// that started it, ends with the process that started it (even in the middle of a compilation)
+// and with everything it started, is left alone by a forked child, is reaped as soon as it is
+// killed between two compilations and started again for the next, also where process
+// descriptors are refused.
 #include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <linux/sockios.h>
 #include <signal.h>
+#include <spawn.h>
+#include <sys/ioctl.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstddef>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <regex>
 #include <string>
 #include <thread>
@@ -24,6 +38,8 @@
 #include "platform/shadercc/ShaderCompiler.h"
 
 using namespace plat::shadercc;
+
+extern char** environ;
 
 namespace {
 
@@ -247,10 +263,31 @@ bool Running(pid_t pid) {
     return state != 'Z' && state != 'X';
 }
 
-// Waits until the process has ended; false when it still runs after a time that load cannot reach.
+// Waits until done() holds; false when it still does not after a time that load cannot reach.
+bool Eventually(const std::function<bool()>& done) {
+    for (int i = 0; i < 3000 && !done(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return done();
+}
+
 bool EndsSoon(pid_t pid) {
-    for (int i = 0; i < 3000 && Running(pid); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    return !Running(pid);
+    return Eventually([pid] { return !Running(pid); });
+}
+
+// Whether this process has reaped the process: it is gone, or the id now names another's child.
+bool Reaped(pid_t pid) {
+    std::string stat = zvtest::ReadFile("/proc/" + std::to_string(pid) + "/stat");
+    size_t name = stat.rfind(')');
+    if (name == std::string::npos) return true;
+    int parent = 0;
+    char state = 0;
+    return std::sscanf(stat.c_str() + name + 1, " %c %d", &state, &parent) != 2 || parent != getpid();
+}
+
+// The stand-in's commands that take the whole request for kFlatPixel ("ps_2_0", "main") from the
+// socket, as the compiler program does before it works on it.
+std::string TakeTheRequest() {
+    size_t size = EncodeRequest({"ps_2_0", "main", kFlatPixel}).size();
+    return "head -c " + std::to_string(size) + " <&3 >/dev/null\n";
 }
 
 int LineCount(const std::string& path) {
@@ -258,17 +295,21 @@ int LineCount(const std::string& path) {
     return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
 }
 
-// While alive, the process's standard error goes to a file.
+// While alive, the process's standard error goes to a file, and so does the compiler program's:
+// the tree's program is started again on both ends, so one started before does not write past
+// the file and one started within does not write into it once it is gone.
 class StderrToFile {
 public:
     explicit StderrToFile(const std::string& path) : saved_(dup(2)) {
         int file = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         dup2(file, 2);
         close(file);
+        SetCompilerProgram(DefaultCompilerProgram());
     }
     ~StderrToFile() {
         dup2(saved_, 2);
         close(saved_);
+        SetCompilerProgram(DefaultCompilerProgram());
     }
     StderrToFile(const StderrToFile&) = delete;
     StderrToFile& operator=(const StderrToFile&) = delete;
@@ -296,9 +337,14 @@ TEST(ShaderCompilerTest, SourcesThatCrashTheCompilerLibrariesFailLikeAnyOtherPro
          "float4 main() : COLOR { return " + Repeat("(", 5000) + "1" + Repeat(")", 5000) + "; }"},
         {"50,000 unary minus signs", "float4 main() : COLOR { return " + Repeat("- ", 50000) + "1; }"},
     };
-    // What the compiler program prints as it crashes is kept out of the test's output.
+    // What the compiler program prints as it crashes is kept out of the test's output, also when
+    // a program started before runs.
+    ExpectCompilerStillWorks();
     zvtest::TempDir dir;
     StderrToFile capture(dir / "stderr");
+    ExpectCompilerStillWorks();
+    EXPECT_EQ(std::filesystem::read_symlink("/proc/" + std::to_string(CompilerProgramId()) + "/fd/2"),
+              dir / "stderr");
     for (const auto& [what, source] : cases) {
         ASSERT_FALSE(source.empty()) << what;
         for (const char* profile : {"vs_1_1", "ps_2_0"}) {
@@ -365,6 +411,99 @@ TEST(ShaderCompilerTest, AProgramKilledBetweenTwoCompilationsIsStartedAgainForTh
     }
 }
 
+TEST(ShaderCompilerTest, AProgramKilledBetweenTwoCompilationsIsReapedAtOnceAndLoggedWithTheNext) {
+    SetCompilerProgram(DefaultCompilerProgram());
+    ExpectCompilerStillWorks();
+    pid_t program = CompilerProgramId();
+    ASSERT_GT(program, 0);
+    ASSERT_EQ(kill(program, SIGKILL), 0);
+    EXPECT_TRUE(Eventually([program] { return Reaped(program); })) << "the killed program stayed a zombie";
+    EXPECT_EQ(CompilerProgramId(), -1);
+    std::string errors;
+    std::vector<std::string> failures;
+    EXPECT_NE(CompileShader(kFlatPixel, "main", "ps_2_0", &errors, &failures), nullptr) << errors;
+    EXPECT_THAT(failures, ::testing::ElementsAre("ShaderCompiler: rotorwatch-shadercc (" +
+                                                 DefaultCompilerProgram().path + ") ended by signal 9"));
+}
+
+// Where process descriptors are refused (kernels before 5.3, containers that forbid them), how the
+// program ended is still told. The child stands for a game in such a place.
+TEST(ShaderCompilerTest, HowTheProgramEndedIsToldWhereProcessDescriptorsAreRefused) {
+    zvtest::TempDir dir;
+    const std::string crashes =
+        WriteScript(dir, "crashes.sh", TakeTheRequest() + "ulimit -c 0\nkill -SEGV $$");
+    constexpr int kCannotRefuse = 2;
+    int lines[2];
+    ASSERT_EQ(pipe(lines), 0);
+    pid_t game = fork();
+    if (game == 0) {
+        sock_filter filter[] = {
+            BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_pidfd_open, 0, 1),
+            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | ENOSYS),
+            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        };
+        sock_fprog refusal{static_cast<unsigned short>(std::size(filter)), filter};
+        if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
+            syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, 0, &refusal) != 0 ||
+            syscall(SYS_pidfd_open, getpid(), 0) >= 0)
+            _exit(kCannotRefuse);
+        SetCompilerProgram({crashes, 20000});
+        std::vector<std::string> failures;
+        CompileShader(kFlatPixel, "main", "ps_2_0", nullptr, &failures);
+        std::string text;
+        for (const std::string& line : failures) text += line + "\n";
+        _exit(write(lines[1], text.data(), text.size()) == static_cast<ssize_t>(text.size()) ? 0 : 1);
+    }
+    close(lines[1]);
+    std::string told;
+    char buffer[512];
+    for (ssize_t got = 0; (got = read(lines[0], buffer, sizeof buffer)) > 0;)
+        told.append(buffer, static_cast<size_t>(got));
+    close(lines[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(game, &status, 0), game);
+    if (WIFEXITED(status) && WEXITSTATUS(status) == kCannotRefuse)
+        GTEST_SKIP() << "this machine lets no process refuse itself pidfd_open (no seccomp filters)";
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(told, "ShaderCompiler: rotorwatch-shadercc (" + crashes + ") ended by signal 11\n");
+}
+
+// The test stands for the game here and starts the compiler program as the game does: the
+// program ends once the game's end of the socket closes (as it does when the game ends), even in
+// the middle of a compilation that would not end by itself.
+TEST(ShaderCompilerTest, TheCompilerProgramEndsWithTheGameInTheMiddleOfACompilation) {
+    // Each macro expands to two of the one before: the last one to 2^60 expansions.
+    std::string source = "#define M0\n";
+    for (int i = 1; i <= 60; ++i)
+        source += "#define M" + std::to_string(i) + " M" + std::to_string(i - 1) + " M" +
+                  std::to_string(i - 1) + "\n";
+    source += "M60\nfloat4 main() : COLOR { return 1; }\n";
+    const std::string path = DefaultCompilerProgram().path;
+    int ends[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, ends[1], 3);
+    char* argv[] = {const_cast<char*>(path.c_str()), nullptr};
+    pid_t program = -1;
+    ASSERT_EQ(posix_spawn(&program, path.c_str(), &actions, nullptr, argv, environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    close(ends[1]);
+    std::vector<uint8_t> request = EncodeRequest({"ps_2_0", "main", source});
+    EXPECT_EQ(send(ends[0], request.data(), request.size(), MSG_NOSIGNAL),
+              static_cast<ssize_t>(request.size()));
+    // Nothing of the request waits in the socket any more: the program took it and compiles.
+    EXPECT_TRUE(Eventually([&ends] {
+        int unread = -1;
+        return ioctl(ends[0], SIOCOUTQ, &unread) == 0 && unread == 0;
+    }));
+    close(ends[0]);
+    EXPECT_TRUE(EndsSoon(program)) << "the program went on compiling after the game had ended";
+    kill(program, SIGKILL);
+    EXPECT_EQ(waitpid(program, nullptr, 0), program);
+}
+
 TEST(ShaderCompilerTest, TheGameUsesOnlyTheCompilerProgramBesideItself) {
     const std::string tree = DefaultCompilerProgram().path;
     SetDefaultCompilerPath("");
@@ -415,48 +554,87 @@ TEST(ShaderCompilerTest, AHangingCompilerProgramEndsWithEverythingItStarted) {
     ExpectCompilerStillWorks();
 }
 
-TEST(ShaderCompilerTest, ACompilerProgramThatIsMissingFailsOrAnswersNonsenseGivesNullAndIsLoggedOnce) {
+// Each stand-in notes its starts. A program that failed is stopped at once: none of these waits
+// for the time limit. A program that had not taken the request is started again once for it; one
+// that had taken it is not, and only a crash on the request makes the file fail at once the next
+// times: the others say nothing about the file, which compiles once a working program is there.
+TEST(ShaderCompilerTest,
+     ACompilerProgramThatFailsIsStoppedAtOnceLoggedOnceAndBlamesTheFileOnlyForACrashOnIt) {
     zvtest::TempDir dir;
+    zvtest::WriteFile(dir / "Shaders/Flat.psh", kFlatPixel);
+    const std::string take = TakeTheRequest();
     struct Case {
         const char* what;
-        std::string program;
-        const char* reason;   // a regular expression
-        const char* failure;  // how the log line says the program failed; none when null
+        std::string commands;  // the stand-in's; none: there is no program at its path at first
+        const char* reason;    // a regular expression
+        const char* failure;   // how the one log line says the program failed
+        int starts;            // programs started for one request
+        bool blamesFile;
     };
     const Case cases[] = {
-        {"missing", dir / "no-such-program", "cannot start", "cannot be started: No such file or directory"},
-        // Gone before the request was sent, or before it was answered.
-        {"ends at once", WriteScript(dir, "quit.sh", "exit 0"), "had stopped|ended without an answer", nullptr},
-        {"ends with a status", WriteScript(dir, "fails.sh", "echo 'compiler says why' >&2\nexit 3"), "had stopped",
-         "ended with exit status 3"},
-        {"ends by a signal", WriteScript(dir, "killed.sh", "kill -TERM $$"), "had stopped", "ended by signal 15"},
-        {"a malformed answer", WriteScript(dir, "junk.sh", "printf '\\005\\000\\000\\000hello' >&3\nexec sleep 60"),
-         "malformed", nullptr},
-        {"an answer longer than any", WriteScript(dir, "huge.sh", "printf '\\377\\377\\377\\377' >&3\nexec sleep 60"),
-         "too large", nullptr},
+        {"missing", "", "cannot start", "cannot be started: No such file or directory", 0, false},
+        {"ends at once", "exit 0", "had stopped", "ended without an answer", 2, false},
+        {"ends with a status", "echo 'compiler says why' >&2\nexit 3", "had stopped",
+         "ended with exit status 3", 2, false},
+        {"ends by a signal", "kill -TERM $$", "had stopped", "ended by signal 15", 2, false},
+        {"closes its end and stays", "exec 3>&-\nexec sleep 60", "had stopped",
+         "closed its end of the socket without an answer and was stopped", 2, false},
+        {"takes the request, closes its end and stays", take + "exec 3>&-\nexec sleep 60",
+         "ended without an answer", "closed its end of the socket without an answer and was stopped", 1,
+         false},
+        {"takes the request and exits with 0", take + "exit 0", "ended without an answer",
+         "ended without an answer", 1, false},
+        {"is killed from outside while it works", take + "kill -TERM $$", "ended without an answer",
+         "ended by signal 15", 1, false},
+        {"crashes on the request", take + "ulimit -c 0\nkill -SEGV $$", "ended without an answer",
+         "ended by signal 11", 1, true},
+        {"fails with a status on the request", take + "exit 3", "ended without an answer",
+         "ended with exit status 3", 1, true},
+        {"a malformed answer", "printf '\\005\\000\\000\\000hello' >&3\nexec sleep 60", "malformed",
+         "gave a malformed answer and was stopped", 1, false},
+        {"an answer longer than any", "printf '\\377\\377\\377\\377' >&3\nexec sleep 60", "too large",
+         "announced an answer too large and was stopped", 1, false},
     };
+    constexpr uint32_t kLimitMs = 20000;
     {
         // The program's standard error is the game's.
         StderrToFile capture(dir / "stderr");
-        for (const Case& c : cases) {
-            SetCompilerProgram({c.program, 5000});
+        for (size_t i = 0; i < std::size(cases); ++i) {
+            const Case& c = cases[i];
+            SCOPED_TRACE(c.what);
+            const std::string name = "stand-in" + std::to_string(i);
+            const std::string starts = dir / (name + ".starts");
+            const std::string program = dir / name;
+            if (!c.commands.empty())
+                WriteScript(dir, name.c_str(), "echo started >>" + starts + "\n" + c.commands);
+            SetCompilerProgram({program, kLimitMs});
             std::vector<std::string> failures;
+            std::string first;
             for (int time = 0; time < 2; ++time) {
                 std::string errors;
-                EXPECT_EQ(CompileShader(kFlatPixel, "main", "ps_2_0", &errors, &failures), nullptr) << c.what;
-                EXPECT_THAT(errors, ::testing::ContainsRegex(c.reason)) << c.what;
+                auto start = std::chrono::steady_clock::now();
+                EXPECT_EQ(CompileShaderFromFile("Shaders\\Flat.psh", "main", "ps_2_0", &errors, &failures),
+                          nullptr);
+                EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(kLimitMs / 2));
+                EXPECT_THAT(errors, ::testing::ContainsRegex(c.reason));
+                if (time == 0) {
+                    first = errors;
+                    EXPECT_EQ(LineCount(starts), c.starts);
+                } else {
+                    EXPECT_EQ(LineCount(starts), c.blamesFile ? c.starts : 2 * c.starts);
+                    if (c.blamesFile) EXPECT_EQ(errors, first);
+                }
             }
-            if (c.failure == nullptr) {
-                EXPECT_THAT(failures, ::testing::IsEmpty()) << c.what;
-            } else {
-                EXPECT_THAT(failures, ::testing::ElementsAre("ShaderCompiler: rotorwatch-shadercc (" + c.program +
-                                                             ") " + c.failure))
-                    << c.what;
-            }
+            // A working program in its place.
+            WriteScript(dir, name.c_str(), "exec " + DefaultCompilerProgram().path);
+            std::string errors;
+            auto compiled = CompileShaderFromFile("Shaders\\Flat.psh", "main", "ps_2_0", &errors, &failures);
+            EXPECT_EQ(compiled == nullptr, c.blamesFile) << errors;
+            EXPECT_THAT(failures, ::testing::ElementsAre("ShaderCompiler: rotorwatch-shadercc (" + program +
+                                                         ") " + c.failure));
         }
     }
     EXPECT_NE(zvtest::ReadFile(dir / "stderr").find("compiler says why"), std::string::npos);
-    SetCompilerProgram(DefaultCompilerProgram());
     ExpectCompilerStillWorks();
 }
 

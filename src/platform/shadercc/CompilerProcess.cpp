@@ -3,22 +3,27 @@
 // the fork and the exec. The socket is the program's descriptor 3; its standard input and output
 // are /dev/null, its standard error is the game's, so what the compiler prints on a crash shows
 // where the game's own messages do; every other descriptor of the game stays closed in it. The
-// program leads a process group of its own, so whatever it starts ends with it. Every wait has
-// the request's deadline.
+// program leads a process group of its own, so whatever it starts ends with it. Every wait of a
+// request has the request's deadline.
+//
+// Each program has a watcher thread that waits for its end with waitid: no signal handler, so no
+// other child's status is taken, and no process descriptor, which older kernels and some
+// containers do not give. The watcher kills what is left of the group and reaps the program as
+// soon as it ends, between compilations too; the thread that compiles only kills and waits for it.
 #include "platform/shadercc/CompilerProcess.h"
 
 #include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
+#include <pthread.h>
 #include <spawn.h>
 #include <sys/socket.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <mutex>
 
 #include "platform/shadercc/CompilerWire.h"
 
@@ -33,7 +38,75 @@ int64_t NowMs() {
     return int64_t{now.tv_sec} * 1000 + now.tv_nsec / 1000000;
 }
 
+// How a program that ended or closed its end of the socket without an answer went, for the log.
+// A kill cannot change the status of a program that was already on its way out, so a program
+// that shows the kill sent by EndProgram still ran after its end of the socket had closed.
+std::string HowItEnded(const siginfo_t& end, bool stopped) {
+    if (end.si_code == CLD_EXITED)
+        return end.si_status == 0 ? "ended without an answer"
+                                  : "ended with exit status " + std::to_string(end.si_status);
+    if (end.si_code != CLD_KILLED && end.si_code != CLD_DUMPED) return "";
+    if (stopped && end.si_status == SIGKILL)
+        return "closed its end of the socket without an answer and was stopped";
+    return "ended by signal " + std::to_string(end.si_status);
+}
+
+// Whether the program failed on what it was working on: a fault the kernel raised for its own
+// instructions, the abort it raised itself, or a non-zero status it chose (the sanitizers end a
+// program with 1 on a fault they report). Any other signal (SIGKILL, SIGTERM, SIGINT, ...) was
+// sent from outside: by a user, another program or the system short of memory.
+bool FailedByItself(const siginfo_t& end) {
+    if (end.si_code == CLD_EXITED) return end.si_status != 0;
+    if (end.si_code != CLD_KILLED && end.si_code != CLD_DUMPED) return false;
+    switch (end.si_status) {
+        case SIGSEGV:
+        case SIGBUS:
+        case SIGILL:
+        case SIGFPE:
+        case SIGTRAP:
+        case SIGSYS:
+        case SIGABRT:
+            return true;
+        default:
+            return false;
+    }
+}
+
 }  // namespace
+
+// One program's watcher: its thread and, once it has reaped the program, how the program ended.
+struct ProgramWatch {
+    pid_t pid = -1;
+    pthread_t thread{};
+    std::mutex lock;
+    bool reaped = false;  // under lock; until then the program holds its pid and its group's id
+    siginfo_t end{};      // under lock
+};
+
+namespace {
+
+void* WatchProgram(void* data) {
+    auto* watch = static_cast<ProgramWatch*>(data);
+    // Waits for the end without reaping, so that the group is killed while its leader still holds
+    // the group's id: whatever the program started ends with it.
+    siginfo_t info{};
+    int waited = -1;
+    while ((waited = waitid(P_PID, static_cast<id_t>(watch->pid), &info, WEXITED | WNOWAIT)) != 0 &&
+           errno == EINTR) {
+    }
+    std::lock_guard<std::mutex> hold(watch->lock);
+    if (waited == 0) {
+        kill(-watch->pid, SIGKILL);
+        while (waitid(P_PID, static_cast<id_t>(watch->pid), &watch->end, WEXITED) != 0 && errno == EINTR) {
+        }
+    }
+    watch->reaped = true;
+    return nullptr;
+}
+
+}  // namespace
+
+CompilerProcess::CompilerProcess() = default;
 
 CompilerProcess::~CompilerProcess() {
     Stop();
@@ -76,10 +149,28 @@ bool CompilerProcess::Start(const std::string& path, std::string* errors, std::v
         failures->push_back(std::string("cannot be started: ") + std::strerror(failed));
         return false;
     }
+    // The watcher takes no signal meant for the game's own threads.
+    auto watch = std::make_unique<ProgramWatch>();
+    watch->pid = pid;
+    sigset_t previous;
+    pthread_sigmask(SIG_SETMASK, &all, &previous);
+    int noThread = pthread_create(&watch->thread, nullptr, WatchProgram, watch.get());
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    if (noThread != 0) {
+        kill(-pid, SIGKILL);
+        kill(pid, SIGKILL);
+        while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+        }
+        close(ends[0]);
+        *errors = "cannot start the shader compiler " + path + ": " + std::strerror(noThread);
+        failures->push_back(std::string("cannot be started: ") + std::strerror(noThread));
+        return false;
+    }
     fcntl(ends[0], F_SETFL, fcntl(ends[0], F_GETFL) | O_NONBLOCK);
     pid_ = pid;
     owner_ = getpid();
     socket_ = ends[0];
+    watch_ = std::move(watch);
     return true;
 }
 
@@ -87,64 +178,41 @@ void CompilerProcess::Forget() {
     if (socket_ >= 0) close(socket_);
     socket_ = -1;
     pid_ = -1;
+    // In a child made by fork the watcher's thread is the parent's: it is not waited for.
+    watch_.reset();
 }
 
 void CompilerProcess::Stop() {
     if (pid_ > 0 && owner_ == getpid()) {
-        if (socket_ >= 0) close(socket_);
-        socket_ = -1;
-        EndProgram(false);
+        bool stopped = false;
+        EndProgram(&stopped);
     }
     Forget();
 }
 
 pid_t CompilerProcess::ProgramId() const {
-    return pid_ > 0 && owner_ == getpid() ? pid_ : -1;
+    if (pid_ <= 0 || owner_ != getpid()) return -1;
+    std::lock_guard<std::mutex> hold(watch_->lock);
+    return watch_->reaped ? -1 : pid_;
 }
 
-bool CompilerProcess::AwaitEnd(int64_t deadline) {
-    siginfo_t info{};
-    if (waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid_)
-        return true;
-    // The program's process descriptor becomes readable when it has ended (called directly:
-    // glibc 2.36's <sys/pidfd.h> declares pidfd_open without C linkage).
-    int handle = static_cast<int>(syscall(SYS_pidfd_open, pid_, 0));
-    if (handle < 0) return false;
-    bool ended = false;
-    for (;;) {
-        int64_t left = deadline - NowMs();
-        if (left <= 0) break;
-        pollfd p{handle, POLLIN, 0};
-        int ready = poll(&p, 1, static_cast<int>(left));
-        if (ready > 0) {
-            ended = true;
-            break;
-        }
-        if (ready < 0 && errno != EINTR) break;
-    }
-    close(handle);
-    return ended;
-}
-
-std::string CompilerProcess::EndProgram(bool endedByItself) {
-    std::string how;
-    siginfo_t info{};
-    if (endedByItself && waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOWAIT) == 0) {
-        if (info.si_code == CLD_KILLED || info.si_code == CLD_DUMPED) {
-            how = "ended by signal " + std::to_string(info.si_status);
-        } else if (info.si_code == CLD_EXITED && info.si_status != 0) {
-            how = "ended with exit status " + std::to_string(info.si_status);
+siginfo_t CompilerProcess::EndProgram(bool* stopped) {
+    {
+        std::lock_guard<std::mutex> hold(watch_->lock);
+        if (!watch_->reaped) {
+            siginfo_t now{};
+            bool ended = waitid(P_PID, static_cast<id_t>(pid_), &now, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+                         now.si_pid == pid_;
+            kill(-pid_, SIGKILL);
+            kill(pid_, SIGKILL);
+            *stopped = !ended;
         }
     }
-    // The group is killed while its leader, ended or not, still holds the group's id: whatever the
-    // program started ends with it. Killing a program that already ended does nothing.
-    kill(-pid_, SIGKILL);
-    kill(pid_, SIGKILL);
-    int status = 0;
-    while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
-    }
+    pthread_join(watch_->thread, nullptr);
+    siginfo_t end = watch_->end;
+    watch_.reset();
     pid_ = -1;
-    return how;
+    return end;
 }
 
 bool CompilerProcess::WaitFor(short events, int64_t deadline) {
@@ -173,7 +241,7 @@ CompilerProcess::Result CompilerProcess::Send(const std::vector<uint8_t>& reques
                 return Result::kTimedOut;
             }
         } else {
-            // The program's end is closed (EPIPE): it ended before it took the whole request.
+            // The program's end is closed (EPIPE): it ended or closed it before it took the whole request.
             *errors = "the shader compiler had stopped";
             return Result::kNotTaken;
         }
@@ -227,37 +295,44 @@ CompilerProcess::Result CompilerProcess::Receive(std::string* answer, int64_t de
     return ReadExactly(reinterpret_cast<uint8_t*>(answer->data()), length, false, deadline, errors);
 }
 
-bool CompilerProcess::Exchange(const std::string& path, uint32_t timeLimitMs, const std::vector<uint8_t>& request,
-                               std::string* answer, std::string* errors, std::vector<std::string>* failures) {
+CompilerProcess::Outcome CompilerProcess::Exchange(const std::string& path, uint32_t timeLimitMs,
+                                                   const std::vector<uint8_t>& request, std::string* answer,
+                                                   std::string* errors, std::vector<std::string>* failures) {
     // In a child made by fork, the program and the socket are the parent's: the child leaves
     // them to it and starts a program of its own.
     if (socket_ >= 0 && owner_ != getpid()) Forget();
-    // A program that ended before it took the request (killed from outside since the last one)
-    // never saw it: one more try with a new program.
+    // A program that had not taken the request (killed from outside since the last one) never
+    // saw it: one more try with a new program, once.
     for (int attempt = 0; attempt < 2; ++attempt) {
-        if (socket_ < 0 && !Start(path, errors, failures)) return false;
+        if (socket_ < 0 && !Start(path, errors, failures)) return Outcome::kFailed;
         int64_t deadline = NowMs() + timeLimitMs;
         Result result = Send(request, deadline, errors);
         if (result == Result::kAnswered) result = Receive(answer, deadline, errors);
-        if (result == Result::kAnswered) return true;
+        if (result == Result::kAnswered) return Outcome::kAnswered;
+        // Whatever went wrong, the program is stopped at once, before the game's end is closed (a
+        // program that sees it closed ends by itself, which would hide how it failed). An end of
+        // the socket without an answer means the program failed, even when it still runs.
+        bool stopped = false;
+        siginfo_t end = EndProgram(&stopped);
         close(socket_);
         socket_ = -1;
         std::string how;
         if (result == Result::kTimedOut) {
-            EndProgram(false);
             how = "gave no answer within " + std::to_string(timeLimitMs) + " ms and was stopped";
+        } else if (result == Result::kTooLarge) {
+            how = "announced an answer too large and was stopped";
         } else {
-            // The program's end was closed: it has ended, or is about to.
-            bool ended = (result == Result::kNotTaken || result == Result::kEnded) && AwaitEnd(deadline);
-            how = EndProgram(ended);
+            how = HowItEnded(end, stopped);
         }
         if (!how.empty()) {
             *errors += " (" + how + ")";
             failures->push_back(how);
         }
-        if (result != Result::kNotTaken) return false;
+        if (result == Result::kTimedOut || (result == Result::kEnded && FailedByItself(end)))
+            return Outcome::kFailedOnRequest;
+        if (result != Result::kNotTaken) return Outcome::kFailed;
     }
-    return false;
+    return Outcome::kFailed;
 }
 
 }  // namespace plat::shadercc

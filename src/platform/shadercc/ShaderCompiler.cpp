@@ -32,7 +32,8 @@ struct Compiler {
     CompilerProgram program = DefaultCompilerProgram();
     CompilerProcess process;
     // By engine path, entry point and profile. A hanging compiler program costs its whole time
-    // limit, so a file that failed is not sent again during the run unless its text changed.
+    // limit, so a file that did not compile, or on which the program crashed or hung, is not sent
+    // again during the run unless its text changed.
     std::map<std::string, FailedFile> failedFiles;
     // The log lines already handed out about the program's failures.
     std::set<std::string> reported;
@@ -48,28 +49,37 @@ std::string& DefaultPath() {
     return path;
 }
 
-// Compiles with the compiler's lock held.
-std::unique_ptr<CompiledShader> CompileLocked(Compiler& compiler, std::string_view source, const char* entryPoint,
-                                              const char* profile, std::string* errors,
-                                              std::vector<std::string>* programFailures) {
+// Compiles with the compiler's lock held. *sourceAtFault tells whether the source itself made the
+// compilation fail: it did not compile, or the compiler program crashed on it or hung with it.
+// A program that could not be started, was killed from outside or failed for reasons of its own
+// says nothing about the source.
+std::unique_ptr<CompiledShader> CompileLocked(Compiler& compiler, std::string_view source,
+                                              const char* entryPoint, const char* profile,
+                                              std::string* errors, std::vector<std::string>* programFailures,
+                                              bool* sourceAtFault) {
     std::vector<uint8_t> request = EncodeRequest({profile, entryPoint, std::string(source)});
     std::string body;
     CompileAnswer answer;
     std::vector<std::string> failures;
-    bool answered = compiler.process.Exchange(compiler.program.path, compiler.program.timeLimitMs, request, &body,
-                                              errors, &failures);
-    for (const std::string& how : failures) {
-        std::string line = "ShaderCompiler: " + std::string(kProgramName) + " (" + compiler.program.path + ") " + how;
-        if (compiler.reported.insert(line).second && programFailures != nullptr) programFailures->push_back(line);
-    }
-    if (!answered) return nullptr;
-    if (!DecodeAnswer(body, &answer)) {
+    CompilerProcess::Outcome outcome = compiler.process.Exchange(
+        compiler.program.path, compiler.program.timeLimitMs, request, &body, errors, &failures);
+    *sourceAtFault = outcome == CompilerProcess::Outcome::kFailedOnRequest;
+    bool decoded = outcome == CompilerProcess::Outcome::kAnswered && DecodeAnswer(body, &answer);
+    if (outcome == CompilerProcess::Outcome::kAnswered && !decoded) {
         // A program that answers nonsense is not asked again.
         compiler.process.Stop();
         *errors = "the shader compiler gave a malformed answer";
-        return nullptr;
+        failures.push_back("gave a malformed answer and was stopped");
     }
+    for (const std::string& how : failures) {
+        std::string line =
+            "ShaderCompiler: " + std::string(kProgramName) + " (" + compiler.program.path + ") " + how;
+        if (compiler.reported.insert(line).second && programFailures != nullptr)
+            programFailures->push_back(line);
+    }
+    if (!decoded) return nullptr;
     *errors = std::move(answer.errors);
+    *sourceAtFault = answer.shader == nullptr;
     return std::move(answer.shader);
 }
 
@@ -123,7 +133,8 @@ std::unique_ptr<CompiledShader> CompileShader(std::string_view source, const cha
     if (!CheckArguments(source, entryPoint, profile, errors)) return nullptr;
     Compiler& compiler = TheCompiler();
     std::lock_guard<std::mutex> hold(compiler.lock);
-    return CompileLocked(compiler, source, entryPoint, profile, errors, programFailures);
+    bool sourceAtFault = false;
+    return CompileLocked(compiler, source, entryPoint, profile, errors, programFailures, &sourceAtFault);
 }
 
 std::unique_ptr<CompiledShader> CompileShaderFromFile(const char* enginePath, const char* entryPoint,
@@ -158,11 +169,13 @@ std::unique_ptr<CompiledShader> CompileShaderFromFile(const char* enginePath, co
         *errors = failed->second.errors;
         return nullptr;
     }
-    auto compiled = CompileLocked(compiler, source, entryPoint, profile, errors, programFailures);
-    if (compiled) {
-        if (failed != compiler.failedFiles.end()) compiler.failedFiles.erase(failed);
-    } else {
+    bool sourceAtFault = false;
+    auto compiled =
+        CompileLocked(compiler, source, entryPoint, profile, errors, programFailures, &sourceAtFault);
+    if (sourceAtFault) {
         compiler.failedFiles[key] = {std::move(source), *errors};
+    } else if (failed != compiler.failedFiles.end()) {
+        compiler.failedFiles.erase(failed);
     }
     return compiled;
 }

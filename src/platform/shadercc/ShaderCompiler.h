@@ -107,19 +107,21 @@ struct CompiledShader {
 };
 
 // Compiles HLSL source for the profile ("vs_M_m" or "ps_M_m") with the given entry point;
-// null when it does not compile or the compiler program crashes, takes longer than its time
-// limit or cannot be started, with the reason in *errors when errors is given. No macros and no
-// include handler: an #include fails. Nothing is logged: when the compiler program could not be
-// started, ended by a signal or with a non-zero status, or was stopped at its time limit, a line
-// for the game's log naming the program and its path is added to *programFailures, each such
-// line once per run.
+// null when it does not compile or the compiler program fails (crashes, takes longer than its
+// time limit, cannot be started, ends or closes its end of the socket without an answer, or
+// answers nonsense), with the reason in *errors when errors is given. No macros and no include
+// handler: an #include fails. Nothing is logged: for a compiler program that failed, a line for
+// the game's log naming the program, its path and how it failed is added to *programFailures,
+// each such line once per run.
 std::unique_ptr<CompiledShader> CompileShader(std::string_view source, const char* entryPoint,
                                               const char* profile, std::string* errors = nullptr,
                                               std::vector<std::string>* programFailures = nullptr);
 
 // The same for a file named by an engine path; a missing file fails like bad source. A file that
-// failed to compile fails at once, with the same reason, when it is asked for again with the same
-// entry point and profile while its text is unchanged.
+// did not compile, or on which the compiler program crashed or hung, fails at once, with the same
+// reason, when it is asked for again with the same entry point and profile while its text is
+// unchanged; a file that failed only because the program did (it could not be started, was
+// killed from outside, answered nonsense) is sent again next time.
 std::unique_ptr<CompiledShader> CompileShaderFromFile(const char* enginePath, const char* entryPoint,
                                                       const char* profile, std::string* errors = nullptr,
                                                       std::vector<std::string>* programFailures = nullptr);
