@@ -40,10 +40,12 @@ constexpr uint8_t kTopLeft = kAlignTop | kAlignLeft;
 constexpr uint8_t kCentred = kAlignVCenter | kAlignHCenter;
 
 // The one shadow decal definition of all choppers, registered with the decal renderer of the
-// client game's effects. A new renderer (a new client application) gets the definition too.
+// client game's effects. A new renderer (a new client application, perhaps on a new video device)
+// gets the definition too, with a shader of its own and the texture from the current device; the
+// old renderer deleted its shader, and a texture handle outlives its device.
 struct ShadowDecal {
     DecalGroup group;
-    zvDecalRenderer* renderer = nullptr;
+    uint64_t renderer = 0;  // the serial of the renderer it is registered with
 };
 
 ShadowDecal& SharedShadow() {
@@ -55,13 +57,12 @@ DecalGroup* ShadowGroup() {
     ShadowDecal& shadow = SharedShadow();
     zvDecalRenderer* renderer = TheClientEffects().decals;
     if (renderer == nullptr) return nullptr;
-    if (renderer != shadow.renderer) {
-        shadow.renderer = renderer;
+    if (renderer->Serial() != shadow.renderer) {
+        shadow.renderer = renderer->Serial();
         shadow.group.indices.clear();
-        if (shadow.group.texture == nullptr) {
-            if (Video* video = Engine().GetVideo()) shadow.group.texture = video->GetTexture("HeliShadow.ZVT");
-        }
-        delete shadow.group.shader;
+        delete shadow.group.texture;
+        Video* video = Engine().GetVideo();
+        shadow.group.texture = video != nullptr ? video->GetTexture("HeliShadow.ZVT") : nullptr;
         shadow.group.shader = renderer->CreateShaderWithParent("zvDecal_Mod.ZVS");
         renderer->AddGroup(&shadow.group);
     }

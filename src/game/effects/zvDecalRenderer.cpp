@@ -32,6 +32,8 @@ const EntityClassInfo& zvDecalRenderer::Info() {
 }
 
 zvDecalRenderer::zvDecalRenderer(Video* video) : video_(video) {
+    static uint64_t made = 0;
+    serial_ = ++made;
     if (video_ != nullptr) {
         format_ = video_->CreateVertexFormat(kEffectVertexElements);
         vertices_ = video_->CreateDynamicVertexBuffer(sizeof(EffectVertex), kVertexCapacity, true);
@@ -50,6 +52,7 @@ zvDecalRenderer::zvDecalRenderer(Video* video) : video_(video) {
 }
 
 zvDecalRenderer::~zvDecalRenderer() {
+    for (Shader* shader : shaders_) delete shader;
     if (vertices_ != nullptr) delete vertices_->vertices;
     delete vertices_;
     delete indices_;
@@ -61,7 +64,10 @@ void zvDecalRenderer::AddGroup(DecalGroup* group) { groups_.push_back(group); }
 Shader* zvDecalRenderer::CreateShaderWithParent(const SharedName& name) {
     if (video_ == nullptr) return nullptr;
     Shader* shader = video_->CreateShader(name);
-    if (shader != nullptr) shader->SetParent(this);
+    if (shader != nullptr) {
+        shader->SetParent(this);
+        shaders_.push_back(shader);
+    }
     return shader;
 }
 

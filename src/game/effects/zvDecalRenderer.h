@@ -61,8 +61,12 @@ public:
     ~zvDecalRenderer() override;
 
     void AddGroup(DecalGroup* group);
-    // A shader from the device's cache that finds "Tex0" in this renderer; the caller owns it.
+    // A shader from the device's cache that finds "Tex0" in this renderer. The renderer owns it and
+    // deletes it with its buffers, while the device that made them still exists.
     Shader* CreateShaderWithParent(const SharedName& name);
+    // Tells this renderer from every other one made in the process, even one that took the
+    // memory of a renderer deleted before it.
+    uint64_t Serial() const { return serial_; }
 
     // Empties the decal list and every group's decals.
     void Update();
@@ -80,6 +84,8 @@ private:
     IndexBuffer* indices_ = nullptr;
     int32_t texId_;
     std::vector<DecalGroup*> groups_;
+    std::vector<Shader*> shaders_;
+    uint64_t serial_;
     // Decals whose vertices were written in this frame's layer 1, group by group.
     uint32_t builtDecals_ = 0;
 };

@@ -101,9 +101,9 @@ TEST_F(ChopperDemoPictureTest, ShadowLeavesTheGroundAroundTheSilhouetteAndDarken
     zvDecalRenderer renderer(video_.get());
     renderer.SetParent(&scene_.block);
     std::unique_ptr<Texture> texture(video_->GetTexture("HeliShadow.ZVT"));
-    std::unique_ptr<Shader> shader(renderer.CreateShaderWithParent("zvDecal_Mod.ZVS"));
+    Shader* shader = renderer.CreateShaderWithParent("zvDecal_Mod.ZVS");  // the renderer's
     ASSERT_NE(shader, nullptr);
-    DecalGroup group{texture.get(), shader.get(), {}};
+    DecalGroup group{texture.get(), shader, {}};
     renderer.AddGroup(&group);
 
     // The chopper's quad, facing the camera 35 ahead: x across, y along the chopper (texture v
