@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -23,36 +24,24 @@
 #include "game/rules/DamageRules.h"
 #include "game/server/ServerApp.h"
 #include "game/session/SessionHandles.h"
+#include "game/session/SessionTestSupport.h"
 #include "net/NetTestSupport.h"
 
 namespace {
 
 using nettest::Frame;
 using nettest::ParsedFrame;
-using nettest::ParseStream;
 using nettest::PumpUntil;
-using nettest::RawPeer;
 using nettest::ReadU32;
+using sessiontest::RawClient;
 using zvtest::TempDir;
 
 constexpr float kFrameTime = 0.02f;
 // What the test queues for a client that does not read: no client half knows it.
 constexpr MessageId zvTestBacklog = MessageIdFromName("zvTestBacklog");
 
-// A raw connection that logged in through the session; it reads only when the test says so.
-struct Peer {
-    RawPeer socket;
-    std::vector<uint8_t> stream;
-    uint32_t id = 0;
-
-    std::vector<ParsedFrame> Frames() {
-        socket.ReadAvailable(&stream);
-        return ParseStream(stream);
-    }
-};
-
 enum class Leave {
-    kQueueFull,  // never reads: its send queue is full when the server sends
+    kQueueFull,  // reads nothing after its login: its send queue is full when the server sends
     kClose,      // closes after reading everything: the server's next send but one fails
     kReset,      // closes with a reset: the server's next send fails
 };
@@ -75,24 +64,24 @@ protected:
 
     void Step() { app->Step(kFrameTime); }
 
-    void LogIn(Peer& peer) {
-        ASSERT_TRUE(peer.socket.Connect(app->ListenPort()));
-        peer.socket.Write(Frame(kServerSessionTarget, zvLoginMessage_C, {0x85}));
+    void LogIn(RawClient& client) {
+        ASSERT_TRUE(client.peer.Connect(app->ListenPort()));
+        client.peer.Write(Frame(kServerSessionTarget, zvLoginMessage_C, {0x85}));
         ASSERT_TRUE(PumpUntil(
             [&] {
-                for (const ParsedFrame& frame : peer.Frames())
-                    if (frame.id == zvLoginMessage_S) peer.id = ReadU32(frame.payload);
-                return peer.id != 0;
+                for (const ParsedFrame& frame : client.Frames())
+                    if (frame.id == zvLoginMessage_S) client.id = ReadU32(frame.payload);
+                return client.id != 0;
             },
             [&] { Step(); }));
     }
 
-    void RequestChopper(Peer& peer) {
+    void RequestChopper(RawClient& client) {
         ChopperRequest request{};
         std::snprintf(request.name, sizeof(request.name), "Leaver");
         std::vector<uint8_t> bytes(sizeof(request));
         std::memcpy(bytes.data(), &request, sizeof(request));
-        peer.socket.Write(Frame(kMissionHandle, zvRequestChopper, bytes));
+        client.peer.Write(Frame(kMissionHandle, zvRequestChopper, bytes));
     }
 
     zvChopper_S* ChopperOf(uint32_t clientId) {
@@ -190,47 +179,47 @@ TEST_F(DepartingPeerTest, NothingOfAPeerOutlivesIt) {
         app.reset();
         app = std::make_unique<ServerApp>(0);
         ASSERT_NE(app->ListenPort(), 0);
-        // The watcher comes after the peer in the server's client list, so a send to every client
-        // reaches it after the peer.
-        Peer peer;
-        Peer watcher;
-        ASSERT_NO_FATAL_FAILURE(LogIn(peer));
+        // The watcher comes after the leaver in the server's client list, so a send to every client
+        // reaches it after the leaver.
+        RawClient leaver;
+        RawClient watcher;
+        ASSERT_NO_FATAL_FAILURE(LogIn(leaver));
         ASSERT_NO_FATAL_FAILURE(LogIn(watcher));
 
         if (c.trigger == Trigger::kRocketKill) {
-            RequestChopper(peer);
-            ASSERT_TRUE(PumpUntil([&] { return ChopperOf(peer.id) != nullptr; }, [&] { Step(); }));
+            RequestChopper(leaver);
+            ASSERT_TRUE(PumpUntil([&] { return ChopperOf(leaver.id) != nullptr; }, [&] { Step(); }));
         }
-        // What the server sent it so far is read, except by the peer that never reads.
-        if (c.leave != Leave::kQueueFull) peer.Frames();
+        // What the server sent it so far is read, except by a leaver that never reads.
+        if (c.leave != Leave::kQueueFull) leaver.Frames();
         watcher.Frames();
 
         if (c.trigger == Trigger::kChopperRequest) {
-            RequestChopper(peer);
-            ASSERT_TRUE(peer.socket.WaitAcknowledged());
+            RequestChopper(leaver);
+            ASSERT_TRUE(leaver.peer.WaitAcknowledged());
         }
-        // Filled after the peer's last frame: a frame tells the server's socket what room the
-        // peer's receive buffer has, which its system may have made a little larger meanwhile.
-        if (c.leave == Leave::kQueueFull) ASSERT_TRUE(FillSendQueue(peer.id));
-        if (c.leave == Leave::kClose) peer.socket.Close();
-        if (c.leave == Leave::kReset) peer.socket.Abort();
+        // Filled after the leaver's last frame: a frame tells the server's socket what room the
+        // leaver's receive buffer has, which its system may have made a little larger meanwhile.
+        if (c.leave == Leave::kQueueFull) ASSERT_TRUE(FillSendQueue(leaver.id));
+        if (c.leave == Leave::kClose) leaver.peer.Close();
+        if (c.leave == Leave::kReset) leaver.peer.Abort();
         if (c.trigger == Trigger::kRocketKill) {
             DamageInfo rocket{1.0e6f, static_cast<int32_t>(kDamageRocket), 0};
-            ChopperOf(peer.id)->HandleMessage(zvDamage, &rocket, sizeof(rocket), 0);
+            ChopperOf(leaver.id)->HandleMessage(zvDamage, &rocket, sizeof(rocket), 0);
         }
 
         size_t created = 0;
         // A full queue is kept full: however late its socket takes some bytes, the server's next
-        // frame to the peer closes it.
+        // frame to the leaver closes it.
         EXPECT_TRUE(
-            PumpUntil([&] { return !Connected(peer.id) && EveryChopperEnded(watcher.Frames(), &created); },
+            PumpUntil([&] { return !Connected(leaver.id) && EveryChopperEnded(watcher.Frames(), &created); },
                       [&] {
-                          if (c.leave == Leave::kQueueFull) FillUntil(peer.id, 0);
+                          if (c.leave == Leave::kQueueFull) FillUntil(leaver.id, 0);
                           Step();
                       }));
         EXPECT_EQ(created, 1u);
-        EXPECT_EQ(ChopperOf(peer.id), nullptr);
-        EXPECT_EQ(app->Game().Dispatcher().FindByHandle(peer.id), nullptr) << "the peer's proxy";
+        EXPECT_EQ(ChopperOf(leaver.id), nullptr);
+        EXPECT_EQ(app->Game().Dispatcher().FindByHandle(leaver.id), nullptr) << "the leaver's proxy";
         for (MessageReceiver* receiver : app->Game().Dispatcher().Receivers()) {
             const MessageId type = receiver->GetTypeId();
             EXPECT_TRUE(type != kTypeChopper && type != kTypeChainGun && type != kTypeRocketLauncher)
