@@ -216,6 +216,13 @@ void NetServer::MarkLoggedIn(uint32_t clientId) {
     ShareQueueBudget();
 }
 
+bool NetServer::IsLoggedIn(uint32_t clientId) const {
+    for (const ClientConnection& client : clients_) {
+        if (!client.removed && client.clientId == clientId) return client.loggedIn;
+    }
+    return false;
+}
+
 bool NetServer::CountUnwanted(ClientConnection& client) {
     const uint32_t now = plat::TimeGetTime();
     if (now - client.unwantedSince >= kUnwantedPeriodMs) {

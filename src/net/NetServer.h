@@ -89,6 +89,8 @@ public:
     void CloseAll();
     // The session logged the client in: the login time limit no longer applies to it.
     void MarkLoggedIn(uint32_t clientId);
+    // Whether the client is connected and the session logged it in.
+    bool IsLoggedIn(uint32_t clientId) const;
 
     ServerNetDispatcher* Owner() const { return owner_; }
     uint32_t SessionId() const { return sessionId_; }

@@ -47,6 +47,10 @@ void ServerNetDispatcher::MarkLoggedIn(uint32_t clientId) {
     if (server_) server_->MarkLoggedIn(clientId);
 }
 
+bool ServerNetDispatcher::IsLoggedIn(uint32_t clientId) const {
+    return server_ != nullptr && server_->IsLoggedIn(clientId);
+}
+
 void ServerNetDispatcher::SetDeliveryCheck(DeliveryCheck check, void* context) {
     check_ = check;
     checkContext_ = context;

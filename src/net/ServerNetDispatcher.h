@@ -32,6 +32,8 @@ public:
     bool DispatchFrame(uint32_t target, MessageId id, void* data, uint32_t size, uint32_t clientId);
     // The session logged the client in (the transport stops timing its login).
     void MarkLoggedIn(uint32_t clientId);
+    // Whether the transport holds the client's connection, logged in (false without a transport).
+    bool IsLoggedIn(uint32_t clientId) const;
 
     void SetGameReceiver(MessageReceiver* receiver) { gameReceiver_ = receiver; }
     MessageReceiver* GameReceiver() const { return gameReceiver_; }

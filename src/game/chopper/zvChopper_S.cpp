@@ -283,6 +283,9 @@ void zvChopper_S::Explode() {
 
 uint32_t zvChopper_S::OnDamage(DamageInfo* damage) {
     if (!IsDead()) {
+        // Telling the mission of the kill can close the owner's connection and remove this
+        // chopper on the spot; the rocket's explosion still goes where it hit.
+        EntityDispatcher* dispatcher = Owner();
         if (damage->kind == static_cast<int32_t>(kDamageBullet)) hit_ = 1;
         if (!god_) {
             health_ -= ComputeDamage(damage->amount, static_cast<uint32_t>(damage->kind), kArmour,
@@ -297,7 +300,7 @@ uint32_t zvChopper_S::OnDamage(DamageInfo* damage) {
         if (damage->kind == static_cast<int32_t>(kDamageRocket)) {
             const Vec3 at = body_->GetPosition();
             if (MessageReceiver* explosion = SpawnExplosion(&at, 0, Handle(), kExplosionRocketHit, 0))
-                Owner()->AddWithNewHandle(explosion);
+                dispatcher->AddWithNewHandle(explosion);
         }
     } else if (!exploded_ && damage->kind == static_cast<int32_t>(kDamageWorldContact)) {
         Explode();

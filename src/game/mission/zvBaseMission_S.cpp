@@ -56,7 +56,18 @@ uint32_t zvBaseMission_S::OnRequestChopper(ChopperRequest* request, uint32_t, ui
     ChopperRequest copy = *request;
     copy.name[kPlayerNameLength - 1] = '\0';
     chopper->SetRequest(copy);
+    // Adding the chopper exports it to every client, and any of those sends can close the
+    // requester's connection on the spot. RemovePlayer, which finds no entry yet, notes that it
+    // left; the chopper then goes once the export is over, so every client hears of its end
+    // after its start.
+    joiningClient_ = clientId;
+    joiningClientLeft_ = false;
     dispatcher->AddWithNewHandle(chopper);
+    joiningClient_ = 0;
+    if (joiningClientLeft_) {
+        chopper->Destroy();
+        return 1;
+    }
     players_.push_back({chopper, 0, 0, 0, 0});
     return 1;
 }
@@ -77,14 +88,18 @@ void zvBaseMission_S::SendLeaveGame(uint32_t clientId) {
 }
 
 uint32_t zvBaseMission_S::OnMissionRespawn(void*, uint32_t, uint32_t clientId) {
+    // A client has one player at most. Telling it its game is over can close its connection on
+    // the spot and take its entry out of the list, so the walk ends there.
     for (PlayerEntry& player : players_) {
         zvChopper_S* chopper = player.chopper;
-        if (chopper->OwnerClientId() != clientId || !chopper->IsDead()) continue;
+        if (chopper->OwnerClientId() != clientId) continue;
+        if (!chopper->IsDead()) return 1;
         if (chopper->Lives() != 0) {
             chopper->Respawn(RespawnPoint());
         } else {
             SendLeaveGame(clientId);
         }
+        return 1;
     }
     return 1;
 }
@@ -97,6 +112,7 @@ uint32_t zvBaseMission_S::OnGodCheat(void*, uint32_t, uint32_t clientId) {
 }
 
 void zvBaseMission_S::RemovePlayer(uint32_t clientId) {
+    if (joiningClient_ != 0 && clientId == joiningClient_) joiningClientLeft_ = true;
     for (auto it = players_.begin(); it != players_.end(); ++it) {
         if (it->chopper->OwnerClientId() != clientId) continue;
         zvChopper_S* chopper = it->chopper;

@@ -83,6 +83,9 @@ private:
     SharedName worldFile_;
     uint32_t kind_ = kKindBase;
     std::vector<PlayerEntry> players_;
+    // The client whose chopper is being added (0 for none), and whether it left meanwhile.
+    uint32_t joiningClient_ = 0;
+    bool joiningClientLeft_ = false;
     // A client can repeat its chopper request at will (and reconnect to repeat it again): after
     // the first few, the refusals are counted.
     LogThrottle repeatedRequestLog_;

@@ -59,6 +59,10 @@ void zvServerGame::FlushLogs() {
 }
 
 bool zvServerGame::IsLoggedIn(uint32_t clientId) const {
+    return dispatcher_.IsLoggedIn(clientId);
+}
+
+bool zvServerGame::HasProxy(uint32_t clientId) const {
     for (const zvClientGame_S* proxy : proxies_) {
         if (proxy->Handle() == clientId) return true;
     }
@@ -71,7 +75,8 @@ uint32_t zvServerGame::OnClientConnect(LoginRequest*, uint32_t, uint32_t clientI
         ConsoleHub::Warning(EngineLog(), "Login of client %u refused: no mission", clientId);
         return 1;
     }
-    if (IsLoggedIn(clientId)) {
+    // A client has one proxy: a second login would put another under the same handle.
+    if (HasProxy(clientId)) {
         if (repeatedLoginLog_.Admit(0))
             ConsoleHub::Warning(EngineLog(), "Login of client %u refused: already logged in", clientId);
         return 1;

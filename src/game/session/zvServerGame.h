@@ -55,7 +55,8 @@ public:
     zvClientGame_S* AllClientsProxy() const { return allClients_; }
     // The per-client proxies in login order.
     const std::vector<zvClientGame_S*>& ClientProxies() const { return proxies_; }
-    // Whether the client logged in (it has its proxy); every frame but the login needs it.
+    // Whether the client is connected and logged in, as the transport records it (the session
+    // marks it at login); every frame but the login needs it.
     bool IsLoggedIn(uint32_t clientId) const;
     // Prints the counts of refused frames and logins left out of the log in the last second (the
     // application calls it every update).
@@ -66,6 +67,8 @@ private:
     // sender.
     static bool CheckFrame(void* self, MessageReceiver* receiver, uint32_t target, MessageId id, void* data,
                            uint32_t size, uint32_t clientId);
+    // Whether the client's proxy is in the list (it logged in and has not left).
+    bool HasProxy(uint32_t clientId) const;
 
     // Refused frames are logged the first few times per reason, then counted.
     LogThrottle droppedFrameLog_;

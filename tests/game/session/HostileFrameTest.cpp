@@ -45,23 +45,6 @@ std::vector<uint8_t> U32(uint32_t value) {
     return bytes;
 }
 
-// A raw client that logged in through the session and reads what the server sends it.
-struct RawClient {
-    RawPeer peer;
-    std::vector<uint8_t> stream;
-    uint32_t id = 0;
-
-    std::vector<ParsedFrame> Frames() {
-        peer.ReadAvailable(&stream);
-        return ParseStream(stream);
-    }
-    int Count(MessageId id) {
-        int n = 0;
-        for (const ParsedFrame& frame : Frames()) n += frame.id == id ? 1 : 0;
-        return n;
-    }
-};
-
 class ServerHostileTest : public ::testing::Test {
 protected:
     void SetUp() override {

@@ -24,6 +24,23 @@ namespace sessiontest {
 using nettest::Received;
 using nettest::RecordingReceiver;
 
+// A raw client that logged in through the session and reads what the server sends it.
+struct RawClient {
+    nettest::RawPeer peer;
+    std::vector<uint8_t> stream;
+    uint32_t id = 0;
+
+    std::vector<nettest::ParsedFrame> Frames() {
+        peer.ReadAvailable(&stream);
+        return nettest::ParseStream(stream);
+    }
+    int Count(MessageId id) {
+        int n = 0;
+        for (const nettest::ParsedFrame& frame : Frames()) n += frame.id == id ? 1 : 0;
+        return n;
+    }
+};
+
 struct EnterGameCall {
     uint32_t missionHandle;
     std::string worldFile;
