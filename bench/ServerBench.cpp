@@ -4,12 +4,14 @@
 // target seeker), made directly on a collision space holding the same world mesh. The ratio
 // shows what the game logic, the messages and the world's own contact pass add.
 //
-// Then the server under peers that flood it over real connections on 127.0.0.1, against the same
-// number of players each sending one control record per update as the game's client does: 32
-// logged-in players that read everything and write controls for their own choppers as fast as
-// their sockets take them, and 32 connections that never log in and write god-mode requests.
-// Each iteration is one update; the counters give the longest update and the updates a server
-// that paces itself at 60 a second manages.
+// Then the server under peers over real connections on 127.0.0.1, against the same number of
+// players each sending one control record per update and reading everything as the game's client
+// does: 32 such players that read slowly, so that the server's queue for each sits near its share
+// of the send budget; 32 logged-in players that read everything and write controls for their own
+// choppers as fast as their sockets take them; and 32 connections that never log in and write
+// god-mode requests. Each iteration is one update; the counters give the longest update, the
+// updates a server that paces itself at 60 a second manages, and how many of them fell in its
+// slowest second.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -18,6 +20,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -136,6 +139,9 @@ void BaselineCollisionQueries(benchmark::State& state) {
 BENCHMARK(BaselineCollisionQueries)->Unit(benchmark::kMicrosecond);
 
 constexpr size_t kPeers = 32;
+// Frames that only fill a queue: no receiver has the handle, and the peers drop everything.
+constexpr uint32_t kNobody = 0x7FFFFFF0u;
+constexpr MessageId zvBenchFiller = MessageIdFromName("zvBenchFiller");
 
 std::vector<uint8_t> FrameBytes(uint32_t target, MessageId id, const void* data, uint32_t size) {
     std::vector<uint8_t> frame(kPacketHeaderSize + size);
@@ -156,12 +162,57 @@ bool SendAll(plat::SocketHandle socket, const std::vector<uint8_t>& bytes) {
 
 enum class Peers {
     kHonestPlayers,      // one control record per update each
+    kSlowReaders,        // the same, reading only what keeps their queues near their shares
     kFloodingPlayers,    // controls for their own choppers, without pause
     kFloodingStrangers,  // god-mode requests without a login, without pause
 };
 
+// Before each update a slow reader reads what brings the server's queue for it back to its share
+// less this: what the server sends a player in an update is a few kilobytes, but the sockets'
+// own buffers pass on what the peer read in pieces of tens of kilobytes, so the queue swings
+// around that mark and must not reach the share, or the player would be closed.
+constexpr size_t kSlowReaderMargin = 64u << 10;
+
+// What a peer reads before an update to bring the server's queue for it back below the mark.
+void ReadDownTo(const NetServer& net, uint32_t clientId, plat::SocketHandle socket, size_t mark) {
+    static uint8_t chunk[65536];
+    const size_t pending = net.PendingBytes(clientId);
+    size_t excess = pending > mark ? pending - mark : 0;
+    while (excess > 0) {
+        int got = plat::Receive(socket, chunk, static_cast<int>(std::min(excess, sizeof(chunk))));
+        if (got <= 0) break;
+        excess -= static_cast<size_t>(got);
+    }
+}
+
+// The processor time the calling thread has used: unlike the clock on the wall, it does not grow
+// while the machine's other programs hold the processors.
+double ThreadCpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// The fewest updates in a whole second of a paced run, given each update's paced length.
+int FewestUpdatesInASecond(const std::vector<double>& paced) {
+    int fewest = -1;
+    int inSecond = 0;
+    double clock = 0.0;
+    double secondEnds = 1.0;
+    for (double length : paced) {
+        clock += length;
+        for (; clock > secondEnds; secondEnds += 1.0) {
+            fewest = fewest < 0 ? inSecond : std::min(fewest, inSecond);
+            inSecond = 0;
+        }
+        ++inSecond;
+    }
+    return fewest;
+}
+
 // A peer on a blocking socket: one thread reads and drops everything the server sends, another
 // (for a flooding peer) writes its burst again and again. Both end when the socket is shut down.
+// A slow reader has neither: its socket does not block, and the update loop reads from it.
 struct Peer {
     plat::SocketHandle socket = plat::kInvalidSocket;
     uint32_t chopper = 0;
@@ -178,8 +229,14 @@ void ServerUpdateUnderPeers(benchmark::State& state, Peers kind) {
     for (Peer& peer : peers) {
         peer.socket = plat::OpenSocket(plat::kSocketStream);
         plat::Connect(peer.socket, plat::HostToNetLong(0x7F000001u), plat::HostToNetShort(app.ListenPort()));
+        // As the game's client does: each frame leaves at once.
+        plat::SetNoDelay(peer.socket, true);
         LoginRequest login{1};
         if (players) SendAll(peer.socket, FrameBytes(0, zvLoginMessage_C, &login, sizeof(login)));
+        if (kind == Peers::kSlowReaders) {
+            plat::SetNonBlocking(peer.socket, true);
+            continue;
+        }
         peer.reader = std::thread([socket = peer.socket] {
             static thread_local uint8_t chunk[65536];
             while (plat::Receive(socket, chunk, sizeof(chunk)) > 0) {
@@ -198,11 +255,24 @@ void ServerUpdateUnderPeers(benchmark::State& state, Peers kind) {
         app.Mission()->HandleMessage(zvRequestChopper, &request, sizeof(request), ids[i]);
         peers[i].chopper = app.Mission()->Players().back().chopper->Handle();
     }
+    // Before the updates measured, the slow readers' queues are filled to their mark again and
+    // again, until the sockets' own buffers (which the system enlarges while data flows) are full.
+    const size_t share = std::min(NetServer::kQueuedBytesBudget / kPeers, SendQueue::kMaxBytes);
+    const size_t mark = share - kSlowReaderMargin;
+    const std::vector<uint8_t> filler(1024, 0);
+    for (int warmUp = 0; kind == Peers::kSlowReaders && warmUp < 300; ++warmUp) {
+        for (size_t i = 0; i < ids.size(); ++i) {
+            ReadDownTo(app.Net(), ids[i], peers[i].socket, mark);
+            while (app.Net().PendingBytes(ids[i]) + filler.size() + kPacketHeaderSize <= mark)
+                app.Net().Send(kNobody, zvBenchFiller, filler.data(), static_cast<uint32_t>(filler.size()), ids[i]);
+        }
+        app.Step(kFrameTime);
+    }
     auto controlsFor = [](const Peer& peer, int n) {
         ChopperControls controls{0.5f * static_cast<float>(n % 5), 0.0f, kButtonForward};
         return FrameBytes(peer.chopper, zvChopperInput, &controls, sizeof(controls));
     };
-    if (kind != Peers::kHonestPlayers) {
+    if (kind == Peers::kFloodingPlayers || kind == Peers::kFloodingStrangers) {
         for (Peer& peer : peers) {
             std::vector<uint8_t> burst;
             for (int n = 0; n < 1000; ++n) {
@@ -220,29 +290,44 @@ void ServerUpdateUnderPeers(benchmark::State& state, Peers kind) {
     }
 
     double longest = 0.0;
-    double paced = 0.0;
+    std::vector<double> paced;
+    double queued = 0.0;
+    double cpu = 0.0;
     int n = 0;
     for (auto _ : state) {
-        if (kind == Peers::kHonestPlayers) {
+        if (kind == Peers::kHonestPlayers || kind == Peers::kSlowReaders) {
             for (const Peer& peer : peers) SendAll(peer.socket, controlsFor(peer, n));
         }
+        if (kind == Peers::kSlowReaders) {
+            for (size_t i = 0; i < ids.size(); ++i) {
+                ReadDownTo(app.Net(), ids[i], peers[i].socket, mark);
+                queued += static_cast<double>(app.Net().PendingBytes(ids[i])) / static_cast<double>(share);
+            }
+        }
         const auto start = std::chrono::steady_clock::now();
+        const double cpuStart = ThreadCpuSeconds();
         app.Step(kFrameTime);
+        cpu += ThreadCpuSeconds() - cpuStart;
         const double seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         state.SetIterationTime(seconds);
         longest = std::max(longest, seconds);
-        paced += std::max(seconds, static_cast<double>(kFrameTime));
+        paced.push_back(std::max(seconds, static_cast<double>(kFrameTime)));
         ++n;
     }
+    double pacedTotal = 0.0;
+    for (double length : paced) pacedTotal += length;
     state.counters["longest_ms"] = longest * 1000.0;
-    state.counters["updates_per_s_at_60"] = paced > 0.0 ? n / paced : 0.0;
+    state.counters["updates_per_s_at_60"] = pacedTotal > 0.0 ? n / pacedTotal : 0.0;
+    state.counters["slowest_second_updates"] = FewestUpdatesInASecond(paced);
     state.counters["connections_left"] = static_cast<double>(app.Net().ClientIds().size());
+    state.counters["update_cpu_ms"] = n > 0 ? cpu * 1000.0 / n : 0.0;
+    if (kind == Peers::kSlowReaders && n > 0) state.counters["queued_of_share"] = queued / (n * kPeers);
 
     for (Peer& peer : peers) plat::Shutdown(peer.socket, plat::kShutdownBoth);
     for (Peer& peer : peers) {
         if (peer.writer.joinable()) peer.writer.join();
-        peer.reader.join();
+        if (peer.reader.joinable()) peer.reader.join();
         plat::CloseSocket(peer.socket);
     }
     app.Mission()->RemoveAllPlayers();
@@ -251,6 +336,10 @@ void ServerUpdateUnderPeers(benchmark::State& state, Peers kind) {
 
 // Ten seconds of a server paced at 60 updates a second.
 BENCHMARK_CAPTURE(ServerUpdateUnderPeers, HonestPlayers, Peers::kHonestPlayers)
+    ->UseManualTime()
+    ->Iterations(600)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ServerUpdateUnderPeers, SlowReaders, Peers::kSlowReaders)
     ->UseManualTime()
     ->Iterations(600)
     ->Unit(benchmark::kMillisecond);

@@ -87,7 +87,9 @@ void NetServer::Update(float frameTime) {
     }
     log_.Flush();
     Announce(frameTime);
-    for (ClientConnection& client : clients_) client.allowance = {kReceiveBudget, kMaxFramesPerUpdate};
+    framesLeft_ = kFrameBudget;
+    const ReceiveAllowance allowance = FairAllowance();
+    for (ClientConnection& client : clients_) client.allowance = allowance;
     AcceptWaiting();
 
     BeginWalk();
@@ -101,9 +103,11 @@ void NetServer::Update(float frameTime) {
             RemoveClient(client);
             continue;
         }
-        // What arrived is read first: a late update must not drop a login that came in time.
+        // What arrived is read first: a late update must not drop a login that came in time. A
+        // connection that the spent frame budget left unread is judged at the next update.
+        const bool read = framesLeft_ > 0;
         ReceiveFrom(client);
-        if (!client.removed && !client.loggedIn && now - client.acceptedAt >= kLoginTimeLimitMs) {
+        if (read && !client.removed && !client.loggedIn && now - client.acceptedAt >= kLoginTimeLimitMs) {
             if (log_.Admit(kLogNoLogin))
                 ConsoleHub::Warning(EngineLog(), "NetServer: client %u closed: no login within %u ms",
                                     client.clientId, kLoginTimeLimitMs);
@@ -146,6 +150,11 @@ size_t NetServer::LiveClients() const {
     return live;
 }
 
+ReceiveAllowance NetServer::FairAllowance() const {
+    const size_t share = kFrameBudget / std::max<size_t>(LiveClients(), 1);
+    return {kReceiveBudget, std::clamp<size_t>(share, 1, kMaxFramesPerUpdate)};
+}
+
 bool NetServer::Admit(int32_t socket) {
     if (LiveClients() >= kMaxClients && !MakeRoom()) {
         if (log_.Admit(kLogRefused))
@@ -159,7 +168,7 @@ bool NetServer::Admit(int32_t socket) {
     ClientConnection& client = clients_.emplace_back();
     client.socket = socket;
     client.clientId = owner_->AllocateHandle();
-    client.allowance = {kReceiveBudget, kMaxFramesPerUpdate};
+    client.allowance = FairAllowance();
     client.acceptedAt = plat::TimeGetTime();
     client.unwantedSince = client.acceptedAt;
     ShareQueueBudget();
@@ -249,9 +258,14 @@ bool NetServer::DeliverFrame(void* context, uint32_t target, MessageId id, uint8
 }
 
 void NetServer::ReceiveFrom(ClientConnection& client) {
+    // The connection's own allowance, within what is left of the update's frame budget.
+    ReceiveAllowance allowance{client.allowance.bytes, std::min(client.allowance.frames, framesLeft_)};
+    const size_t frames = allowance.frames;
     Delivery delivery{this, &client};
-    ReceiveResult result =
-        NetReceive(client.socket, client.receive, &NetServer::DeliverFrame, &delivery, &client.allowance);
+    ReceiveResult result = NetReceive(client.socket, client.receive, &NetServer::DeliverFrame, &delivery, &allowance);
+    const size_t delivered = frames - allowance.frames;
+    framesLeft_ -= delivered;
+    client.allowance = {allowance.bytes, client.allowance.frames - delivered};
     if (client.receive.count > 0) client.spoke = true;
     if (result == ReceiveResult::kLost && !client.removed) RemoveClient(client);
 }

@@ -13,7 +13,8 @@
 //   one has;
 // - a connection that has not logged in within the login time limit is closed;
 // - each update reads at most kReceiveBudget bytes from a connection and delivers at most
-//   kMaxFramesPerUpdate of its frames (the rest waits in its buffer and its socket), and a
+//   kFrameBudget frames from all connections together, an even share of it (at most
+//   kMaxFramesPerUpdate) from each (the rest waits in its buffer and its socket), and a
 //   connection that sends kMaxUnwantedFrames frames within a second that nobody may receive is
 //   closed;
 // - the logged-in clients' send queues share kQueuedBytesBudget: each may hold its share (at
@@ -66,8 +67,12 @@ public:
     // update. 256 leaves wide room for a client that runs many frames per server update (a fast
     // remote client, an update that comes late after a stall): what is left waits for the next
     // update, so such a client loses nothing, and a flooding one is slowed down by its own socket.
-    // At 256 frames from each of kMaxClients connections an update stays within milliseconds.
     static constexpr size_t kMaxFramesPerUpdate = 256;
+    // Frames one update delivers from all connections together. Every connection gets an even
+    // share (at most kMaxFramesPerUpdate): 32 each when all kMaxClients places are taken, still
+    // many times what a player sends, while a crowd of flooding peers costs an update no more
+    // than this many deliveries.
+    static constexpr size_t kFrameBudget = 1024;
     static constexpr uint32_t kMaxUnwantedFrames = 1000;
     static constexpr size_t kQueuedBytesBudget = 64u << 20;
 
@@ -118,6 +123,9 @@ private:
     // nothing, else the oldest; null when every client has logged in.
     ClientConnection* RoomCandidate();
     size_t LiveClients() const;
+    // What one connection may read and deliver in an update: kReceiveBudget bytes and its share
+    // of kFrameBudget frames.
+    ReceiveAllowance FairAllowance() const;
     // Gives every client's queue its share of the budget, divided among the logged-in clients.
     void ShareQueueBudget();
     void ReceiveFrom(ClientConnection& client);
@@ -146,6 +154,8 @@ private:
     int walking_ = 0;
     // Counts the admissions that had to make room.
     uint32_t admissions_ = 0;
+    // What is left of kFrameBudget in this update.
+    size_t framesLeft_ = kFrameBudget;
     // The lines about closed and refused connections, which a peer can make as often as it likes.
     LogThrottle log_;
 };

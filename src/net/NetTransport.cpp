@@ -18,61 +18,61 @@ std::vector<uint8_t>& FrameScratch() {
 
 void SendQueue::Clear() {
     // A burst may have grown the queue a lot; its memory is not kept for the quiet times after.
-    if (bytes_.capacity() > kKeptCapacity) {
-        std::vector<uint8_t>().swap(bytes_);
-    } else {
-        bytes_.clear();
+    if (capacity_ > kKeptCapacity) {
+        ring_.reset();
+        capacity_ = 0;
     }
-    sent_ = 0;
+    head_ = 0;
+    size_ = 0;
 }
 
 bool SendQueue::Flush(int32_t socket) {
-    while (!Empty()) {
-        int sent = plat::Send(socket, bytes_.data() + sent_, static_cast<int>(Size()));
+    while (size_ > 0) {
+        // The queued bytes up to the end of the storage; those that wrap follow in the next call.
+        const size_t piece = std::min(size_, capacity_ - head_);
+        int sent = plat::Send(socket, ring_.get() + head_, static_cast<int>(piece));
         if (sent < 0) {
             if (plat::IsTransientSocketError(plat::LastSocketError())) break;
             return false;
         }
-        sent_ += static_cast<size_t>(sent);
+        head_ += static_cast<size_t>(sent);
+        if (head_ == capacity_) head_ = 0;
+        size_ -= static_cast<size_t>(sent);
+        // A short send means the socket's buffer is full.
+        if (static_cast<size_t>(sent) < piece) break;
     }
-    if (Empty()) {
-        Clear();
-    } else if (sent_ >= bytes_.size() / 2) {
-        Compact();
-    }
+    if (size_ == 0) Clear();
     return true;
 }
 
 bool SendQueue::Append(const uint8_t* bytes, size_t size) {
-    if (Size() + size > limit_) return false;
-    if (bytes_.size() + size > bytes_.capacity()) {
-        Compact();
-        const size_t needed = bytes_.size() + size;
-        if (needed > bytes_.capacity()) Reallocate(std::max(needed, std::min(2 * bytes_.capacity(), limit_)));
-    }
-    bytes_.insert(bytes_.end(), bytes, bytes + size);
+    if (size_ + size > limit_) return false;
+    if (size == 0) return true;
+    if (size_ + size > capacity_) Reallocate(std::min(limit_, std::max(size_ + size, 2 * capacity_)));
+    size_t tail = head_ + size_;
+    if (tail >= capacity_) tail -= capacity_;
+    const size_t first = std::min(size, capacity_ - tail);
+    std::memcpy(ring_.get() + tail, bytes, first);
+    if (first < size) std::memcpy(ring_.get(), bytes + first, size - first);
+    size_ += size;
     return true;
 }
 
 void SendQueue::SetLimit(size_t limit) {
     limit_ = limit;
-    if (bytes_.capacity() > limit_) {
-        Compact();
-        Reallocate(std::max(bytes_.size(), limit_));
-    }
-}
-
-void SendQueue::Compact() {
-    bytes_.erase(bytes_.begin(), bytes_.begin() + static_cast<std::ptrdiff_t>(sent_));
-    sent_ = 0;
+    if (capacity_ > limit_) Reallocate(std::max(size_, limit_));
 }
 
 void SendQueue::Reallocate(size_t capacity) {
-    std::vector<uint8_t> storage;
-    storage.reserve(capacity);
-    storage.assign(bytes_.begin() + static_cast<std::ptrdiff_t>(sent_), bytes_.end());
-    bytes_.swap(storage);
-    sent_ = 0;
+    std::unique_ptr<uint8_t[]> storage = std::make_unique_for_overwrite<uint8_t[]>(capacity);
+    if (size_ > 0) {
+        const size_t first = std::min(size_, capacity_ - head_);
+        std::memcpy(storage.get(), ring_.get() + head_, first);
+        if (first < size_) std::memcpy(storage.get() + first, ring_.get(), size_ - first);
+    }
+    ring_ = std::move(storage);
+    capacity_ = capacity;
+    head_ = 0;
 }
 
 int32_t NetConnectTcp(uint32_t address, uint16_t port) {

@@ -6,23 +6,26 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "core/MessageId.h"
 #include "net/NetFrame.h"
 #include "platform/net/Sockets.h"
 
-// Bytes of one connection that its socket has not taken yet. The storage grows by doubling, but
-// never past the limit, so the memory a queue holds is bounded as its bytes are.
+// Bytes of one connection that its socket has not taken yet, kept in a ring: appending copies
+// each byte in once and sending takes it from where it lies, so the work is linear in the bytes
+// moved however long the backlog is. The storage grows by doubling, but never past the limit, so
+// the memory a queue holds is bounded as its bytes are.
 class SendQueue {
 public:
     // More than this waiting means the peer has stopped reading: the connection is given up.
     static constexpr size_t kMaxBytes = 8u << 20;
 
-    bool Empty() const { return sent_ == bytes_.size(); }
-    size_t Size() const { return bytes_.size() - sent_; }
+    bool Empty() const { return size_ == 0; }
+    size_t Size() const { return size_; }
     // The memory the queue holds, its storage.
-    size_t Memory() const { return bytes_.capacity(); }
+    size_t Memory() const { return capacity_; }
     void Clear();
     // Sends what is queued until the queue is empty or the socket would block; false when the
     // socket failed.
@@ -37,13 +40,14 @@ public:
 private:
     static constexpr size_t kKeptCapacity = 256u << 10;
 
-    // Drops the bytes already sent from the front of the storage.
-    void Compact();
-    // Storage of exactly `capacity` bytes (at least the queued ones), holding the queued bytes.
+    // Storage of exactly `capacity` bytes (at least the queued ones), holding the queued bytes
+    // from its start.
     void Reallocate(size_t capacity);
 
-    std::vector<uint8_t> bytes_;
-    size_t sent_ = 0;
+    std::unique_ptr<uint8_t[]> ring_;
+    size_t capacity_ = 0;
+    size_t head_ = 0;  // where the oldest queued byte lies
+    size_t size_ = 0;  // bytes queued, from head_ on, wrapping at capacity_
     size_t limit_ = kMaxBytes;
 };
 

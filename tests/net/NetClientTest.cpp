@@ -136,7 +136,8 @@ TEST_F(ClientTest, SendLargerThanTheSocketBufferArrivesWhole) {
         [&] {
             Update();
             server.ReadAvailable(&stream);
-        }));
+        },
+        [&] { return stream.size(); }));
     ASSERT_EQ(frames.size(), sent);
     for (uint32_t i = 0; i < sent; ++i) {
         EXPECT_EQ(frames[i].target, i);

@@ -1,11 +1,13 @@
 // What keeps a hostile or stalled peer from holding the server transport or growing it without
 // bound, over real sockets on 127.0.0.1: the cap on connections (a newcomer replaces a connection
 // without a login, never before reading it, or is refused), the login time limit, the bytes read
-// per update from one connection, the closing of a connection that floods frames nobody may
-// receive, the send queues' share of the common budget (in bytes and in memory), and broadcasts
-// that reach logged-in clients only.
+// per update from one connection, the frames delivered per update from one connection and from
+// all of them, the closing of a connection that floods frames nobody may receive, the send
+// queues' share of the common budget (in bytes and in memory, given back when the shares
+// shrink), and broadcasts that reach logged-in clients only.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -160,13 +162,69 @@ TEST_F(ServerLimitsTest, EachUpdateReadsAtMostTheBudgetFromOneConnection) {
     constexpr size_t kFrames = 3000;  // about 3 MB
     StreamWriter writer(peers[0]->Socket(), FrameRun(
                                                 kFrames, 0, [](size_t) { return zvTestPing; }, payload));
-    ASSERT_TRUE(PumpUntil([&] { return game.With(zvTestPing).size() == kFrames; }, [&] { Update(); }));
+    ASSERT_TRUE(PumpUntil([&] { return game.Count(zvTestPing) == kFrames; }, [&] { Update(); },
+                          [&] { return game.received.size(); }));
     std::vector<size_t> bytesPerStep(static_cast<size_t>(step) + 1, 0);
     for (const Received& entry : game.With(zvTestPing)) {
         ASSERT_TRUE(entry.payload == payload);
         bytesPerStep[static_cast<size_t>(entry.step)] += kPacketHeaderSize + entry.size;
     }
     for (size_t bytes : bytesPerStep) EXPECT_LE(bytes, NetServer::kReceiveBudget + kMaxFrameSize);
+}
+
+// Each update delivers at most 256 frames of one connection and 1,024 of all connections
+// together, an even share of them from each: 32 a connection when 32 send without pause. What is
+// left waits in the buffers and the sockets and arrives later, in order.
+TEST_F(ServerLimitsTest, EachUpdateDeliversAnEvenShareOfABoundedNumberOfFrames) {
+    const struct {
+        size_t connections;
+        size_t perConnection;  // the most frames of one connection in an update
+        size_t inAll;          // the most frames of all connections in an update
+    } cases[] = {
+        {1, 256, 256},
+        {32, 1024 / 32, 1024},
+    };
+    constexpr uint32_t kFrames = 600;  // 9,600 bytes a connection: its socket holds them all
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.connections);
+        std::vector<std::unique_ptr<RawPeer>> peers;
+        std::vector<uint32_t> ids = JoinAll(peers, c.connections);
+        ASSERT_EQ(ids.size(), c.connections);
+        game.received.clear();
+        // Every frame carries its number; all of them wait in the server's sockets.
+        std::vector<uint8_t> stream;
+        for (uint32_t n = 0; n < kFrames; ++n) {
+            std::vector<uint8_t> frame = Frame(0, zvTestPing, std::vector<uint8_t>(4));
+            std::memcpy(frame.data() + kPacketHeaderSize, &n, sizeof(n));
+            stream.insert(stream.end(), frame.begin(), frame.end());
+        }
+        for (auto& peer : peers) peer->Write(stream);
+        for (auto& peer : peers) ASSERT_TRUE(peer->WaitAcknowledged());
+
+        const int first = step + 1;
+        ASSERT_TRUE(PumpUntil([&] { return game.received.size() == c.connections * kFrames; }, [&] { Update(); },
+                              [&] { return game.received.size(); }));
+        std::map<std::pair<int, uint32_t>, size_t> perConnection;  // {step, client id} -> frames
+        std::map<int, size_t> inAll;
+        std::map<uint32_t, uint32_t> next;  // the number each client's next frame must carry
+        for (const Received& entry : game.received) {
+            ASSERT_EQ(entry.id, zvTestPing);
+            ASSERT_EQ(ReadU32(entry.payload), next[entry.extra]++) << "client " << entry.extra;
+            ++perConnection[{entry.step, entry.extra}];
+            ++inAll[entry.step];
+        }
+        size_t mostOfOne = 0;
+        for (const auto& [key, frames] : perConnection) mostOfOne = std::max(mostOfOne, frames);
+        size_t mostInAll = 0;
+        for (const auto& [at, frames] : inAll) mostInAll = std::max(mostInAll, frames);
+        EXPECT_EQ(mostOfOne, c.perConnection);
+        EXPECT_EQ(mostInAll, c.inAll);
+        // The first update already delivered a full share from every connection.
+        EXPECT_EQ(inAll[first], c.inAll);
+
+        peers.clear();
+        ASSERT_TRUE(PumpUntil([&] { return server.ClientIds().empty(); }, [&] { Update(); }));
+    }
 }
 
 // Frames for receivers nobody has: a few are nothing unusual (an entity just removed), a flood
@@ -246,6 +304,39 @@ TEST_F(ServerLimitsTest, QueueOfAClientThatNeverReadsIsHeldToItsShare) {
         EXPECT_LE(highest, c.share);
         EXPECT_GT(highest, c.share - kMaxFrameSize);
         // The next case starts from an empty server.
+        peers.clear();
+        ASSERT_TRUE(PumpUntil([&] { return server.ClientIds().empty(); }, [&] { Update(); }));
+    }
+}
+
+// The logged-in clients share 64 MB of send queues, at most 8 MB each. A player that stopped
+// reading while two were logged in has its queue's storage grown to 8 MB; when more log in, the
+// smaller share takes back the storage above it, down to the bytes the queue still holds: with 10
+// players, 6.4 MB are left; with 32, 2 MB or what it holds.
+TEST_F(ServerLimitsTest, QueueGivesBackStorageWhenMorePlayersShareTheBudget) {
+    constexpr size_t kLoneShare = 8u << 20;
+    const std::vector<uint8_t> payload = Pattern(kMaxFramePayload, 5);
+    for (size_t players : {10, 32}) {
+        SCOPED_TRACE(players);
+        const size_t share = (64u << 20) / players;
+        std::vector<std::unique_ptr<RawPeer>> peers;
+        std::vector<uint32_t> ids = JoinAll(peers, players);
+        ASSERT_EQ(ids.size(), players);
+        server.MarkLoggedIn(ids[0]);
+        server.MarkLoggedIn(ids[1]);
+        const uint32_t stalled = ids[0];
+        // Frames for it until its storage has grown to the lone player's share.
+        for (int sent = 0; sent < 1000 && server.QueuedMemory() < kLoneShare; ++sent)
+            server.Send(1, zvTestPing, payload.data(), kMaxFramePayload, stalled);
+        ASSERT_EQ(server.QueuedMemory(), kLoneShare);
+        const size_t queued = server.PendingBytes(stalled);
+        ASSERT_LT(queued, kLoneShare);
+
+        for (size_t i = 2; i < players; ++i) server.MarkLoggedIn(ids[i]);
+        EXPECT_EQ(server.QueuedMemory(), std::max(queued, share));
+        EXPECT_EQ(server.PendingBytes(stalled), queued);
+        EXPECT_EQ(server.ClientIds().size(), players);
+
         peers.clear();
         ASSERT_TRUE(PumpUntil([&] { return server.ClientIds().empty(); }, [&] { Update(); }));
     }

@@ -4,6 +4,7 @@
 // a socket could not take at once.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <atomic>
@@ -26,7 +27,7 @@ std::atomic<bool> failListen{false};
 
 }  // namespace
 
-extern "C" int listen(int socket, int backlog) {
+extern "C" int listen(int socket, int backlog) noexcept {
     if (failListen) {
         errno = EADDRINUSE;
         return -1;
@@ -64,7 +65,8 @@ protected:
             [&] {
                 server.Update(0.0f);
                 peer.ReadAvailable(&stream);
-            });
+            },
+            [&] { return stream.size(); });
         return frames;
     }
 };

@@ -1,12 +1,13 @@
 // Helpers for the network tests: a receiver that records every message, raw peers that write
-// arbitrary bytes to a real socket, frame builders and a bounded wait. Everything runs on
-// 127.0.0.1 with ports the system picks, and no wait lasts longer than a few seconds.
+// arbitrary bytes to a real socket, frame builders and a wait that gives up when nothing moves.
+// Everything runs on 127.0.0.1 with ports the system picks.
 #pragma once
 
 #include <gtest/gtest.h>
 #include <linux/sockios.h>
 #include <sys/ioctl.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -47,6 +48,12 @@ public:
         received.push_back(std::move(entry));
         if (action) action(received.back());
         return 1;
+    }
+
+    // How many messages with the id arrived (without copying them, so a wait can ask often).
+    size_t Count(MessageId id) const {
+        return static_cast<size_t>(std::count_if(received.begin(), received.end(),
+                                                 [id](const Received& entry) { return entry.id == id; }));
     }
 
     // The messages with the id, in order of arrival.
@@ -100,13 +107,37 @@ inline std::vector<uint8_t> Pattern(size_t size, uint32_t seed) {
     return bytes;
 }
 
-// Runs step until done() holds, for at most five seconds; true when done() held.
-inline bool PumpUntil(const std::function<bool()>& done, const std::function<void()>& step) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+// A wait gives up once nothing has moved for this long and for this many of its steps: the
+// steps make a loaded machine, which runs them slowly, wait as long as a quiet one in steps.
+inline constexpr std::chrono::seconds kQuietLimit{5};
+inline constexpr int kQuietSteps = 1000;
+// The last resort against a test that hangs although something keeps moving: far above the
+// longest wait of an honest run on a loaded machine.
+inline constexpr std::chrono::seconds kHungLimit{120};
+
+// Runs step until done() holds; true when it did. progress() counts what moves on the way (frames
+// delivered, bytes read, peers closed): the wait goes on as long as its value keeps changing, and
+// gives up when it stood still for kQuietLimit and kQuietSteps steps. Without it, nothing counts
+// as moving and the wait gives up that long after it began.
+inline bool PumpUntil(const std::function<bool()>& done, const std::function<void()>& step,
+                      const std::function<uint64_t()>& progress = {}) {
+    const auto start = std::chrono::steady_clock::now();
+    auto movedAt = start;
+    int stepsSinceMoved = 0;
+    uint64_t last = progress ? progress() : 0;
     for (;;) {
         step();
         if (done()) return true;
-        if (std::chrono::steady_clock::now() > deadline) return false;
+        const auto now = std::chrono::steady_clock::now();
+        const uint64_t current = progress ? progress() : 0;
+        if (current != last) {
+            last = current;
+            movedAt = now;
+            stepsSinceMoved = 0;
+        } else if (++stepsSinceMoved >= kQuietSteps && now - movedAt > kQuietLimit) {
+            return false;
+        }
+        if (now - start > kHungLimit) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
 }
@@ -161,12 +192,10 @@ public:
     // Waits until the other side's system has acknowledged every byte written: they wait in its
     // socket, and its next read finds them.
     bool WaitAcknowledged() {
+        int unacknowledged = 0;
         return PumpUntil(
-            [&] {
-                int unacknowledged = 0;
-                return ioctl(socket_, SIOCOUTQ, &unacknowledged) == 0 && unacknowledged == 0;
-            },
-            [] {});
+            [&] { return ioctl(socket_, SIOCOUTQ, &unacknowledged) == 0 && unacknowledged == 0; }, [] {},
+            [&] { return static_cast<uint64_t>(unacknowledged); });
     }
 
     // Waits until the other side has closed the connection (a read of 0 or a reset), running

@@ -85,14 +85,16 @@ TEST_F(HostilePeerTest, FrameFloodNeitherHoldsTheServerNorFloodsTheLog) {
     ClientRig& player = Player();
     ASSERT_TRUE(player.game.Connect("127.0.0.1", Port()));
     double longest = 0.0;
-    const auto start = std::chrono::steady_clock::now();
-    while (SecondsSince(start) < 5.0) {
-        const double before = zvtest::ThreadCpuSeconds();
-        player.Step(0.05f);
-        longest = std::max(longest, zvtest::ThreadCpuSeconds() - before);
-        const std::vector<uint32_t> ids = app->Net().ClientIds();
-        if (player.host.entered && std::find(ids.begin(), ids.end(), attackerId) == ids.end()) break;
-    }
+    PumpUntil(
+        [&] {
+            const std::vector<uint32_t> ids = app->Net().ClientIds();
+            return player.host.entered && std::find(ids.begin(), ids.end(), attackerId) == ids.end();
+        },
+        [&] {
+            const double before = zvtest::ThreadCpuSeconds();
+            player.Step(0.05f);
+            longest = std::max(longest, zvtest::ThreadCpuSeconds() - before);
+        });
     EngineLog()->RemoveSink(rtf);
     EngineLog()->SetLevel(previousLevel);
     const auto growth = std::filesystem::file_size(dir / "Console.RTF") - sizeBefore;
@@ -108,8 +110,10 @@ TEST_F(HostilePeerTest, FrameFloodNeitherHoldsTheServerNorFloodsTheLog) {
 }
 
 // Peers that logged in flood frames the server accepts (controls for entities they own): each
-// update handles at most kMaxFramesPerUpdate frames of each peer, the rest waits in its socket and
-// arrives later in order, and no update uses much processor time, even under the sanitizers.
+// update handles at most 256 frames of each of the four peers (1,024 in all), the rest waits in
+// its socket and arrives later in order, and no update uses much processor time, even under the
+// sanitizers. The wait lasts as long as frames keep arriving, however slowly a loaded machine
+// runs the updates.
 TEST_F(HostilePeerTest, FloodOfAcceptedFramesIsHandledAFewFramesPerUpdate) {
     constexpr size_t kPeers = 4;
     constexpr uint32_t kFrames = 20000;
@@ -142,27 +146,31 @@ TEST_F(HostilePeerTest, FloodOfAcceptedFramesIsHandledAFewFramesPerUpdate) {
         floods.push_back(std::make_unique<nettest::StreamWriter>(peers[i]->Socket(), std::move(stream)));
     }
     double longest = 0.0;
-    ASSERT_TRUE(PumpUntil(
-        [&] {
-            return std::all_of(entities.begin(), entities.end(), [&](const auto& entity) {
-                return entity->With(zvChopperInput).size() == kFrames;
-            });
-        },
-        [&] {
-            ++step;
-            const double before = zvtest::ThreadCpuSeconds();
-            app->Step(0.02f);
-            longest = std::max(longest, zvtest::ThreadCpuSeconds() - before);
-        }));
+    auto delivered = [&] {
+        size_t count = 0;
+        for (const auto& entity : entities) count += entity->Count(zvChopperInput);
+        return count;
+    };
+    ASSERT_TRUE(PumpUntil([&] { return delivered() == kPeers * kFrames; },
+                          [&] {
+                              ++step;
+                              const double before = zvtest::ThreadCpuSeconds();
+                              app->Step(0.02f);
+                              longest = std::max(longest, zvtest::ThreadCpuSeconds() - before);
+                          },
+                          delivered));
+    std::vector<size_t> inAll(static_cast<size_t>(step) + 1, 0);
     for (const auto& entity : entities) {
         std::vector<size_t> perStep(static_cast<size_t>(step) + 1, 0);
         uint32_t next = 0;
         for (const nettest::Received& r : entity->With(zvChopperInput)) {
             ASSERT_EQ(nettest::ReadU32(r.payload), next++);
             ++perStep[static_cast<size_t>(r.step)];
+            ++inAll[static_cast<size_t>(r.step)];
         }
-        EXPECT_LE(*std::max_element(perStep.begin(), perStep.end()), NetServer::kMaxFramesPerUpdate);
+        EXPECT_LE(*std::max_element(perStep.begin(), perStep.end()), 256u);
     }
+    EXPECT_LE(*std::max_element(inAll.begin(), inAll.end()), 1024u);
     EXPECT_LT(longest, 0.25);
     RecordProperty("longest_update_cpu_ms", static_cast<int>(longest * 1000));
 }
@@ -208,10 +216,11 @@ TEST_F(HostilePeerTest, ConnectionFloodDoesNotHoldALogin) {
     ASSERT_TRUE(player.game.Connect("127.0.0.1", Port()));
     const auto start = std::chrono::steady_clock::now();
     int updates = 0;
-    while (!player.host.entered && SecondsSince(start) < 5.0) {
-        player.Step(0.05f);
-        ++updates;
-    }
+    PumpUntil([&] { return player.host.entered; },
+              [&] {
+                  player.Step(0.05f);
+                  ++updates;
+              });
     EXPECT_TRUE(player.host.entered) << count << " connections waiting";
     EXPECT_LE(updates, 40) << count << " connections waiting";
     EXPECT_LE(app->Net().ClientIds().size(), NetServer::kMaxClients);
