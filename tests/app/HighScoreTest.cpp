@@ -251,6 +251,28 @@ TEST_F(EndScreensTest, TheExitScreenIgnoresKeysForFiveSecondsThenEndsTheLoop) {
     Engine().SetEngineFlags(Engine().EngineFlags() | zvEngine::kRunning);
 }
 
+// On a slow machine the frame in which the main menu takes the key that opens the exit screen can
+// be long; the screen still ignores keys until it has been up for five seconds.
+TEST_F(EndScreensTest, TheExitScreenCountsItsFiveSecondsFromWhenItOpened) {
+    MainMenu* menu = GetMainMenu();
+    menu->SetResumeEnabled(false);
+    Engine().SwitchMLP(menu, true);
+    menu->SelectItem(MainMenu::kExit, true);
+    Tap(SDL_SCANCODE_RETURN);
+    Frame(2.0f);
+    MLP* exitScreen = Engine().CurrentMLP();
+    ASSERT_STREQ(exitScreen->name.CStr(), "Demo");
+    while (exitScreen->timeActive < 5.0f) {
+        Tap(SDL_SCANCODE_ESCAPE);
+        Frame(0.5f);
+        ASSERT_TRUE(Engine().IsRunning()) << "a key taken when the screen had been up " << exitScreen->timeActive << " s";
+    }
+    Frame(0.5f);
+    Press(SDL_SCANCODE_ESCAPE);
+    EXPECT_FALSE(Engine().IsRunning());
+    Engine().SetEngineFlags(Engine().EngineFlags() | zvEngine::kRunning);
+}
+
 TEST_F(EndScreensTest, TheMainMenuLeadsToCreditsAndBackAndThroughTheHighScoresToTheExitScreen) {
     MainMenu* menu = GetMainMenu();
     menu->SetResumeEnabled(false);
