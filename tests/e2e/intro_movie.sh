@@ -33,17 +33,13 @@ print(length * scale * factor / rate)
 PY
 }
 
-# microseconds TIME: prints the time (seconds since the epoch, with a fraction) in microseconds.
-microseconds() {
-  local whole=${1%%.*} part=""
-  [ "$whole" = "$1" ] || part=${1#*.}
-  part=${part}000000
-  echo $((10#$whole * 1000000 + 10#${part:0:6}))
-}
 # after TIME START: prints the seconds from START to TIME, to a tenth.
 after() {
-  local d=$(($(microseconds "$1") - $(microseconds "$2")))
-  echo "$((d / 1000000)).$((d / 100000 % 10))"
+  local start
+  microseconds "$2"
+  start=$us
+  microseconds "$1"
+  echo "$(((us - start) / 1000000)).$(((us - start) / 100000 % 10))"
 }
 
 # One run of the game with the movie and one action on it; status 1 when the movie may have been
@@ -76,8 +72,10 @@ run_with() {
   check_console_rtf
   [ "$action" = close ] || return 0
   [ "$(frames)" = 0 ] || fail "a frame ran after the movie although the window was closed during it"
-  [ "$(microseconds "$ended")" -ge "$(microseconds "$end")" ] ||
-    fail "the program ended before the movie could have: the close request stopped it"
+  microseconds "$end"
+  end=$us
+  microseconds "$ended"
+  [ "$us" -ge "$end" ] || fail "the program ended before the movie could have: the close request stopped it"
   return 0
 }
 

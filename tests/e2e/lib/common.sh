@@ -130,12 +130,17 @@ frames_reached() {
 has_line() {
   grep -aqF "$1\\par" "$work/Console.RTF" 2>/dev/null
 }
-# milliseconds SECONDS: sets ms to the decimal number of seconds in milliseconds.
-milliseconds() {
+# microseconds SECONDS: sets us to the decimal number of seconds (a time of day from
+# $EPOCHREALTIME, or a length) in microseconds; milliseconds SECONDS sets ms likewise.
+microseconds() {
   local whole=${1%%.*} part=""
   [ "$whole" = "$1" ] || part=${1#*.}
-  part=${part}000
-  ms=$((10#${whole:-0} * 1000 + 10#${part:0:3}))
+  part=${part}000000
+  us=$((10#${whole:-0} * 1000000 + 10#${part:0:6}))
+}
+milliseconds() {
+  microseconds "$1"
+  ms=$((us / 1000))
 }
 
 # ---- The one way of waiting --------------------------------------------------------------------
