@@ -214,6 +214,10 @@ TEST_F(EndScreensTest, AFinishedRunIsAddedOnceAndTheScreenFadesInWithItsNameEntr
     Type("Kim");
     Frame();
     EXPECT_STREQ(HighScores()[0].name.CStr(), "Kim");
+    // Enter ends the entry: the screen lives for the whole process, and the next test must not
+    // find it still taking a name.
+    Press(SDL_SCANCODE_RETURN);
+    EXPECT_EQ(screen->EditIndex(), -1);
 }
 
 TEST_F(EndScreensTest, ARunOutsideTheTableShowsNoRowAndNoEntry) {
