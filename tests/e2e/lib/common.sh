@@ -163,14 +163,15 @@ main_thread_ticks() {
 }
 
 # wait_until [-f FRAMES] [-p PID] CHECK...: runs the command CHECK (its output discarded) until it
-# succeeds. Status 1, with the reason in $wait_why, when
-#   - the process ended first (the game, or PID) ... wait_end=ended,
-#   - the game has begun FRAMES frames since the wait began (-f) ... wait_end=frames,
-#   - nothing moved for a minute: no line added to the game's log and no processor time used by
-#     the process's main thread ... wait_end=stalled.
-# CHECK runs once more after the game ended, so a check for the game's end succeeds, and the frames
-# are counted before CHECK runs, so a state that came with the last frame counted is seen. Without
-# -f a game that runs on without reaching the state is left to the test's own time limit.
+# succeeds. Status 1 when, first,
+#   - the process ended (the game, or PID): wait_end=ended;
+#   - the game began FRAMES frames since the wait began (-f): wait_end=frames;
+#   - nothing moved for a minute, no line added to the game's log and no processor time used by
+#     the process's main thread: wait_end=stalled;
+# $wait_why then says which, for the failure message. CHECK runs once more after the process
+# ended, so a check for the game's end succeeds, and the frames are counted before CHECK runs, so
+# a state that came with the last frame counted is seen. Without -f a game that runs on without
+# ever reaching the state is left to the test's own time limit.
 idle_limit=60
 wait_until() {
   local frame_limit="" watched=$game_pid first_frames last_lines last_ticks=-1 still_since=$SECONDS seen
