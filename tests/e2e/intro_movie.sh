@@ -79,9 +79,11 @@ run_with() {
   return 0
 }
 
-# Enter: a movie of two minutes. Close: one of 18 seconds, which the game plays to its end. Both
-# count from when the game opened the movie, however long its start-up took.
-for run in "enter 20" "close 3"; do
+# Enter: a movie of two minutes. Close: one of 30 seconds, which the game plays to its end (beside
+# 8 and 16 busy loops its second picture, after which the request goes, came up to 10 s after the
+# game opened the file). Both count from when the game opened the movie, however long its start-up
+# took.
+for run in "enter 20" "close 5"; do
   read -r action factor <<<"$run"
   done_ok=""
   for _ in 1 2 3; do
