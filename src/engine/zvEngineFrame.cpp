@@ -58,7 +58,10 @@ void zvEngine::Frame() {
                     if (stacked != nullptr && (stacked->flags & kUpdateWhileCovered) != 0) stacked->Update();
                 }
             }
-            if (frameMLP != nullptr) frameMLP->Update();
+            // An MLP that the input step made current is first updated when the frame starts
+            // again: this pass's time went by before it was current, and on a slow machine a
+            // whole second of it would count toward its fades and timers.
+            if (frameMLP != nullptr && !restart) frameMLP->Update();
         }
         CheckSwitch(frameMLP, restart);
 

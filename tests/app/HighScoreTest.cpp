@@ -214,6 +214,10 @@ TEST_F(EndScreensTest, AFinishedRunIsAddedOnceAndTheScreenFadesInWithItsNameEntr
     Type("Kim");
     Frame();
     EXPECT_STREQ(HighScores()[0].name.CStr(), "Kim");
+    // Enter ends the entry: the screen lives for the whole process, and the next test must not
+    // find it still taking a name.
+    Press(SDL_SCANCODE_RETURN);
+    EXPECT_EQ(screen->EditIndex(), -1);
 }
 
 TEST_F(EndScreensTest, ARunOutsideTheTableShowsNoRowAndNoEntry) {
@@ -248,6 +252,28 @@ TEST_F(EndScreensTest, TheExitScreenIgnoresKeysForFiveSecondsThenEndsTheLoop) {
         Press(key);
         EXPECT_FALSE(Engine().IsRunning());
     }
+    Engine().SetEngineFlags(Engine().EngineFlags() | zvEngine::kRunning);
+}
+
+// On a slow machine the frame in which the main menu takes the key that opens the exit screen can
+// be long; the screen still ignores keys until it has been up for five seconds.
+TEST_F(EndScreensTest, TheExitScreenCountsItsFiveSecondsFromWhenItOpened) {
+    MainMenu* menu = GetMainMenu();
+    menu->SetResumeEnabled(false);
+    Engine().SwitchMLP(menu, true);
+    menu->SelectItem(MainMenu::kExit, true);
+    Tap(SDL_SCANCODE_RETURN);
+    Frame(2.0f);
+    MLP* exitScreen = Engine().CurrentMLP();
+    ASSERT_STREQ(exitScreen->name.CStr(), "Demo");
+    while (exitScreen->timeActive < 5.0f) {
+        Tap(SDL_SCANCODE_ESCAPE);
+        Frame(0.5f);
+        ASSERT_TRUE(Engine().IsRunning()) << "a key taken when the screen had been up " << exitScreen->timeActive << " s";
+    }
+    Frame(0.5f);
+    Press(SDL_SCANCODE_ESCAPE);
+    EXPECT_FALSE(Engine().IsRunning());
     Engine().SetEngineFlags(Engine().EngineFlags() | zvEngine::kRunning);
 }
 

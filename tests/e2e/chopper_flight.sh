@@ -16,16 +16,12 @@ state_file="$work/game.out"
 states() {
   grep -c '^STATE ' "$state_file" 2>/dev/null || true
 }
-# wait_states N: until the game has printed N more states (a slow machine may take a second per
-# frame; 120 seconds at most).
+# wait_states N: until the game has printed N more states.
+states_reached() {
+  [ "$(states)" -ge "$1" ]
+}
 wait_states() {
-  local target=$(($(states) + $1))
-  for _ in $(seq 1200); do
-    [ "$(states)" -ge "$target" ] && return 0
-    kill -0 "$game_pid" 2>/dev/null || fail "the game ended"
-    sleep 0.1
-  done
-  fail "the game stopped printing its state"
+  wait_until states_reached $(($(states) + $1)) || fail "the game stopped printing its state: $wait_why"
 }
 # last_state FIELD: the value of FIELD in the newest state.
 last_state() {
@@ -48,7 +44,7 @@ heading() {
 }
 
 start_game 600
-window=$(wait_for_window)
+wait_for_window
 wait_states 1
 xdotool windowfocus --sync "$window" 2>/dev/null || xdotool windowfocus "$window" || true
 # The mouse starts near the window's left edge, so the moves to the right stay inside it.

@@ -7,19 +7,19 @@ set -euo pipefail
 source "$(dirname "$0")/lib/common.sh"
 
 start_game -F -M -W3
-window=$(wait_for_window)
+wait_for_window
 focus
 
 console_ready
 # A Return that reached the main menu before the console opened is taken back by an Esc, whose
 # fade back to the main menu ends after a second; the stack is listed once it has.
-waits 120 current_for Main 1.5 || fail "the main menu did not stay current"
+wait_until current_for Main 1.5 || fail "the main menu did not stay current"
 console_line "printmlpstack"
 console_line "fps 1"
 console_line "t -5"
 console_line "nosuchcommand"
 wait_for_line "Command not recognized"
-act_until 'xdotool key Print' test -s Shot0001.TGA || fail "PrintScreen wrote no Shot0001.TGA"
+act 'xdotool key Print' test -s Shot0001.TGA || fail "PrintScreen wrote no Shot0001.TGA: $wait_why"
 kill -0 "$game_pid" 2>/dev/null || fail "the game ended before EXIT"
 console_line "exit"
 wait_for_exit

@@ -7,9 +7,9 @@ source "$(dirname "$0")/lib/common.sh"
 
 read -r screen_w screen_h < <(xdpyinfo | sed -n 's/^ *dimensions: *\([0-9]*\)x\([0-9]*\) pixels.*/\1 \2/p')
 start_game -M -W3
-window=$(wait_for_window)
+wait_for_window
 screen_sized() { [ "$(xwininfo -id "$window" | sed -n 's/^ *Width: //p')" = "$screen_w" ]; }
-eventually screen_sized || true
+wait_until -f 100 screen_sized || true
 geometry=$(xwininfo -id "$window")
 width=$(sed -n 's/^ *Width: //p' <<<"$geometry")
 height=$(sed -n 's/^ *Height: //p' <<<"$geometry")
@@ -24,7 +24,7 @@ else
 fi
 pic_x=$(((screen_w - pic_w) / 2))
 pic_y=$(((screen_h - pic_h) / 2))
-eventually "$py" "$e2e_lib/main_menu.py" "$window" "$pic_x" "$pic_y" "$pic_w" "$pic_h" ||
+wait_until "$py" "$e2e_lib/main_menu.py" "$window" "$pic_x" "$pic_y" "$pic_w" "$pic_h" ||
   fail "the picture does not fill its centred rectangle"
 if [ "$pic_y" -gt 0 ]; then
   "$py" "$e2e_lib/window_pixels.py" "$window" 000000 0 0 "$screen_w" "$pic_y" || fail "no black bar at the top"

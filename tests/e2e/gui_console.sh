@@ -6,7 +6,7 @@ set -euo pipefail
 source "$(dirname "$0")/lib/common.sh"
 
 start_game -F -M -W3
-window=$(wait_for_window)
+wait_for_window
 focus
 
 console_ready
@@ -15,7 +15,7 @@ console_line '%s%n'
 answers() {
   [ "$(grep -c 'Command not recognized' Console.RTF)" -ge 2 ]
 }
-eventually answers || fail "no answer to the unknown commands"
+wait_until answers || fail "no answer to the unknown commands"
 key Escape
 wait_frames 3
 kill -0 "$game_pid" 2>/dev/null || fail "the game ended while the console was used"

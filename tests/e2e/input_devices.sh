@@ -6,13 +6,13 @@ set -euo pipefail
 source "$(dirname "$0")/lib/common.sh"
 
 start_game -F -M -W3
-window=$(wait_for_window)
+wait_for_window
 focus
 wait_frames 3
 xdotool key --delay 50 grave a b c BackSpace Return grave Escape space
 xdotool mousemove --window "$window" 200 150 mousemove_relative -- 30 -20 click 1 click 3 click 4 click 5
 # The game has read all of it once it has begun a few frames more.
-wait_frames 3
+wait_frames "$taken_frames"
 kill -0 "$game_pid" 2>/dev/null || fail "the game ended while keys were typed"
 
 python3 "$e2e_lib/close_window.py" "$window" || fail "cannot send the close request"

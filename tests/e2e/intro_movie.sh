@@ -3,9 +3,9 @@
 # time; Enter stops it and the main menu comes up. A close request during the movie lets the movie
 # play on to its end; then the program ends in order without running a frame.
 # Each run plays a copy of the data set's movie whose pictures come several times slower, so that
-# the movie cannot end by itself before a known time however slow the machine is: a main menu
-# before that time shows that Enter stopped it, and a program that ends after a close request
-# no sooner than that time let the movie play on.
+# the movie cannot end by itself before a known time however slow the machine is (its length after
+# the game opened the file): a main menu before that time shows that Enter stopped it, and a
+# program that ends after a close request no sooner than that time let the movie play on.
 set -euo pipefail
 source "$(dirname "$0")/lib/common.sh"
 [ -f "$data/Intro.AVI" ] || fail "the data set has no Intro.AVI"
@@ -33,52 +33,57 @@ print(length * scale * factor / rate)
 PY
 }
 
-now() {
-  "$py" -c 'import time; print(time.time())'
-}
-# before A B: the time A lies before the time B.
-before() {
-  awk -v a="$1" -v b="$2" 'BEGIN { exit !(a < b) }'
+# after TIME START: prints the seconds from START to TIME, to a tenth.
+after() {
+  local start
+  microseconds "$2"
+  start=$us
+  microseconds "$1"
+  echo "$(((us - start) / 1000000)).$(((us - start) / 100000 % 10))"
 }
 
-# One run of the game with the movie and one action on it; status 1 when the movie was over
-# before the action could be taken, so that the run is tried again.
+# One run of the game with the movie and one action on it; status 1 when the movie may have been
+# over before the action could be taken, so that the run is tried again.
 run_with() {
-  local action=$1 launched seconds end window status=0 closed ended
-  rm -f Console.RTF
+  local action=$1 launched seconds status=0 end taken ended
   seconds=$(slow_movie "$2")
-  launched=$(now)
+  launched=$EPOCHREALTIME
   start_game -F -W3
-  # The earliest time at which the movie could end by itself: it starts after the launch.
-  end=$(awk -v a="$launched" -v b="$seconds" 'BEGIN { printf "%.3f", a + b }')
-  window=$(wait_for_window)
-  "$py" "$e2e_lib/watch_movie.py" "$window" "$action" "$end" || status=$?
-  closed=$(now)
+  wait_for_window
+  "$py" "$e2e_lib/watch_movie.py" "$window" "$game_pid" "$work/Intro.AVI" "$seconds" "$launched" "$action" \
+    >"$work/watch.out" || status=$?
   if [ "$status" = 3 ]; then
+    echo "the movie may have been over before '$action' could be taken; the run starts again" >&2
     "$py" "$e2e_lib/close_window.py" "$window" || true
     wait_for_exit
     return 1
   fi
   [ "$status" = 0 ] || fail "the movie run with '$action' failed"
+  read -r end taken <"$work/watch.out"
+  echo "'$action' $(after "$taken" "$launched") s after the launch; the movie could end by itself" \
+    "$(after "$end" "$launched") s after it at the earliest"
   if [ "$action" = enter ]; then
-    kill -0 "$game_pid" 2>/dev/null || fail "the game ended after the movie"
+    ! game_gone || fail "the game ended after the movie"
     "$py" "$e2e_lib/close_window.py" "$window" || fail "cannot send the close request"
   fi
   wait_for_exit
-  ended=$(now)
+  ended=$EPOCHREALTIME
   [ "$game_status" = 0 ] || fail "exit status $game_status after '$action'"
   check_console_rtf
   [ "$action" = close ] || return 0
-  # A request sent in the movie's last second may have come after its end.
-  before "$closed" "$(awk -v a="$end" 'BEGIN { printf "%.3f", a - 1 }')" || return 1
   [ "$(frames)" = 0 ] || fail "a frame ran after the movie although the window was closed during it"
-  before "$ended" "$end" && fail "the program ended before the movie could have: the close request stopped it"
+  microseconds "$end"
+  end=$us
+  microseconds "$ended"
+  [ "$us" -ge "$end" ] || fail "the program ended before the movie could have: the close request stopped it"
   return 0
 }
 
-# Enter: a movie of two minutes, far longer than any start-up. Close: one of 18 seconds, which the
-# game plays to its end.
-for run in "enter 20" "close 3"; do
+# Enter: a movie of two minutes. Close: one of 30 seconds, which the game plays to its end (beside
+# 8 and 16 busy loops its second picture, after which the request goes, came up to 10 s after the
+# game opened the file). Both count from when the game opened the movie, however long its start-up
+# took.
+for run in "enter 20" "close 5"; do
   read -r action factor <<<"$run"
   done_ok=""
   for _ in 1 2 3; do

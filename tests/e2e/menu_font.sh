@@ -26,8 +26,8 @@ export FONTCONFIG_FILE="$work/menu-font.conf"
 [ "$routed" != "$default_face" ] || fail "the configuration does not send Impact to a font other than the default face"
 
 start_game -F -M -W3
-window=$(wait_for_window)
-eventually "$py" "$e2e_lib/main_menu.py" "$window" || fail "the window does not show the main menu"
+wait_for_window
+wait_until "$py" "$e2e_lib/main_menu.py" "$window" || fail "the window does not show the main menu"
 # Both menu fonts (the items and their glow) are made before the main menu shows.
 menu_files=$(grep -ao 'Font: "Impact" 32 bold from [^\\]*' Console.RTF | sed 's/.* from //' | sort -u)
 [ -n "$menu_files" ] || fail "no line of the menu font in Console.RTF"

@@ -28,35 +28,52 @@ print('%.3f %d' % (effects, key))
 PY
 }
 
-# A still click on a menu item once the page's items have slid in: the cursor is moved onto the
-# item's text and rests there, so the press and the release come with no movement at all; a click
-# the page did not take is made again. Item i of a menu page has its text's top-left corner at
-# (60 + 10 i, 203 + 40 i); the point is well inside the shortest label.
-click_item() {
-  local item=$1 target=$2 before
-  waits 60 current_for Main 2 || fail "no menu page stayed up for its items to slide in"
-  xdotool mousemove --window "$window" $((80 + 10 * item)) $((218 + 40 * item))
-  wait_frames 2
-  before=$(switches)
-  act_until 'xdotool click 1' switched_since "$before" || fail "the click on item $item was never taken"
-  current "$target" || fail "the click on item $item opened $(current_name), not $target"
+# Every key and click below is what the test is about: each is sent once, and the game must take
+# it within the frames it needs (taken_frames); one sent again would hide a game that loses input.
+# A screen change is checked for its target and for being one change: the menu pages are both
+# named "Main", and an input taken twice would go on to a second screen.
+
+# settled BEFORE TARGET WHAT: one change of screen since switches printed BEFORE, to TARGET, and no
+# other once the game has had the frames to take the input again.
+settled() {
+  wait_frames "$taken_frames"
+  local changes
+  changes=$(($(switches) - $1))
+  [ "$changes" = 1 ] || fail "$3 changed the screen $changes times, now to $(current_name)"
+  current "$2" || fail "$3 opened $(current_name), not $2"
 }
 
-# press KEY TARGET: Esc, Backspace or Enter, pressed until the screen changes to TARGET.
+# A still click on a menu item once the page's items have slid in: the cursor is moved onto the
+# item's text and rests there, so the press and the release come with no movement at all. Item i
+# of a menu page has its text's top-left corner at (60 + 10 i, 203 + 40 i); the point is well
+# inside the shortest label.
+click_item() {
+  local item=$1 target=$2 before
+  wait_until current_for Main 2 || fail "no menu page stayed up for its items to slide in: $wait_why"
+  xdotool mousemove --window "$window" $((80 + 10 * item)) $((218 + 40 * item))
+  wait_frames "$taken_frames"
+  before=$(switches)
+  act 'xdotool click 1' switched_since "$before" || fail "the click on item $item was not taken: $wait_why"
+  settled "$before" "$target" "the click on item $item"
+}
+
+# press KEY TARGET: Esc, Backspace or Enter, which changes the screen to TARGET.
 press() {
   local before
   before=$(switches)
-  act_until "xdotool key $1" switched_since "$before" || fail "$1 never left the $(current_name) screen"
-  current "$2" || fail "$1 opened $(current_name), not $2"
+  act "xdotool key $1" switched_since "$before" || fail "$1 on the $(current_name) screen was not taken: $wait_why"
+  settled "$before" "$2" "$1"
 }
 
 [ -f "$settings" ] || fail "the data set has no first-run settings file"
 read -r volume_before key_before < <(read_settings)
 
 start_game -F -M -W3
-window=$(wait_for_window)
+wait_for_window
 focus
-waits 120 current Main || fail "the main menu never became current"
+wait_until current Main || fail "the main menu never became current: $wait_why"
+# The game has taken the focus before the first input.
+wait_frames "$taken_frames"
 
 click_item 2 Main     # "Options" (the menu pages are both named Main: the Video screen tells)
 click_item 0 Video    # "Video"
@@ -70,7 +87,7 @@ xdotool keydown Right
 sleep 0.5
 wait_frames 4
 xdotool keyup Right
-wait_frames 2
+wait_frames "$taken_frames"
 press BackSpace Main  # back to the options menu
 key Down
 key Down
@@ -79,7 +96,7 @@ key Return            # capture the next key
 key k
 press Escape Main     # back to the options menu
 press Escape Main     # the main menu
-kill -0 "$game_pid" 2>/dev/null || fail "the game ended in the menus"
+! game_gone || fail "the game ended in the menus"
 
 "$py" "$e2e_lib/close_window.py" "$window" || fail "cannot send the close request"
 wait_for_exit
@@ -94,31 +111,30 @@ cp "$settings" "$work/first-run.settings"
 # The second run reads the file and writes the same values back at shutdown. It is left through
 # a click on the main menu's last item and the exit screen, which takes keys only after it has been
 # up for five seconds: a Return pressed early is ignored, one pressed after that ends the game.
-rm -f Console.RTF
 start_game -F -M -W3
-window=$(wait_for_window)
+wait_for_window
 focus
-waits 120 current Main || fail "the main menu never became current"
+wait_until current Main || fail "the main menu never became current: $wait_why"
+wait_frames "$taken_frames"
 click_item 5 Demo     # "Exit"
 # The early key comes in the screen's fourth second, late in the time it ignores keys.
-waits 120 current_for Demo 3 || fail "the exit screen did not stay up for three seconds"
+wait_until current_for Demo 3 || fail "the exit screen did not stay up for three seconds: $wait_why"
 if current_for Demo 4; then
   echo "the exit screen's frames passed its fourth second before it could be given an early key"
 else
   xdotool key Return
-  wait_frames 3 or_exit
-  if ! kill -0 "$game_pid" 2>/dev/null; then
+  wait_frames "$taken_frames" or_exit
+  if game_gone; then
     # The frames after the key may have been long: the time logged by the screen's last frame,
     # the one that took the key, tells whether it took it within its first five seconds.
-    shown=$(grep -ao 'Using Demo for [0-9.]*' Console.RTF | tail -n 1 | awk '{print $4}')
-    "$py" -c "import sys; sys.exit(0 if float('${shown:-0}') >= 4.5 else 1)" ||
-      fail "the exit screen took a key within its first five seconds (shown ${shown:-0} s)"
-    echo "the exit screen had been up ${shown} s when the key arrived"
+    log_poll
+    [ "$log_ms" -ge 4500 ] || fail "the exit screen took a key within its first five seconds (shown $log_ms ms)"
+    echo "the exit screen had been up $log_ms ms when the key arrived"
   fi
 fi
-if kill -0 "$game_pid" 2>/dev/null; then
-  waits 120 current_for Demo 5.1 || fail "the exit screen did not stay up for five seconds"
-  act_until 'xdotool key Return' game_gone || fail "Return did not end the game on the exit screen"
+if ! game_gone; then
+  wait_until current_for Demo 5.1 || fail "the exit screen did not stay up for five seconds: $wait_why"
+  act 'xdotool key Return' game_gone || fail "Return did not end the game on the exit screen: $wait_why"
 fi
 wait_for_exit
 [ "$game_status" = 0 ] || fail "exit status $game_status on the second run"

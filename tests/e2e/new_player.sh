@@ -45,32 +45,34 @@ PY
 
 need_game_port
 start_game -F -W3
-window=$(wait_for_window)
+wait_for_window
 focus
 
 # The intro plays first; Enter ends it and the main menu comes up. No frame runs during the
 # movie, so the first information line of a frame says that it is over. Enter is pressed once a
 # second until then (the movie may not have started yet).
-for _ in $(seq 120); do
-  [ "$(frames)" = 0 ] || break
-  kill -0 "$game_pid" 2>/dev/null || fail "the game ended during the intro"
+pressed_at=-1
+enter_until_frames() {
+  [ "$(frames)" = 0 ] || return 0
+  [ "$SECONDS" != "$pressed_at" ] || return 1
+  pressed_at=$SECONDS
   xdotool key Return
-  sleep 1
-done
-[ "$(frames)" != 0 ] || fail "the intro never ended"
+  return 1
+}
+wait_until enter_until_frames || fail "the intro never ended: $wait_why"
 # An Enter that reached the main menu after the movie had ended opened the pilot choice: once the
 # game has had the frames to take every Enter sent, Esc goes back from it (Esc on the main menu
 # does nothing while no game runs).
-wait_frames 6
+wait_frames "$taken_frames"
 if current SP; then
   act_until 'xdotool key Escape' current Main || fail "Esc on the pilot choice did not go back to the main menu"
 fi
 current Main || fail "the main menu did not come up after the intro"
-waits 60 "$py" "$e2e_lib/main_menu.py" "$window" || fail "the main menu is not on the screen"
+wait_until "$py" "$e2e_lib/main_menu.py" "$window" || fail "the main menu is not on the screen"
 
 # "Single Player" is the selected item.
-act_until 'xdotool key Return' current SP || fail "Enter on Single Player did not open the pilot choice"
-waits 60 screens picture || fail "the pilot choice shows no picture"
+act 'xdotool key Return' current SP || fail "Enter on Single Player did not open the pilot choice: $wait_why"
+wait_until screens picture || fail "the pilot choice shows no picture"
 
 fly_left_pilot
 
@@ -85,7 +87,7 @@ one_digit() {
   score0=$(screens score)
   [ "$score0" -ge 5 ] && [ "$score0" -le 40 ]
 }
-waits 60 one_digit || fail "the score panel does not show one digit before the fight"
+wait_until one_digit || fail "the score panel does not show one digit before the fight"
 score0=$(screens score)
 echo "score panel before the fight: points $score0 pixels wide"
 
@@ -156,24 +158,24 @@ done
 xdotool keyup e
 [ -n "$scored" ] || fail "no enemy was destroyed: the score panel's points never grew ($score0 pixels wide)"
 echo "score panel after a kill: points $score pixels wide"
-act_until 'xdotool key Print' test -s Shot0001.TGA || fail "PrintScreen wrote no Shot0001.TGA"
+act 'xdotool key Print' test -s Shot0001.TGA || fail "PrintScreen wrote no Shot0001.TGA: $wait_why"
 
 # The run ends after the second level's quota; the cheat skips there and past it.
 console_ready game
 console_line "nextmission"
 console_line "nextmission"
 key grave
-waits 120 current HighScores || fail "the end of the run did not open the high-score screen"
+wait_until current HighScores || fail "the end of the run did not open the high-score screen"
 # The screen takes typed text from the frame it becomes current.
 wait_frames 3
 xdotool type --delay 80 "Ace"
-wait_frames 3
-waits 60 screens highscore 0 || fail "the new row is not the first, drawn in red"
+wait_frames "$taken_frames"
+wait_until screens highscore 0 || fail "the new row is not the first, drawn in red"
 # Shots of the game and of the high-score screen, named by their number.
-act_until 'xdotool key Print' test -s Shot0002.TGA || fail "PrintScreen wrote no Shot0002.TGA"
+act 'xdotool key Print' test -s Shot0002.TGA || fail "PrintScreen wrote no Shot0002.TGA: $wait_why"
 rm -f "$settings"
 # The settings file is written to a new file and renamed: once it is there, it is whole.
-act_until 'xdotool key Return' test -s "$settings" || fail "ending the name entry did not save the settings"
+act 'xdotool key Return' test -s "$settings" || fail "ending the name entry did not save the settings: $wait_why"
 row=$(high_scores | head -n 1)
 echo "first high score: $row"
 IFS='|' read -r name chopper level time points <<<"$row"
@@ -184,10 +186,10 @@ IFS='|' read -r name chopper level time points <<<"$row"
 [ "$points" -gt 0 ] || fail "the first high score's score is $points"
 
 # Confirm leads to the exit screen, which takes keys after five seconds; Esc then ends the game.
-act_until 'xdotool key Return' current Demo || fail "confirming the high scores did not open the exit screen"
-waits 60 screens picture || fail "the exit screen shows no picture"
-waits 120 current_for Demo 5.1 || fail "the exit screen did not stay up for five seconds"
-act_until 'xdotool key Escape' game_gone || fail "Esc did not end the game on the exit screen"
+act 'xdotool key Return' current Demo || fail "confirming the high scores did not open the exit screen: $wait_why"
+wait_until screens picture || fail "the exit screen shows no picture"
+wait_until current_for Demo 5.1 || fail "the exit screen did not stay up for five seconds"
+act 'xdotool key Escape' game_gone || fail "Esc did not end the game on the exit screen: $wait_why"
 wait_for_exit
 [ "$game_status" = 0 ] || fail "exit status $game_status"
 check_console_rtf

@@ -22,13 +22,13 @@ holder_pid=$!
 # The shared clean-up runs after it with the script's exit status (and without -e, which would
 # stop the trap at that status).
 trap 'status=$?; kill "$holder_pid" 2>/dev/null || true; set +e; (exit $status); cleanup' EXIT
-eventually grep -q held "$work/holder.out" || fail "cannot hold port 1413: $(cat "$work/holder.out")"
+wait_until -p "$holder_pid" grep -q held "$work/holder.out" || fail "cannot hold port 1413: $(cat "$work/holder.out")"
 
 open_pilot_choice
 click_left_pilot
 
-waits 60 current Main || fail "the main menu did not come back after the load screen"
-waits 60 "$py" "$e2e_lib/main_menu.py" "$window" || fail "the main menu is not on the screen"
+wait_until current Main || fail "the main menu did not come back after the load screen"
+wait_until "$py" "$e2e_lib/main_menu.py" "$window" || fail "the main menu is not on the screen"
 grep -aq 'The game could not start: its server cannot listen on port 1413; back to the main menu' Console.RTF ||
   fail "the log does not say why the game did not start"
 # Resume is off: Esc does not go back to a game.

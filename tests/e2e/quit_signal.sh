@@ -5,7 +5,7 @@ set -euo pipefail
 source "$(dirname "$0")/lib/common.sh"
 
 start_game -M -W3
-window=$(wait_for_window)
+wait_for_window
 # The request comes while the main loop runs.
 wait_frames 1
 kill -TERM "$game_pid"

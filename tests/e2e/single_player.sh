@@ -12,15 +12,15 @@ rm -f "$settings"
 
 need_game_port
 open_pilot_choice
-waits 60 bash -c "! '$py' '$e2e_lib/main_menu.py' '$window'" || fail "the main menu is still shown"
+wait_until bash -c "! '$py' '$e2e_lib/main_menu.py' '$window'" || fail "the main menu is still shown"
 
 fly_left_pilot
 [ -f "$settings" ] || fail "entering the game did not write the settings file"
 # Shutdown must write it again.
 rm -f "$settings"
 
-act_until 'hold_key Escape' current Main || fail "Esc did not open the main menu over the game"
-waits 60 "$py" "$e2e_lib/main_menu.py" "$window" || fail "Esc did not bring the main menu back"
+act 'hold_key Escape' current Main || fail "Esc did not open the main menu over the game: $wait_why"
+wait_until "$py" "$e2e_lib/main_menu.py" "$window" || fail "Esc did not bring the main menu back"
 
 # Up from the first item wraps round to "Exit", the last; Return on it opens the exit screen, which
 # takes Esc once it has been up for five seconds (a build without the screen ends at once).
@@ -28,10 +28,10 @@ exit_screen_or_gone() {
   game_gone || current Demo
 }
 key Up
-act_until 'xdotool key Return' exit_screen_or_gone || fail "Return on the main menu's last item did not open the exit screen"
+act 'xdotool key Return' exit_screen_or_gone || fail "Return on the main menu's last item did not open the exit screen: $wait_why"
 if kill -0 "$game_pid" 2>/dev/null; then
-  waits 120 current_for Demo 5.1 || fail "the exit screen did not stay up for five seconds"
-  act_until 'xdotool key Escape' game_gone || fail "Esc did not end the game on the exit screen"
+  wait_until current_for Demo 5.1 || fail "the exit screen did not stay up for five seconds"
+  act 'xdotool key Escape' game_gone || fail "Esc did not end the game on the exit screen: $wait_why"
 fi
 wait_for_exit
 [ "$game_status" = 0 ] || fail "exit status $game_status"

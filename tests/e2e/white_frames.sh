@@ -6,8 +6,8 @@ set -euo pipefail
 source "$(dirname "$0")/lib/common.sh"
 
 start_game -F -M -W3
-window=$(wait_for_window)
-eventually "$py" "$e2e_lib/main_menu.py" "$window" || fail "the window does not show the main menu"
+wait_for_window
+wait_until "$py" "$e2e_lib/main_menu.py" "$window" || fail "the window does not show the main menu"
 for _ in 1 2; do
   wait_frames 3
   "$py" "$e2e_lib/main_menu.py" "$window" || fail "the window does not show the main menu"

@@ -3,7 +3,9 @@
 // console's hold on the input step, and the timing.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <utility>
 
 #include "LogCapture.h"
 #include "TestSupport.h"
@@ -90,8 +92,7 @@ TEST_F(EngineFrameTest, ASwitchToAFullyShownMLPCoversTheStackAndRestartsWithoutD
 
     Frame();
     EXPECT_EQ(log, (CallLog{"Input.Update 0.1", "Client.HandleInput", "Client.OnDeactivate", "Menu.OnActivate",
-                            "LoadScreen.OnCovered", "Server.OnCovered", "Client.OnCovered", "Menu.Update",
-                            "Audio.Update",
+                            "LoadScreen.OnCovered", "Server.OnCovered", "Client.OnCovered", "Audio.Update",
                             // the frame starts again with a new time
                             "Input.Update 0", "Menu.HandleInput", "Menu.Update", "Audio.Update", "Video.BeginScene",
                             "Audio.BeginFrame", "Menu.Render", "Video.EndScene", "Video.Present", "Audio.EndFrame"}));
@@ -114,6 +115,35 @@ TEST_F(EngineFrameTest, ASwitchDuringTheUpdateRestartsTheFrameWithTheNewMLP) {
     // A switch leaves the stack alone and keeps the new MLP's progress.
     EXPECT_TRUE(engine.MLPStack().empty());
     EXPECT_EQ(second.progress, 0.0f);
+}
+
+// A slow frame whose input opens another MLP: that frame's time went by under the old MLP, so the
+// new one's updates add up to the time it has been current, whichever way it was opened.
+TEST_F(EngineFrameTest, TheUpdatesOfANewMLPSeeOnlyTheTimeSinceItBecameCurrent) {
+    using Open = std::function<void(zvEngine&, MLP*)>;
+    const std::pair<const char*, Open> ways[] = {
+        {"FadeToMLP", [](zvEngine& e, MLP* m) { e.FadeToMLP(m, true); }},
+        {"PushMLP", [](zvEngine& e, MLP* m) { e.PushMLP(m, false); }},
+        {"SwitchMLP", [](zvEngine& e, MLP* m) { e.SwitchMLP(m, true); }},
+    };
+    for (const auto& [way, open] : ways) {
+        SCOPED_TRACE(way);
+        RecordingMLP old("Old", &log, 1.0f), next("Next", &log);
+        engine.SwitchMLP(&old, true);
+        old.onHandleInput = [&, open = open] { open(engine, &next); };
+        float updated = 0.0f;
+        next.onUpdate = [&] { updated += engine.FrameTime(); };
+        Frame(2000000);
+        ASSERT_EQ(engine.CurrentMLP(), &next);
+        EXPECT_FLOAT_EQ(updated, 0.0f);
+        Frame(500000);
+        Frame(500000);
+        EXPECT_FLOAT_EQ(next.timeActive, 1.0f);
+        EXPECT_FLOAT_EQ(updated, next.timeActive);
+        engine.SwitchMLP(&old, false);
+        old.onHandleInput = nullptr;
+        Frame();
+    }
 }
 
 TEST_F(EngineFrameTest, AFadeDrawsTheOldMLPBelowUntilTheNewOneIsFullyShown) {

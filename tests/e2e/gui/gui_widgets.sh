@@ -7,46 +7,46 @@ set -euo pipefail
 source "$(dirname "$0")/../lib/common.sh"
 
 start_game
-window=$(wait_for_window)
+wait_for_window
 focus
-eventually grep -q 'PROBE: focus 0' Console.RTF || fail "the screen did not focus its first widget"
+wait_until grep -q 'PROBE: focus 0' Console.RTF || fail "the screen did not focus its first widget"
 
 # The console runs a registered command and answers an unknown one.
 console_ready game
 console_line 'probe hello'
 console_line 'nothing'
-eventually grep -q "PROBE: ran with 'HELLO'" Console.RTF || fail "the typed command did not run"
-eventually grep -q 'Command not recognized' Console.RTF || fail "no answer to the unknown command"
+wait_until grep -q "PROBE: ran with 'HELLO'" Console.RTF || fail "the typed command did not run"
+wait_until grep -q 'Command not recognized' Console.RTF || fail "no answer to the unknown command"
 key grave
 
 # Down focuses the slider; Right held moves it up from 0.50 (by the frame time of each frame that
 # sees it down: half a second and four frames more).
 key Down
-eventually grep -q 'PROBE: focus 1' Console.RTF || fail "Down did not move the focus"
+wait_until -f "$taken_frames" grep -q 'PROBE: focus 1' Console.RTF || fail "Down did not move the focus"
 xdotool keydown Right
 sleep 0.5
 wait_frames 4
 xdotool keyup Right
-eventually grep -Eq 'PROBE: slider 0\.(5[1-9]|[6-9][0-9])|PROBE: slider 1\.00' Console.RTF ||
+wait_until -f "$taken_frames" grep -Eq 'PROBE: slider 0\.(5[1-9]|[6-9][0-9])|PROBE: slider 1\.00' Console.RTF ||
   fail "the slider did not move with the arrow"
 
 # The hotkey F1 focuses and steps the selector.
 key F1
-eventually grep -q 'PROBE: focus 2' Console.RTF || fail "the hotkey did not focus the selector"
-eventually grep -q 'PROBE: selector 1' Console.RTF || fail "the hotkey did not step the selector"
+wait_until -f "$taken_frames" grep -q 'PROBE: focus 2' Console.RTF || fail "the hotkey did not focus the selector"
+wait_until -f "$taken_frames" grep -q 'PROBE: selector 1' Console.RTF || fail "the hotkey did not step the selector"
 
 # Back to the binding row: Enter, then K is captured in the first column; Right, Enter and the
 # right mouse button in the second.
 key Up
 key Up
-eventually grep -q 'PROBE: focus 0' Console.RTF || fail "Up did not return to the binding row"
+wait_until -f "$taken_frames" grep -q 'PROBE: focus 0' Console.RTF || fail "Up did not return to the binding row"
 key Return
 key k
-eventually grep -q 'PROBE: binding 37 -1' Console.RTF || fail "the row did not capture the key K"
+wait_until -f "$taken_frames" grep -q 'PROBE: binding 37 -1' Console.RTF || fail "the row did not capture the key K"
 key Right
 key Return
 xdotool mousemove --window "$window" 400 500 click 3
-eventually grep -q 'PROBE: binding 37 256' Console.RTF || fail "the row did not capture the right mouse button"
+wait_until -f "$taken_frames" grep -q 'PROBE: binding 37 256' Console.RTF || fail "the row did not capture the right mouse button"
 kill -0 "$game_pid" 2>/dev/null || fail "the probe ended early"
 
 python3 "$e2e_lib/close_window.py" "$window" || fail "cannot send the close request"

@@ -1,8 +1,12 @@
 # Shared by the whole-program tests: a network namespace and a display of their own, a private
-# working folder holding links to the data set, the game started in it, waits for the game's states
-# (never for fixed times: a loaded machine may run a frame a second), inputs sent again when the game
-# has had the frames to take them and did not, and checks on "Console.RTF".
-# Every script sources this with the game and the data folder as $1 and $2.
+# working folder holding links to the data set, the game started in it, one way of waiting for the
+# game's states (wait_until), one reader of the game's log (frames, the current screen, switches),
+# inputs sent once and checked against the frames the game needs to take them, and checks on
+# "Console.RTF". Every script sources this with the game and the data folder as $1 and $2.
+#
+# No wait has a limit on the clock: a loaded machine may run a frame a second and take minutes to
+# start the game. A wait ends when the state is there, when the game has ended, when the game ran
+# the frames a state must come within, or when nothing has moved for a minute.
 
 # Each script runs in a network namespace of its own with only a loopback device: the game listens
 # on 127.0.0.1 port 1413 there, out of the way of a game already running on the machine (a player's,
@@ -28,8 +32,8 @@ py=/usr/bin/python3
 [ -x "$py" ] || py=python3
 work=$(mktemp -d /tmp/zv-e2e.XXXXXX)
 game_pid=""
-
 xvfb_pid=""
+log_reader_pid=""
 
 cleanup() {
   local status=$?
@@ -40,6 +44,7 @@ cleanup() {
   fi
   if [ -n "$game_pid" ] && kill -0 "$game_pid" 2>/dev/null; then kill -KILL "$game_pid" 2>/dev/null || true; fi
   if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; fi
+  if [ -n "$log_reader_pid" ]; then kill "$log_reader_pid" 2>/dev/null || true; fi
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -64,6 +69,162 @@ fail() {
 # test.sh runs beside them.
 export LP_NUM_THREADS=${LP_NUM_THREADS:-1}
 
+# ---- The game's log ----------------------------------------------------------------------------
+# One reader (game_log.py) follows "Console.RTF" in the working folder for the whole script, across
+# games started one after the other, and reads only what was added. log_poll asks it and sets:
+#   log_lines     the log's lines so far (any line: start-up, console, frames);
+#   log_frames    the frames the game has begun; at warning level 3 each frame starts with its
+#                 information line "zvEngine: Using NAME for SECONDS seconds" (NAME the current
+#                 main-loop process, SECONDS how long it had been current), then reads its input;
+#   log_switches  how often the current main-loop process has changed (also from one menu page to
+#                 the other: both are named "Main", and the newer one's time starts again);
+#   log_name      the current main-loop process ("-" before the first frame);
+#   log_ms        how long it had been current at the newest frame, in milliseconds.
+coproc GAME_LOG { exec "$py" "$e2e_lib/game_log.py" "$work/Console.RTF"; }
+log_reader_pid=$GAME_LOG_PID
+log_ask=${GAME_LOG[1]}
+log_answer=${GAME_LOG[0]}
+log_poll() {
+  echo >&"$log_ask"
+  read -r log_lines log_frames log_switches log_name log_ms <&"$log_answer" ||
+    fail "the reader of the game's log stopped answering"
+}
+
+# frames: prints how many frames the game has begun.
+frames() {
+  log_poll
+  echo "$log_frames"
+}
+# current NAME: NAME is the current main-loop process.
+current() {
+  log_poll
+  [ "$log_name" = "$1" ]
+}
+# current_name: prints the current main-loop process.
+current_name() {
+  log_poll
+  echo "$log_name"
+}
+# current_for NAME SECONDS: NAME is current and has been for SECONDS or more of its own time.
+current_for() {
+  milliseconds "$2"
+  log_poll
+  [ "$log_name" = "$1" ] && [ "$log_ms" -ge "$ms" ]
+}
+# switches: prints how often the current main-loop process has changed so far.
+switches() {
+  log_poll
+  echo "$log_switches"
+}
+# switched_since N: the current main-loop process has changed since switches printed N.
+switched_since() {
+  log_poll
+  [ "$log_switches" -gt "$1" ]
+}
+# frames_reached N: the game has begun N frames or more in all.
+frames_reached() {
+  log_poll
+  [ "$log_frames" -ge "$1" ]
+}
+# has_line TEXT: a line of Console.RTF ends with TEXT.
+has_line() {
+  grep -aqF "$1\\par" "$work/Console.RTF" 2>/dev/null
+}
+# microseconds SECONDS: sets us to the decimal number of seconds (a time of day from
+# $EPOCHREALTIME, or a length) in microseconds; milliseconds SECONDS sets ms likewise.
+microseconds() {
+  local whole=${1%%.*} part=""
+  [ "$whole" = "$1" ] || part=${1#*.}
+  part=${part}000000
+  us=$((10#${whole:-0} * 1000000 + 10#${part:0:6}))
+}
+milliseconds() {
+  microseconds "$1"
+  ms=$((us / 1000))
+}
+
+# ---- The one way of waiting --------------------------------------------------------------------
+# nap: a tenth of a second, without starting a program (a poll on a busy machine should cost little).
+mkfifo "$work/.nap"
+exec {nap_fd}<>"$work/.nap"
+rm -f "$work/.nap"
+nap() {
+  read -r -t 0.1 -u "$nap_fd" _ || true
+}
+
+# main_thread_ticks PID: sets ticks to the processor time used so far by the process's main thread
+# (the one that runs the game's frames, its start-up and its movie). Status 1 once it is gone.
+main_thread_ticks() {
+  local stat
+  { read -r stat <"/proc/$1/task/$1/stat"; } 2>/dev/null || return 1
+  # Past the name in parentheses: the state is field 3, user and system time fields 14 and 15.
+  set -- ${stat##*) }
+  ticks=$((${12} + ${13}))
+}
+
+# wait_until [-f FRAMES] [-p PID] CHECK...: runs the command CHECK (its output discarded) until it
+# succeeds. Status 1 when, first,
+#   - the process ended (the game, or PID): wait_end=ended;
+#   - the game began FRAMES frames since the wait began (-f): wait_end=frames;
+#   - nothing moved for a minute, no line added to the game's log and no processor time used by
+#     the process's main thread: wait_end=stalled;
+# $wait_why then says which, for the failure message. CHECK runs once more after the process
+# ended, so a check for the game's end succeeds, and the frames are counted before CHECK runs, so
+# a state that came with the last frame counted is seen. Without -f a game that runs on without
+# ever reaching the state is left to the test's own time limit.
+idle_limit=60
+wait_until() {
+  local frame_limit="" watched=$game_pid first_frames last_lines last_ticks=-1 still_since=$SECONDS seen
+  while :; do
+    case $1 in
+      -f) frame_limit=$2; shift 2 ;;
+      -p) watched=$2; shift 2 ;;
+      *) break ;;
+    esac
+  done
+  log_poll
+  first_frames=$log_frames
+  last_lines=$log_lines
+  while :; do
+    log_poll
+    seen=$log_frames
+    "$@" >/dev/null 2>&1 && return 0
+    if ! main_thread_ticks "$watched"; then
+      "$@" >/dev/null 2>&1 && return 0
+      wait_end=ended
+      wait_why="the game ended"
+      [ "$watched" = "$game_pid" ] || wait_why="process $watched ended"
+      return 1
+    fi
+    if [ -n "$frame_limit" ] && [ "$seen" -ge $((first_frames + frame_limit)) ]; then
+      wait_end=frames
+      wait_why="the game began $((seen - first_frames)) frames without it"
+      return 1
+    fi
+    if [ "$log_lines" != "$last_lines" ] || [ "$ticks" != "$last_ticks" ]; then
+      last_lines=$log_lines
+      last_ticks=$ticks
+      still_since=$SECONDS
+    elif [ $((SECONDS - still_since)) -ge "$idle_limit" ]; then
+      wait_end=stalled
+      wait_why="nothing moved for $idle_limit seconds: no line in the log, no processor time used"
+      return 1
+    fi
+    nap
+  done
+}
+
+# wait_frames N [or_exit]: waits until the game has begun N more frames, so that it has read what
+# was sent before; fails when it ends first (unless or_exit is given: then its end ends the wait
+# too) or when nothing moves.
+wait_frames() {
+  log_poll
+  wait_until frames_reached $((log_frames + $1)) && return 0
+  [ "${2:-}" = or_exit ] && [ "$wait_end" = ended ] && return 0
+  fail "$1 frames did not come: $wait_why"
+}
+
+# ---- Display and working folder ----------------------------------------------------------------
 # Each script gets a virtual display of its own, so several can run side by side without sharing
 # the keyboard focus, the pointer or what lies over their windows. Xvfb picks a free display
 # number and writes it once it accepts connections. Without Xvfb the given display is used.
@@ -72,21 +233,13 @@ export LP_NUM_THREADS=${LP_NUM_THREADS:-1}
 # start it. -r: no key auto-repeat, so a key the script holds (or one whose
 # release comes late on a busy machine) reaches the game as one press, never as several.
 if command -v Xvfb >/dev/null; then
-  Xvfb -displayfd 5 -screen 0 1280x1024x24 -nolisten tcp -noreset -r 5>"$work/display" >/dev/null 2>&1 &
+  Xvfb -displayfd 5 -screen 0 1280x1024x24 -nolisten tcp -noreset -r 5>"$work/display" >/dev/null 2>&1 {log_ask}>&- {log_answer}<&- &
   xvfb_pid=$!
-  for _ in $(seq 1200); do
-    [ -s "$work/display" ] && break
-    kill -0 "$xvfb_pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  [ -s "$work/display" ] || { echo "FAIL: Xvfb did not start" >&2; exit 1; }
+  wait_until -p "$xvfb_pid" test -s "$work/display" || { echo "FAIL: Xvfb did not start: $wait_why" >&2; exit 1; }
   export DISPLAY=":$(head -n 1 "$work/display")"
   rm -f "$work/display"
-  for _ in $(seq 600); do
-    xdotool getdisplaygeometry >/dev/null 2>&1 && break
-    sleep 0.1
-  done
-  xdotool getdisplaygeometry >/dev/null 2>&1 || { echo "FAIL: the display $DISPLAY does not answer" >&2; exit 1; }
+  wait_until -p "$xvfb_pid" xdotool getdisplaygeometry ||
+    { echo "FAIL: the display $DISPLAY does not answer: $wait_why" >&2; exit 1; }
 fi
 [ -n "${DISPLAY:-}" ] || { echo "SKIP: no display"; exit 0; }
 if [ -d "$data" ]; then
@@ -116,43 +269,39 @@ if [ -L "$work/Textures" ]; then
 fi
 cd "$work"
 
-# start_game ARGS...: runs the game in the background; the bounded waits below and the clean-up
-# make sure it never outlives the script.
+# ---- The game ----------------------------------------------------------------------------------
+# start_game ARGS...: runs the game in the background (without the script's own pipes); the waits
+# and the clean-up make sure it never outlives the script. Each game writes a log of its own: the
+# last one's is removed first, and the reader starts again from nothing.
 start_game() {
-  "$game" "$@" >"$work/game.out" 2>&1 &
+  rm -f "$work/Console.RTF"
+  log_poll
+  "$game" "$@" >"$work/game.out" 2>&1 {log_ask}>&- {log_answer}<&- {nap_fd}<&- &
   game_pid=$!
 }
 
-# wait_for_window: prints the id of the game's window once it is mapped (two minutes at most: a
-# sanitized game on a loaded machine takes long to start).
+# wait_for_window: sets window to the id of the game's window once it is mapped.
+window=""
+game_window() {
+  window=$(xdotool search --onlyvisible --pid "$game_pid" --name '^Rotorwatch$' 2>/dev/null | head -n 1 || true)
+  [ -n "$window" ]
+}
 wait_for_window() {
-  local id=""
-  for _ in $(seq 1200); do
-    kill -0 "$game_pid" 2>/dev/null || fail "the game ended before its window appeared"
-    id=$(xdotool search --onlyvisible --pid "$game_pid" --name '^Rotorwatch$' 2>/dev/null | head -n 1 || true)
-    if [ -n "$id" ]; then
-      echo "$id"
-      return 0
-    fi
-    sleep 0.1
-  done
-  fail "no window named Rotorwatch appeared"
+  wait_until game_window || fail "no window named Rotorwatch appeared: $wait_why"
 }
 
-# wait_for_exit: waits until the game has ended (two minutes at most) and sets game_status.
-# Call it directly, not in a command substitution: only this shell can wait for the game.
+# game_gone: the game has ended.
+game_gone() {
+  ! kill -0 "$game_pid" 2>/dev/null
+}
+
+# wait_for_exit: waits until the game has ended and sets game_status.
 game_status=""
 wait_for_exit() {
-  for _ in $(seq 1200); do
-    if ! kill -0 "$game_pid" 2>/dev/null; then
-      game_status=0
-      wait "$game_pid" || game_status=$?
-      game_pid=""
-      return 0
-    fi
-    sleep 0.1
-  done
-  fail "the game did not end"
+  wait_until game_gone || fail "the game did not end: $wait_why"
+  game_status=0
+  wait "$game_pid" || game_status=$?
+  game_pid=""
 }
 
 # check_console_rtf: a complete RTF document with lines, "Shutting down..." the last of them.
@@ -168,162 +317,82 @@ check_console_rtf() {
   [ "$(tr -d '\r' <"$rtf" | grep -c '\\par$')" -ge 2 ] || fail "Console.RTF holds no start-up lines"
 }
 
-# eventually COMMAND...: runs the command until it succeeds (a minute at most); a loaded machine
-# may take a while before the first frames reach the window.
-eventually() {
-  for _ in $(seq 300); do
-    "$@" >/dev/null 2>&1 && return 0
-    sleep 0.2
-  done
-  "$@"
-}
-
-# waits SECONDS COMMAND...: runs the command until it succeeds, for the seconds at most; fails at
-# once when the game has ended.
-waits() {
-  local seconds=$1
-  shift
-  for _ in $(seq $((seconds * 5))); do
-    "$@" >/dev/null 2>&1 && return 0
-    kill -0 "$game_pid" 2>/dev/null || return 1
-    sleep 0.2
-  done
-  "$@"
-}
-
-# game_gone: the game has ended.
-game_gone() {
-  ! kill -0 "$game_pid" 2>/dev/null
-}
-
-# frames: how many frames the game has begun. At warning level 3 each frame starts with its
-# information line, "zvEngine: Using NAME for SECONDS seconds" (NAME the current main-loop process,
-# SECONDS how long it has been current), and then reads its input.
-frames() {
-  local count
-  count=$(grep -ac 'zvEngine: Using [A-Za-z]* for' Console.RTF 2>/dev/null) || true
-  echo "${count:-0}"
-}
-
-# wait_frames N [or_exit]: waits until the game has begun N more frames, so that it has read what
-# was sent before; fails when it runs no frame for a minute, or when it ends first (unless or_exit
-# is given: then its end ends the wait too).
-wait_frames() {
-  local seen last idle=0 target
-  last=$(frames)
-  target=$((last + $1))
-  while :; do
-    seen=$(frames)
-    [ "$seen" -ge "$target" ] && return 0
-    if ! kill -0 "$game_pid" 2>/dev/null; then
-      [ "${2:-}" = or_exit ] && return 0
-      fail "the game ended while frames were awaited"
-    fi
-    if [ "$seen" != "$last" ]; then
-      last=$seen
-      idle=0
-    fi
-    idle=$((idle + 1))
-    [ "$idle" -le 600 ] || fail "the game ran no frame for a minute"
-    sleep 0.1
-  done
-}
-
-# current_name: the name of the current main-loop process, from the newest frame information line.
-current_name() {
-  grep -ao 'Using [A-Za-z]* for' Console.RTF 2>/dev/null | tail -n 1 | cut -d ' ' -f 2
-}
-
-# current NAME: NAME is the current main-loop process.
-current() {
-  [ "$(current_name)" = "$1" ]
-}
-
-# current_for NAME SECONDS: NAME is current and has been for SECONDS or more.
-current_for() {
-  grep -ao 'Using [A-Za-z]* for [0-9.]*' Console.RTF 2>/dev/null | tail -n 1 |
-    awk -v name="$1" -v least="$2" '{ n = $2; t = $4 } END { exit !(n == name && t + 0 >= least + 0) }'
-}
-
-# switches: how often the current main-loop process has changed so far: its name changed, or the
-# time it has been current started again (the main menu and the options menu are both "Main").
-switches() {
-  grep -ao 'Using [A-Za-z]* for [0-9.]*' Console.RTF 2>/dev/null |
-    awk '{ if ($2 != name || $4 + 0 < t) n++; name = $2; t = $4 + 0 } END { print n + 0 }'
-}
-
-# switched_since N: the current main-loop process has changed since switches printed N.
-switched_since() {
-  [ "$(switches)" -gt "$1" ]
-}
-
-# act_until ACTION CHECK...: runs ACTION (a command line) and waits until CHECK succeeds. When the
-# game has begun six frames since without it, the input is taken as lost (sent while the window's
-# focus was still on its way, or while another screen was current) and ACTION runs again, five
-# times at most. CHECK must come true in the frame that takes the input (a change of the current
-# screen, a log line), or a repeated input must do no harm; then nothing is done twice. Status 1
-# when CHECK never came true, the game ended first or ran no frame for a minute.
-act_until() {
-  local action=$1 start seen last idle
-  shift
-  for _ in 1 2 3 4 5; do
-    start=$(frames)
-    eval "$action"
-    last=$start
-    idle=0
-    while :; do
-      "$@" >/dev/null 2>&1 && return 0
-      kill -0 "$game_pid" 2>/dev/null || return 1
-      seen=$(frames)
-      [ "$seen" -ge $((start + 6)) ] && break
-      if [ "$seen" != "$last" ]; then
-        last=$seen
-        idle=0
-      fi
-      idle=$((idle + 1))
-      [ "$idle" -le 600 ] || return 1
-      sleep 0.1
-    done
-  done
-  "$@" >/dev/null 2>&1
-}
+# ---- Input -------------------------------------------------------------------------------------
+# The frames a running game needs to take an input that xdotool sent (and the X server holds) by
+# the time of a look at the log: the game fetches its window's events at the end of each frame and
+# reads them in the input step of the next, so the frame begun after the look has fetched it and
+# the one after that has read it; a screen it switched to logs its own line within that frame, so
+# the frame after shows it. One frame more is kept in hand.
+taken_frames=4
 
 # focus: gives the game's window ($window) the keyboard focus.
 focus() {
-  for _ in $(seq 600); do
-    xdotool windowfocus "$window" 2>/dev/null || true
-    [ "$(xdotool getwindowfocus 2>/dev/null)" = "$window" ] && return 0
-    sleep 0.1
-  done
-  fail "the window never got the keyboard focus"
+  wait_until focused || fail "the window never got the keyboard focus: $wait_why"
+}
+focused() {
+  xdotool windowfocus "$window" 2>/dev/null || true
+  [ "$(xdotool getwindowfocus 2>/dev/null)" = "$window" ]
 }
 
-# hold_key KEY: presses and releases the key across a few frames.
+# act ACTION CHECK...: runs the command line ACTION once and waits until CHECK succeeds; status 1
+# (the reason in $wait_why) when the game has begun taken_frames frames since without it, or ended
+# or stalled first. For inputs that a test is about: an input the game did not take is a failure.
+# CHECK must come true in the frame that takes the input (a change of the current screen, a log
+# line, a file written) or, for the game's end, in its shut-down.
+act() {
+  local action=$1
+  shift
+  eval "$action"
+  wait_until -f "$taken_frames" "$@"
+}
+
+# act_until ACTION CHECK...: as act, but an input the game did not take is sent again, four times
+# more at most, and each time a line says so. For inputs a test needs on its way and is not about,
+# such as a key that may come before the screen that takes it. Status 1 when CHECK never came true.
+act_until() {
+  local action=$1 try
+  shift
+  for try in 1 2 3 4 5; do
+    act "$action" "$@" && return 0
+    [ "$wait_end" = frames ] || return 1
+    echo "act_until: '$action' was not taken ($wait_why); sending it again" >&2
+  done
+  return 1
+}
+
+# hold_key KEY: presses the key, holds it while the game begins the frames to see it down, and
+# releases it.
 hold_key() {
   xdotool keydown "$1"
-  wait_frames 2
+  wait_frames "$taken_frames"
   xdotool keyup "$1"
 }
 
-# key KEY: one press and release of the key, then two frames, so that the next key comes in a frame
-# of its own (a screen takes one press of a key per frame).
+# key KEY: one press and release of the key, then the frames to take it, so that the next key comes
+# in a frame of its own (a screen takes one press of a key per frame).
 key() {
   xdotool key "$1"
-  wait_frames 2
+  wait_frames "$taken_frames"
 }
 
+# ---- The graphical console ---------------------------------------------------------------------
 # console_echoes TEXT: how many lines of Console.RTF are the console's echo of the typed TEXT (which
 # it upper-cases).
 console_echoes() {
   local count
-  count=$(grep -acF "\\cf0 ${1^^}\\par" Console.RTF 2>/dev/null) || true
+  count=$(grep -acF "\\cf0 ${1^^}\\par" "$work/Console.RTF" 2>/dev/null) || true
   echo "${count:-0}"
 }
+# echoed_more TEXT N: the console has echoed TEXT more than N times.
+echoed_more() {
+  [ "$(console_echoes "$1")" -gt "$2" ]
+}
 
-# console_type TEXT: types the line into the console and, a frame later, presses Enter.
+# console_type TEXT: types the line into the console and, once the game has taken the characters,
+# presses Enter.
 console_type() {
   xdotool type --delay 60 "$1"
-  wait_frames 2
+  wait_frames "$taken_frames"
   xdotool key Return
 }
 
@@ -333,21 +402,12 @@ console_line() {
   local before
   before=$(console_echoes "$1")
   console_type "$1"
-  for _ in $(seq 600); do
-    [ "$(console_echoes "$1")" -gt "$before" ] && return 0
-    kill -0 "$game_pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  [ "$(console_echoes "$1")" -gt "$before" ] || fail "the console did not take the line '$1'"
+  wait_until -f "$taken_frames" echoed_more "$1" "$before" || fail "the console did not take the line '$1': $wait_why"
 }
 
-# wait_for_line TEXT: waits until Console.RTF holds the line (a minute at most).
+# wait_for_line TEXT: waits until Console.RTF holds the line.
 wait_for_line() {
-  for _ in $(seq 300); do
-    grep -qF "$1\\par" Console.RTF 2>/dev/null && return 0
-    sleep 0.2
-  done
-  fail "no line '$1' in Console.RTF"
+  wait_until has_line "$1" || fail "no line '$1' in Console.RTF: $wait_why"
 }
 
 # Opens the console and types MEMREPORT, which does nothing but is echoed; repeated until the
@@ -355,22 +415,24 @@ wait_for_line() {
 # xdotool types also remaps the X keyboard, and what arrives with that change can be lost.) In the
 # menus each round starts with Esc, so that a console left open closes and opens again and a
 # Return that reached the menu instead is taken back; in a game (argument "game") Esc would open
-# the main menu, so a round without its echo is followed by one grave more.
+# the main menu, so a round without its echo is followed by one grave more. Each round after the
+# first is announced.
 console_ready() {
-  local in_game=${1:-} before
-  for _ in $(seq 10); do
+  local in_game=${1:-} before round
+  for round in $(seq 10); do
+    [ "$round" = 1 ] || echo "console_ready: the console did not echo MEMREPORT; round $round" >&2
     if [ -z "$in_game" ]; then
       key Escape
     fi
     key grave
     before=$(console_echoes memreport)
     console_type "memreport"
-    wait_frames 6
-    [ "$(console_echoes memreport)" -gt "$before" ] && return 0
+    wait_until -f "$taken_frames" echoed_more memreport "$before" && return 0
   done
   fail "the console never ran a typed line"
 }
 
+# ---- The port and the way into a game ----------------------------------------------------------
 # need_game_port: for a script whose game listens on port 1413. In a namespace of its own the port
 # is the script's. Otherwise the scripts that need it take turns, through a lock file that every
 # test run on the machine shares (held until the script ends), and a port still taken then belongs
@@ -391,53 +453,54 @@ s.listen(1)
 }
 
 # open_pilot_choice: the game started windowed without the intro at log level 3, its main menu on
-# the screen, and Enter on "Single Player" (the selected item) opens the pilot choice; a key lost
-# on a loaded machine is pressed again (a late one does nothing on the pilot choice). Sets $window.
+# the screen, and Enter on "Single Player" (the selected item) opens the pilot choice. Sets $window.
 open_pilot_choice() {
   start_game -F -M -W3
-  window=$(wait_for_window)
+  wait_for_window
   focus
-  waits 120 "$py" "$e2e_lib/main_menu.py" "$window" || fail "the main menu did not appear"
-  act_until 'xdotool key Return' current SP || fail "Enter on Single Player did not open the pilot choice"
+  wait_until "$py" "$e2e_lib/main_menu.py" "$window" || fail "the main menu did not appear: $wait_why"
+  act 'xdotool key Return' current SP || fail "Enter on Single Player did not open the pilot choice: $wait_why"
 }
 
 # click_left_pilot: on the pilot choice, the cursor over the left pilot's panel of the screen
 # mask and a click, which confirms the pilot under the cursor; the screen fades to black for a
 # second of its own time and then starts the load screen. A click not taken leaves the screen as
 # it is: when two seconds of the screen's time have gone by without the load screen, it is made
-# again (one during the fade does nothing).
+# again (one during the fade does nothing), and a line says so.
 click_left_pilot() {
-  local later
+  local try
   xdotool mousemove --window "$window" 250 300
   wait_frames 2
   xdotool mousemove --window "$window" 252 302
-  wait_frames 2
-  for _ in 1 2 3 4 5; do
-    later=$(grep -ao 'Using SP for [0-9.]*' Console.RTF | tail -n 1 | awk '{ print $4 + 2 }')
+  wait_frames "$taken_frames"
+  for try in 1 2 3 4 5; do
+    log_poll
+    [ "$try" = 1 ] || echo "click_left_pilot: the click on the pilot was not taken; clicking again" >&2
+    pilot_deadline=$((log_ms + 2000))
     xdotool click 1
-    waits 120 loading_or_later "$later" || true
+    wait_until loading_or_later || true
     loading && return 0
   done
   fail "choosing a pilot did not start the load screen"
 }
 loading() {
-  grep -aq 'Using LoadScreen for' Console.RTF
+  grep -aq 'Using LoadScreen for' "$work/Console.RTF"
 }
 loading_or_later() {
-  loading || current_for SP "$1"
+  loading || { current SP && [ "$log_ms" -ge "$pilot_deadline" ]; }
 }
 
 # fly_left_pilot: the left pilot chosen with a click; then the load screen, the hand-over to the
 # client application and the world on the screen.
 fly_left_pilot() {
   click_left_pilot
-  waits 300 handed_over || fail "the game was never handed over to the client application"
+  wait_until handed_over || fail "the game was never handed over to the client application: $wait_why"
   ! port_refused || fail "port 1413 is taken by another program: the game's server could not listen on it"
-  waits 120 "$py" "$e2e_lib/game_view.py" "$window" || fail "the world did not appear"
+  wait_until "$py" "$e2e_lib/game_view.py" "$window" || fail "the world did not appear: $wait_why"
 }
 handed_over() {
   current ClientApp || port_refused
 }
 port_refused() {
-  grep -aq 'its server cannot listen on port 1413' Console.RTF
+  grep -aq 'its server cannot listen on port 1413' "$work/Console.RTF"
 }
