@@ -110,7 +110,10 @@ xdotool keyup w
 xdotool keydown e
 scored=""
 fight_start=$SECONDS
+# The fight lasts at least five minutes and 4,000 of the game's frames: a machine too busy to
+# run the game at a few frames a second gives it more time, not fewer chances.
 fight_end=$((SECONDS + 300))
+fight_frames_end=$(($(frames) + 4000))
 round=0
 fired=0
 # The pointer's place across the window: the turns stay within it, where the game sees them, by
@@ -120,7 +123,7 @@ eval "$(xdotool getwindowgeometry --shell "$window")"
 pointer_min=$((X + 60))
 pointer_max=$((X + WIDTH - 60))
 way=0
-while [ "$SECONDS" -lt "$fight_end" ]; do
+while [ "$SECONDS" -lt "$fight_end" ] || ! frames_reached "$fight_frames_end"; do
   round=$((round + 1))
   kill -0 "$game_pid" 2>/dev/null || fail "the game ended during the fight"
   # No picture (a failed read of the window) reads as no points and no enemy.

@@ -37,9 +37,13 @@ wait_until -f "$taken_frames" grep -q 'PROBE: selector 1' Console.RTF || fail "t
 
 # Back to the binding row: Enter, then K is captured in the first column; Right, Enter and the
 # right mouse button in the second.
+# The first widget was focused at the start too: the line must come again.
+focus_lines() { grep -ac 'PROBE: focus 0' Console.RTF || true; }
+more_focus_lines() { [ "$(focus_lines)" -gt "$1" ]; }
+focused_before=$(focus_lines)
 key Up
 key Up
-wait_until -f "$taken_frames" grep -q 'PROBE: focus 0' Console.RTF || fail "Up did not return to the binding row"
+wait_until -f "$taken_frames" more_focus_lines "$focused_before" || fail "Up did not return to the binding row"
 key Return
 key k
 wait_until -f "$taken_frames" grep -q 'PROBE: binding 37 -1' Console.RTF || fail "the row did not capture the key K"
