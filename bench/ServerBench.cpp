@@ -20,7 +20,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -28,6 +27,7 @@
 #include <vector>
 
 #include "ServerBenchWorld.h"
+#include "TestSupport.h"
 #include "collision/PhysicsSpace.h"
 #include "core/MessageReceiver.h"
 #include "core/messages/ChopperMessages.h"
@@ -185,14 +185,6 @@ void ReadDownTo(const NetServer& net, uint32_t clientId, plat::SocketHandle sock
     }
 }
 
-// The processor time the calling thread has used: unlike the clock on the wall, it does not grow
-// while the machine's other programs hold the processors.
-double ThreadCpuSeconds() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
-
 // The fewest updates in a whole second of a paced run, given each update's paced length.
 int FewestUpdatesInASecond(const std::vector<double>& paced) {
     int fewest = -1;
@@ -305,9 +297,9 @@ void ServerUpdateUnderPeers(benchmark::State& state, Peers kind) {
             }
         }
         const auto start = std::chrono::steady_clock::now();
-        const double cpuStart = ThreadCpuSeconds();
+        const double cpuStart = zvtest::ThreadCpuSeconds();
         app.Step(kFrameTime);
-        cpu += ThreadCpuSeconds() - cpuStart;
+        cpu += zvtest::ThreadCpuSeconds() - cpuStart;
         const double seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         state.SetIterationTime(seconds);

@@ -67,8 +67,8 @@ void KeepDamagedFileAside(const std::string& fault, const char* consequence) {
 
 // A settings name that names no file (a folder, a FIFO, a device) is never opened, so reading
 // cannot wait on it, and never replaced: whoever put it there keeps it.
-bool SettingsNameIsNoFile() {
-    return plat::GetPathKind(kSettingsFileName) == plat::PathKind::kOther;
+bool NamesNoFile(const char* fileName) {
+    return plat::GetPathKind(fileName) == plat::PathKind::kOther;
 }
 
 }  // namespace
@@ -178,8 +178,7 @@ void ApplySettings(const SettingsRecord& r) {
 }
 
 bool WriteSettingsFile(const SharedName& fileName, const SettingsRecord& record) {
-    // A name that is not a file's (a folder, a FIFO, a device) is left alone.
-    if (plat::GetPathKind(fileName.CStr()) == plat::PathKind::kOther) return false;
+    if (NamesNoFile(fileName.CStr())) return false;
     // Named after this process, so that two games sharing the folder never write one new file.
     SharedName temporary = SharedName::Format("%s.%u.tmp", fileName.CStr(), plat::GetCurrentProcessId());
     bool written;
@@ -206,7 +205,7 @@ void LoadSettings() {
     {
         FileInputStream in(kSettingsFileName);
         if (!in.IsOpen()) {
-            if (SettingsNameIsNoFile()) {
+            if (NamesNoFile(kSettingsFileName)) {
                 ConsoleHub::Error(EngineLog(),
                                   "Settings: %s is not a file; it is left alone and the default "
                                   "settings are used",
@@ -242,7 +241,7 @@ void LoadSettings() {
 }
 
 void LoadSettingsIfPresent() {
-    if (FileExists(kSettingsFileName) || SettingsNameIsNoFile()) LoadSettings();
+    if (plat::GetPathKind(kSettingsFileName) != plat::PathKind::kMissing) LoadSettings();
 }
 
 void ApplyMenuSettings() {

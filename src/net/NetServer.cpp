@@ -218,18 +218,21 @@ void NetServer::ShareQueueBudget() {
     for (ClientConnection& client : clients_) client.pending.SetLimit(share);
 }
 
-void NetServer::MarkLoggedIn(uint32_t clientId) {
-    for (ClientConnection& client : clients_) {
-        if (!client.removed && client.clientId == clientId) client.loggedIn = true;
+const ClientConnection* NetServer::FindLive(uint32_t clientId) const {
+    for (const ClientConnection& client : clients_) {
+        if (!client.removed && client.clientId == clientId) return &client;
     }
+    return nullptr;
+}
+
+void NetServer::MarkLoggedIn(uint32_t clientId) {
+    if (const ClientConnection* client = FindLive(clientId)) const_cast<ClientConnection*>(client)->loggedIn = true;
     ShareQueueBudget();
 }
 
 bool NetServer::IsLoggedIn(uint32_t clientId) const {
-    for (const ClientConnection& client : clients_) {
-        if (!client.removed && client.clientId == clientId) return client.loggedIn;
-    }
-    return false;
+    const ClientConnection* client = FindLive(clientId);
+    return client != nullptr && client->loggedIn;
 }
 
 bool NetServer::CountUnwanted(ClientConnection& client) {
@@ -347,8 +350,6 @@ size_t NetServer::QueuedMemory() const {
 }
 
 size_t NetServer::PendingBytes(uint32_t clientId) const {
-    for (const ClientConnection& client : clients_) {
-        if (!client.removed && client.clientId == clientId) return client.pending.Size();
-    }
-    return 0;
+    const ClientConnection* client = FindLive(clientId);
+    return client != nullptr ? client->pending.Size() : 0;
 }

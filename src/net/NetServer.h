@@ -123,6 +123,8 @@ private:
     // nothing, else the oldest; null when every client has logged in.
     ClientConnection* RoomCandidate();
     size_t LiveClients() const;
+    // The client's open connection, or null.
+    const ClientConnection* FindLive(uint32_t clientId) const;
     // What one connection may read and deliver in an update: kReceiveBudget bytes and its share
     // of kFrameBudget frames.
     ReceiveAllowance FairAllowance() const;

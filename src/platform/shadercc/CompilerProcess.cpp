@@ -143,12 +143,13 @@ bool CompilerProcess::Start(const std::string& path, std::string* errors, std::v
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     close(ends[1]);
-    if (failed != 0) {
+    auto refuse = [&](int error) {
         close(ends[0]);
-        *errors = "cannot start the shader compiler " + path + ": " + std::strerror(failed);
-        failures->push_back(std::string("cannot be started: ") + std::strerror(failed));
+        *errors = "cannot start the shader compiler " + path + ": " + std::strerror(error);
+        failures->push_back(std::string("cannot be started: ") + std::strerror(error));
         return false;
-    }
+    };
+    if (failed != 0) return refuse(failed);
     // The watcher takes no signal meant for the game's own threads.
     auto watch = std::make_unique<ProgramWatch>();
     watch->pid = pid;
@@ -161,10 +162,7 @@ bool CompilerProcess::Start(const std::string& path, std::string* errors, std::v
         kill(pid, SIGKILL);
         while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
         }
-        close(ends[0]);
-        *errors = "cannot start the shader compiler " + path + ": " + std::strerror(noThread);
-        failures->push_back(std::string("cannot be started: ") + std::strerror(noThread));
-        return false;
+        return refuse(noThread);
     }
     fcntl(ends[0], F_SETFL, fcntl(ends[0], F_GETFL) | O_NONBLOCK);
     pid_ = pid;
