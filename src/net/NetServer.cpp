@@ -1,6 +1,7 @@
 #include "net/NetServer.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "core/Log.h"
 #include "net/NetAnnouncement.h"
@@ -43,8 +44,8 @@ NetServer::NetServer() : log_(&PrintSummary) {
 
 NetServer::~NetServer() {
     if (owner_ && owner_->server_ == this) owner_->server_ = nullptr;
-    for (ClientConnection& client : clients_) {
-        if (client.socket >= 0) plat::CloseSocket(client.socket);
+    for (const auto& client : clients_) {
+        if (client->socket >= 0) plat::CloseSocket(client->socket);
     }
     if (listenSocket_ >= 0) plat::CloseSocket(listenSocket_);
     if (broadcastSocket_ >= 0) plat::CloseSocket(broadcastSocket_);
@@ -65,7 +66,8 @@ bool NetServer::Start(const char* address, uint16_t port, bool announce) {
         announcePort_ = plat::HostToNetShort(port);
     }
     if (listenSocket_ >= 0) plat::CloseSocket(listenSocket_);
-    listenSocket_ = NetOpenServerSocket(address, plat::HostToNetShort(port), plat::kSocketStream);
+    listenSocket_ =
+        NetOpenServerSocket(address, plat::HostToNetShort(port), plat::kSocketStream, kListenQueueLength);
     announceCountdown_ = 0.0f;
     return broadcastSocket_ >= 0 && listenSocket_ >= 0;
 }
@@ -87,27 +89,28 @@ void NetServer::Update(float frameTime) {
     }
     log_.Flush();
     Announce(frameTime);
-    framesLeft_ = kFrameBudget;
+    // The reads that judge a connection while room is made come out of its own allowance; what
+    // is left of it is then held to its share among the connections that stay.
     const ReceiveAllowance allowance = FairAllowance();
-    for (ClientConnection& client : clients_) client.allowance = allowance;
+    for (const auto& client : clients_) client->allowance = allowance;
     AcceptWaiting();
+    ShareFrameBudget();
 
     BeginWalk();
     const uint32_t now = plat::TimeGetTime();
-    // Nothing is appended or erased while the walk lasts, so each record stays where it is.
+    // Nothing is appended or erased while the walk lasts.
     size_t count = clients_.size();
     for (size_t i = 0; i < count; ++i) {
-        ClientConnection& client = clients_[i];
+        ClientConnection& client = *clients_[i];
         if (client.removed) continue;
         if (!client.pending.Empty() && !client.pending.Flush(client.socket)) {
             RemoveClient(client);
             continue;
         }
         // What arrived is read first: a late update must not drop a login that came in time. A
-        // connection that the spent frame budget left unread is judged at the next update.
-        const bool read = framesLeft_ > 0;
+        // connection whose allowance is spent already was read in this update, to make room.
         ReceiveFrom(client);
-        if (read && !client.removed && !client.loggedIn && now - client.acceptedAt >= kLoginTimeLimitMs) {
+        if (!client.removed && !client.loggedIn && now - client.acceptedAt >= kLoginTimeLimitMs) {
             if (log_.Admit(kLogNoLogin))
                 ConsoleHub::Warning(EngineLog(), "NetServer: client %u closed: no login within %u ms",
                                     client.clientId, kLoginTimeLimitMs);
@@ -132,13 +135,13 @@ void NetServer::Announce(float frameTime) {
 void NetServer::AcceptWaiting() {
     // Without a dispatcher there is nobody to number the client.
     if (listenSocket_ < 0 || !owner_) return;
-    // Every waiting connection is taken in (up to a bound per update), so a crowd of connections
-    // that never log in cannot keep a player waiting behind them in the listen queue.
-    for (size_t accepted = 0; accepted < kMaxAcceptsPerUpdate && owner_; ++accepted) {
+    // Every waiting connection is taken in, so a crowd of connections that never log in cannot
+    // keep a player waiting behind them in the listen queue.
+    for (size_t accepted = 0; accepted < kListenQueueLength && owner_; ++accepted) {
         int32_t socket = plat::Accept(listenSocket_, nullptr, nullptr);
         if (socket == plat::kInvalidSocket) return;
         if (!Admit(socket)) continue;
-        ClientConnection& client = clients_.back();
+        ClientConnection& client = *clients_.back();
         uint32_t payload = client.clientId;
         owner_->Dispatch(0, zvConnectMessage, &payload, sizeof(payload), payload);
     }
@@ -146,13 +149,18 @@ void NetServer::AcceptWaiting() {
 
 size_t NetServer::LiveClients() const {
     size_t live = 0;
-    for (const ClientConnection& client : clients_) live += client.removed ? 0 : 1;
+    for (const auto& client : clients_) live += client->removed ? 0 : 1;
     return live;
 }
 
 ReceiveAllowance NetServer::FairAllowance() const {
     const size_t share = kFrameBudget / std::max<size_t>(LiveClients(), 1);
     return {kReceiveBudget, std::clamp<size_t>(share, 1, kMaxFramesPerUpdate)};
+}
+
+void NetServer::ShareFrameBudget() {
+    const size_t share = FairAllowance().frames;
+    for (const auto& client : clients_) client->allowance.frames = std::min(client->allowance.frames, share);
 }
 
 bool NetServer::Admit(int32_t socket) {
@@ -165,7 +173,7 @@ bool NetServer::Admit(int32_t socket) {
     }
     plat::SetNonBlocking(socket, true);
     plat::SetNoDelay(socket, true);
-    ClientConnection& client = clients_.emplace_back();
+    ClientConnection& client = *clients_.emplace_back(std::make_unique<ClientConnection>());
     client.socket = socket;
     client.clientId = owner_->AllocateHandle();
     client.allowance = FairAllowance();
@@ -177,10 +185,10 @@ bool NetServer::Admit(int32_t socket) {
 
 ClientConnection* NetServer::RoomCandidate() {
     ClientConnection* oldest = nullptr;
-    for (ClientConnection& client : clients_) {
-        if (client.removed || client.loggedIn) continue;
-        if (!client.spoke) return &client;
-        if (!oldest) oldest = &client;
+    for (const auto& client : clients_) {
+        if (client->removed || client->loggedIn) continue;
+        if (!client->spoke) return client.get();
+        if (!oldest) oldest = client.get();
     }
     return oldest;
 }
@@ -192,7 +200,8 @@ bool NetServer::MakeRoom() {
         ClientConnection* candidate = RoomCandidate();
         if (!candidate) break;
         // Whatever it sent since the last update may be its login (or the rest of it): it is read
-        // once before it is judged, and the choice is made again.
+        // once, out of its own allowance, before it is judged, and the choice is made again. An
+        // allowance spent already means it was read in this update, and its frames held no login.
         if (candidate->readForAdmission != admissions_) {
             candidate->readForAdmission = admissions_;
             ReceiveFrom(*candidate);
@@ -212,21 +221,25 @@ void NetServer::ShareQueueBudget() {
     // broadcast, and the session sends nothing to a client before its login) cannot shrink a
     // player's share.
     size_t players = 0;
-    for (const ClientConnection& client : clients_) players += !client.removed && client.loggedIn ? 1 : 0;
+    for (const auto& client : clients_) players += !client->removed && client->loggedIn ? 1 : 0;
     size_t share = players > 0 ? kQueuedBytesBudget / players : kQueuedBytesBudget;
     if (share > SendQueue::kMaxBytes) share = SendQueue::kMaxBytes;
-    for (ClientConnection& client : clients_) client.pending.SetLimit(share);
+    for (const auto& client : clients_) client->pending.SetLimit(share);
 }
 
 const ClientConnection* NetServer::FindLive(uint32_t clientId) const {
-    for (const ClientConnection& client : clients_) {
-        if (!client.removed && client.clientId == clientId) return &client;
+    for (const auto& client : clients_) {
+        if (!client->removed && client->clientId == clientId) return client.get();
     }
     return nullptr;
 }
 
+ClientConnection* NetServer::FindLive(uint32_t clientId) {
+    return const_cast<ClientConnection*>(std::as_const(*this).FindLive(clientId));
+}
+
 void NetServer::MarkLoggedIn(uint32_t clientId) {
-    if (const ClientConnection* client = FindLive(clientId)) const_cast<ClientConnection*>(client)->loggedIn = true;
+    if (ClientConnection* client = FindLive(clientId)) client->loggedIn = true;
     ShareQueueBudget();
 }
 
@@ -261,14 +274,9 @@ bool NetServer::DeliverFrame(void* context, uint32_t target, MessageId id, uint8
 }
 
 void NetServer::ReceiveFrom(ClientConnection& client) {
-    // The connection's own allowance, within what is left of the update's frame budget.
-    ReceiveAllowance allowance{client.allowance.bytes, std::min(client.allowance.frames, framesLeft_)};
-    const size_t frames = allowance.frames;
     Delivery delivery{this, &client};
-    ReceiveResult result = NetReceive(client.socket, client.receive, &NetServer::DeliverFrame, &delivery, &allowance);
-    const size_t delivered = frames - allowance.frames;
-    framesLeft_ -= delivered;
-    client.allowance = {allowance.bytes, client.allowance.frames - delivered};
+    ReceiveResult result =
+        NetReceive(client.socket, client.receive, &NetServer::DeliverFrame, &delivery, &client.allowance);
     if (client.receive.count > 0) client.spoke = true;
     if (result == ReceiveResult::kLost && !client.removed) RemoveClient(client);
 }
@@ -278,7 +286,7 @@ void NetServer::Send(uint32_t target, MessageId id, const void* data, uint32_t s
     BeginWalk();
     size_t count = clients_.size();
     for (size_t i = 0; i < count; ++i) {
-        ClientConnection& client = clients_[i];
+        ClientConnection& client = *clients_[i];
         // A broadcast reaches the logged-in clients only.
         if (client.removed || (clientId == 0 && !client.loggedIn) ||
             (clientId != 0 && client.clientId != clientId))
@@ -308,19 +316,19 @@ void NetServer::EndWalk() {
     if (--walking_ > 0) return;
     size_t before = clients_.size();
     clients_.erase(std::remove_if(clients_.begin(), clients_.end(),
-                                  [](const ClientConnection& client) { return client.removed; }),
+                                  [](const std::unique_ptr<ClientConnection>& client) { return client->removed; }),
                    clients_.end());
     if (clients_.size() != before) ShareQueueBudget();
 }
 
 void NetServer::CloseAll() {
     BeginWalk();
-    for (ClientConnection& client : clients_) {
-        if (client.removed) continue;
-        NetCloseGracefully(client.socket);
-        client.socket = -1;
-        client.pending.Clear();
-        client.removed = true;
+    for (const auto& client : clients_) {
+        if (client->removed) continue;
+        NetCloseGracefully(client->socket);
+        client->socket = -1;
+        client->pending.Clear();
+        client->removed = true;
     }
     EndWalk();
     if (listenSocket_ >= 0) plat::CloseSocket(listenSocket_);
@@ -337,15 +345,15 @@ uint16_t NetServer::ListenPort() const {
 
 std::vector<uint32_t> NetServer::ClientIds() const {
     std::vector<uint32_t> ids;
-    for (const ClientConnection& client : clients_) {
-        if (!client.removed) ids.push_back(client.clientId);
+    for (const auto& client : clients_) {
+        if (!client->removed) ids.push_back(client->clientId);
     }
     return ids;
 }
 
 size_t NetServer::QueuedMemory() const {
     size_t memory = 0;
-    for (const ClientConnection& client : clients_) memory += client.pending.Memory();
+    for (const auto& client : clients_) memory += client->pending.Memory();
     return memory;
 }
 

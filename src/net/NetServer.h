@@ -7,16 +7,20 @@
 // zvDisconnectMessage {client id} is raised locally to target 0.
 //
 // No peer can hold the server or make it grow without bound:
+// - each update takes in every connection that waits in the listen queue (it holds at most
+//   kListenQueueLength), so a player's connection never waits behind more than one update of
+//   others;
 // - at most kMaxClients connections; when all are taken, a newcomer replaces a connection that
 //   has not logged in (read first, as what it sent may be its login; one that has sent nothing
 //   goes before one whose login may be under way, the oldest first), or is refused when every
 //   one has;
-// - a connection that has not logged in within the login time limit is closed;
-// - each update reads at most kReceiveBudget bytes from a connection and delivers at most
-//   kFrameBudget frames from all connections together, an even share of it (at most
-//   kMaxFramesPerUpdate) from each (the rest waits in its buffer and its socket), and a
-//   connection that sends kMaxUnwantedFrames frames within a second that nobody may receive is
-//   closed;
+// - a connection that has not logged in within the login time limit is closed, judged after it
+//   was read in the same update;
+// - each update reads at most kReceiveBudget bytes from a connection and delivers from each an
+//   even share of kFrameBudget frames (at most kMaxFramesPerUpdate; the rest waits in its buffer
+//   and its socket); the reads that judge a connection to make room are its own, so connections
+//   that never log in take nothing from the players' shares; a connection that sends
+//   kMaxUnwantedFrames frames within a second that nobody may receive is closed;
 // - the logged-in clients' send queues share kQueuedBytesBudget: each may hold its share (at
 //   most SendQueue::kMaxBytes) in bytes and in storage, and a client whose queue would grow past
 //   it is closed; a connection that has not logged in is sent no broadcast.
@@ -24,6 +28,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "core/LogThrottle.h"
@@ -34,7 +39,8 @@
 
 class ServerNetDispatcher;
 
-// One accepted client. Held by value in the server's list, receive buffer inline.
+// One accepted client, with its receive buffer inline. The server's list holds it by pointer, so
+// a record stays where it is while others come and go.
 struct ClientConnection {
     int32_t socket = -1;
     uint32_t clientId = 0;  // also the handle of the client's proxy and the extra word of its frames
@@ -60,7 +66,10 @@ class NetServer {
 public:
     static constexpr size_t kMaxClients = 32;
     static constexpr uint32_t kLoginTimeLimitMs = 10000;
-    static constexpr size_t kMaxAcceptsPerUpdate = 256;
+    // The connections the listening socket holds until they are accepted (the system's own limit
+    // may be lower). An update accepts as many: what waited when it began is all taken in, and a
+    // crowd of connections arriving faster than that costs an update no more.
+    static constexpr size_t kListenQueueLength = 4096;
     static constexpr size_t kReceiveBudget = 256u << 10;
     // An honest client sends at most one control record per frame of its own and a request now
     // and then (a chopper, a respawn, a console cheat); in the game it runs one frame per server
@@ -68,10 +77,10 @@ public:
     // remote client, an update that comes late after a stall): what is left waits for the next
     // update, so such a client loses nothing, and a flooding one is slowed down by its own socket.
     static constexpr size_t kMaxFramesPerUpdate = 256;
-    // Frames one update delivers from all connections together. Every connection gets an even
-    // share (at most kMaxFramesPerUpdate): 32 each when all kMaxClients places are taken, still
-    // many times what a player sends, while a crowd of flooding peers costs an update no more
-    // than this many deliveries.
+    // Frames one update delivers from the connections it serves, in even shares (at most
+    // kMaxFramesPerUpdate each): 32 each when all kMaxClients places are taken, still many times
+    // what a player sends, while a crowd of flooding peers costs an update no more than this many
+    // deliveries.
     static constexpr size_t kFrameBudget = 1024;
     static constexpr uint32_t kMaxUnwantedFrames = 1000;
     static constexpr size_t kQueuedBytesBudget = 64u << 20;
@@ -113,7 +122,7 @@ private:
     friend class ServerNetDispatcher;
 
     void Announce(float frameTime);
-    // Accepts the waiting connections (at most kMaxAcceptsPerUpdate).
+    // Accepts the waiting connections (at most kListenQueueLength).
     void AcceptWaiting();
     // Takes one accepted socket in, making room for it or refusing it; false when it was refused.
     bool Admit(int32_t socket);
@@ -125,9 +134,13 @@ private:
     size_t LiveClients() const;
     // The client's open connection, or null.
     const ClientConnection* FindLive(uint32_t clientId) const;
+    ClientConnection* FindLive(uint32_t clientId);
     // What one connection may read and deliver in an update: kReceiveBudget bytes and its share
     // of kFrameBudget frames.
     ReceiveAllowance FairAllowance() const;
+    // Holds what every connection may still deliver in this update to its share among those
+    // connected now.
+    void ShareFrameBudget();
     // Gives every client's queue its share of the budget, divided among the logged-in clients.
     void ShareQueueBudget();
     void ReceiveFrom(ClientConnection& client);
@@ -150,14 +163,12 @@ private:
     float announceCountdown_ = 0.0f;
     uint8_t announce_ = 0;
     uint32_t port_ = 0;
-    std::vector<ClientConnection> clients_;
+    std::vector<std::unique_ptr<ClientConnection>> clients_;
     ServerNetDispatcher* owner_ = nullptr;
     // Walks over the client list under way; records are only erased when none is.
     int walking_ = 0;
     // Counts the admissions that had to make room.
     uint32_t admissions_ = 0;
-    // What is left of kFrameBudget in this update.
-    size_t framesLeft_ = kFrameBudget;
     // The lines about closed and refused connections, which a peer can make as often as it likes.
     LogThrottle log_;
 };

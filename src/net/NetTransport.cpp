@@ -87,7 +87,7 @@ int32_t NetConnectTcp(uint32_t address, uint16_t port) {
     return socket;
 }
 
-int32_t NetOpenServerSocket(const char* address, uint16_t port, plat::SocketType type) {
+int32_t NetOpenServerSocket(const char* address, uint16_t port, plat::SocketType type, int backlog) {
     uint32_t at = 0;
     if (address[0] == '\0') {
         at = plat::HostToNetLong(0x7F000001u);
@@ -108,7 +108,7 @@ int32_t NetOpenServerSocket(const char* address, uint16_t port, plat::SocketType
     }
     // With address reuse the bind succeeds even while another socket is about to listen on the
     // port; then only the listen fails, and the port is not ours.
-    if (plat::Listen(socket, plat::kMaxListenBacklog) != 0) {
+    if (plat::Listen(socket, backlog) != 0) {
         plat::CloseSocket(socket);
         return -1;
     }

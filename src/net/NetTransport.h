@@ -58,9 +58,11 @@ int32_t NetConnectTcp(uint32_t address, uint16_t port);
 // A non-blocking socket of the type, or -1. The address text is a dotted IPv4 address; the empty
 // text stands for this machine (127.0.0.1), so a server reachable from elsewhere must name its
 // address. A datagram socket comes back unbound with broadcasting permitted; a stream socket is
-// bound (address reuse on, so a quick restart can listen again), listening and no-delay; a failed
-// bind or listen gives -1.
-int32_t NetOpenServerSocket(const char* address, uint16_t port, plat::SocketType type);
+// bound (address reuse on, so a quick restart can listen again), listening with a queue of
+// `backlog` connections (the system's own limit applies) and no-delay; a failed bind or listen
+// gives -1.
+int32_t NetOpenServerSocket(const char* address, uint16_t port, plat::SocketType type,
+                            int backlog = plat::kMaxListenBacklog);
 
 // True when a payload of the size fits in one frame; logs an error when it does not (no such
 // message exists, so a caller sending one is at fault).

@@ -1,6 +1,7 @@
 // What keeps a hostile or stalled peer from holding the server transport or growing it without
 // bound, over real sockets on 127.0.0.1: the cap on connections (a newcomer replaces a connection
-// without a login, never before reading it, or is refused), the login time limit, the bytes read
+// without a login, never before reading it, or is refused), churn of connections without a login
+// (which costs the players nothing and holds no login), the login time limit, the bytes read
 // per update from one connection, the frames delivered per update from one connection and from
 // all of them, the closing of a connection that floods frames nobody may receive, the send
 // queues' share of the common budget (in bytes and in memory, given back when the shares
@@ -153,6 +154,72 @@ TEST_F(ServerLimitsTest, ConnectionWithoutLoginIsClosedAfterTheTimeLimit) {
     EXPECT_EQ(server.ClientIds(), (std::vector<uint32_t>{ids[0], ids[1]}));
 }
 
+// Connections without a login, judged to make room, are read out of their own allowances: while
+// every place is taken, the update that replaces them by the dozen (64 newcomers and a login in
+// the listen queue, every one of them with frames waiting) still delivers a player's whole share,
+// and reads and logs in the newcomer that sent a login, instead of judging it unread and closing
+// it.
+TEST_F(ServerLimitsTest, ChurnOfConnectionsWithoutLoginDelaysNeitherAPlayerNorALogin) {
+    std::vector<size_t> strangers;
+    for (size_t i = 1; i < NetServer::kMaxClients; ++i) strangers.push_back(i);
+    std::vector<std::unique_ptr<RawPeer>> peers;
+    const uint32_t player = FillPlaces(peers, strangers)[0];
+    const std::vector<uint8_t> chatter = FrameRun(40, 0, [](size_t) { return zvTestPong; });
+    for (size_t i : strangers) peers[i]->Write(chatter);
+    for (size_t i : strangers) ASSERT_TRUE(peers[i]->WaitAcknowledged());
+    Update();
+
+    constexpr size_t kChurn = 64;
+    std::vector<std::unique_ptr<RawPeer>> churn;
+    RawPeer newcomer;
+    for (size_t i = 0; i <= kChurn; ++i) {
+        RawPeer* peer = &newcomer;
+        if (i != kChurn / 2) peer = churn.emplace_back(std::make_unique<RawPeer>()).get();
+        ASSERT_TRUE(peer->Connect(port));
+        peer->Write(peer == &newcomer ? Login() : chatter);
+        ASSERT_TRUE(peer->WaitAcknowledged());
+    }
+    const size_t share = NetServer::kFrameBudget / NetServer::kMaxClients;
+    peers[0]->Write(FrameRun(share, 0, [](size_t) { return zvTestPing; }));
+    ASSERT_TRUE(peers[0]->WaitAcknowledged());
+    game.received.clear();
+    Update();
+
+    EXPECT_EQ(game.Count(zvTestPing), share + 1);
+    size_t fromPlayer = 0;
+    uint32_t loggedIn = 0;
+    for (const Received& ping : game.With(zvTestPing)) {
+        if (ping.extra == player) ++fromPlayer;
+        else loggedIn = ping.extra;
+    }
+    EXPECT_EQ(fromPlayer, share);
+    ASSERT_NE(loggedIn, 0u);
+    EXPECT_TRUE(server.IsLoggedIn(loggedIn));
+    // Every connection beyond the places was closed, and none of them had logged in.
+    EXPECT_EQ(DisconnectedIds().size(), kChurn + 1);
+    EXPECT_EQ(server.ClientIds().size(), NetServer::kMaxClients);
+    EXPECT_TRUE(server.IsLoggedIn(player));
+}
+
+// The login time limit is applied after the connection was read in the same update, however
+// much of the update's frames that read took: four connections without a login, each with more
+// frames waiting than an update delivers from it, are all closed in the update in which their
+// time runs out.
+TEST_F(ServerLimitsTest, ConnectionWithoutLoginIsJudgedAfterItsReadInTheUpdateItsTimeRunsOut) {
+    zvtest::TestClockScope time;
+    std::vector<std::unique_ptr<RawPeer>> peers;
+    std::vector<uint32_t> ids = JoinAll(peers, 4);
+    ASSERT_EQ(ids.size(), 4u);
+    for (auto& peer : peers) peer->Write(FrameRun(NetServer::kMaxFramesPerUpdate + 50, 0, [](size_t) { return zvTestPong; }));
+    for (auto& peer : peers) ASSERT_TRUE(peer->WaitAcknowledged());
+    time.clock.milliseconds += NetServer::kLoginTimeLimitMs;
+    Update();
+    EXPECT_EQ(game.Count(zvTestPong), 4 * NetServer::kMaxFramesPerUpdate);
+    std::vector<uint32_t> closed = DisconnectedIds();
+    std::sort(closed.begin(), closed.end());
+    EXPECT_EQ(closed, ids);
+}
+
 // A peer that sends without pause is read at most the budget (plus one buffer) per update, and
 // everything it sent still arrives in order.
 TEST_F(ServerLimitsTest, EachUpdateReadsAtMostTheBudgetFromOneConnection) {
@@ -173,23 +240,30 @@ TEST_F(ServerLimitsTest, EachUpdateReadsAtMostTheBudgetFromOneConnection) {
 }
 
 // Each update delivers at most 256 frames of one connection and 1,024 of all connections
-// together, an even share of them from each: 32 a connection when 32 send without pause. What is
-// left waits in the buffers and the sockets and arrives later, in order.
+// together, an even share of them from each: 32 a connection when 32 send without pause, also
+// in the update that takes them in (the shares are those among the connections there once all
+// have joined). What is left waits in the buffers and the sockets and arrives later, in order.
 TEST_F(ServerLimitsTest, EachUpdateDeliversAnEvenShareOfABoundedNumberOfFrames) {
     const struct {
         size_t connections;
-        size_t perConnection;  // the most frames of one connection in an update
-        size_t inAll;          // the most frames of all connections in an update
+        bool joinInTheFirstUpdate;  // connected and sent before the update that accepts them
+        size_t perConnection;       // the most frames of one connection in an update
+        size_t inAll;               // the most frames of all connections in an update
     } cases[] = {
-        {1, 256, 256},
-        {32, 1024 / 32, 1024},
+        {1, false, 256, 256},
+        {32, false, 1024 / 32, 1024},
+        {32, true, 1024 / 32, 1024},
     };
     constexpr uint32_t kFrames = 600;  // 9,600 bytes a connection: its socket holds them all
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.connections);
+        SCOPED_TRACE(testing::Message() << c.connections << (c.joinInTheFirstUpdate ? " joining" : ""));
         std::vector<std::unique_ptr<RawPeer>> peers;
-        std::vector<uint32_t> ids = JoinAll(peers, c.connections);
-        ASSERT_EQ(ids.size(), c.connections);
+        if (c.joinInTheFirstUpdate) {
+            for (size_t i = 0; i < c.connections; ++i)
+                ASSERT_TRUE(peers.emplace_back(std::make_unique<RawPeer>())->Connect(port));
+        } else {
+            ASSERT_EQ(JoinAll(peers, c.connections).size(), c.connections);
+        }
         game.received.clear();
         // Every frame carries its number; all of them wait in the server's sockets.
         std::vector<uint8_t> stream;
@@ -202,13 +276,12 @@ TEST_F(ServerLimitsTest, EachUpdateDeliversAnEvenShareOfABoundedNumberOfFrames) 
         for (auto& peer : peers) ASSERT_TRUE(peer->WaitAcknowledged());
 
         const int first = step + 1;
-        ASSERT_TRUE(PumpUntil([&] { return game.received.size() == c.connections * kFrames; }, [&] { Update(); },
+        ASSERT_TRUE(PumpUntil([&] { return game.Count(zvTestPing) == c.connections * kFrames; }, [&] { Update(); },
                               [&] { return game.received.size(); }));
         std::map<std::pair<int, uint32_t>, size_t> perConnection;  // {step, client id} -> frames
         std::map<int, size_t> inAll;
         std::map<uint32_t, uint32_t> next;  // the number each client's next frame must carry
-        for (const Received& entry : game.received) {
-            ASSERT_EQ(entry.id, zvTestPing);
+        for (const Received& entry : game.With(zvTestPing)) {
             ASSERT_EQ(ReadU32(entry.payload), next[entry.extra]++) << "client " << entry.extra;
             ++perConnection[{entry.step, entry.extra}];
             ++inAll[entry.step];

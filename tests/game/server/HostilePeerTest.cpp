@@ -192,7 +192,7 @@ TEST_F(HostilePeerTest, IdlePeersBeyondTheCapAreClosed) {
 }
 
 // Connections that never log in, thousands of them waiting in the listen queue ahead of a
-// player: the player is logged in within a few updates, not after one update per connection.
+// player: an update takes in every one of them, so the player is logged in by the next.
 TEST_F(HostilePeerTest, ConnectionFloodDoesNotHoldALogin) {
     // Both ends of every connection live in this process: raise the descriptor limit as far as
     // allowed, and stay below the listen queue's length, so no connect waits.
@@ -222,7 +222,7 @@ TEST_F(HostilePeerTest, ConnectionFloodDoesNotHoldALogin) {
                   ++updates;
               });
     EXPECT_TRUE(player.host.entered) << count << " connections waiting";
-    EXPECT_LE(updates, 40) << count << " connections waiting";
+    EXPECT_LE(updates, 2) << count << " connections waiting";
     EXPECT_LE(app->Net().ClientIds().size(), NetServer::kMaxClients);
     RecordProperty("waiting_connections", static_cast<int>(count));
     RecordProperty("login_updates", updates);
