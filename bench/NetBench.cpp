@@ -16,6 +16,7 @@
 #include <memory>
 #include <vector>
 
+#include "BenchSockets.h"
 #include "net/NetFrame.h"
 #include "net/NetTransport.h"
 #include "platform/net/Sockets.h"
@@ -105,14 +106,7 @@ struct QueueLink {
     QueueLink& operator=(const QueueLink&) = delete;
 
     // Reads up to `bytes`, as a reader that keeps pace does.
-    void Read(size_t bytes) {
-        static uint8_t sink[65536];
-        while (bytes > 0) {
-            int got = plat::Receive(reader, sink, static_cast<int>(std::min(bytes, sizeof(sink))));
-            if (got <= 0) return;
-            bytes -= static_cast<size_t>(got);
-        }
-    }
+    void Read(size_t bytes) { benchsockets::ReadUpTo(reader, bytes); }
 };
 
 void QueueUpdates(benchmark::State& state, size_t backlog) {

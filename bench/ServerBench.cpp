@@ -26,6 +26,7 @@
 #include <thread>
 #include <vector>
 
+#include "BenchSockets.h"
 #include "ServerBenchWorld.h"
 #include "TestSupport.h"
 #include "collision/PhysicsSpace.h"
@@ -45,6 +46,7 @@ namespace {
 constexpr int kChoppers = 8;
 constexpr float kFrameTime = 1.0f / 60.0f;  // two flight steps per update
 
+using benchsockets::SendAll;
 using benchworld::DemoFolder;
 
 struct SinkNames {
@@ -151,15 +153,6 @@ std::vector<uint8_t> FrameBytes(uint32_t target, MessageId id, const void* data,
     return frame;
 }
 
-bool SendAll(plat::SocketHandle socket, const std::vector<uint8_t>& bytes) {
-    for (size_t done = 0; done < bytes.size();) {
-        int sent = plat::Send(socket, bytes.data() + done, static_cast<int>(bytes.size() - done));
-        if (sent <= 0) return false;
-        done += static_cast<size_t>(sent);
-    }
-    return true;
-}
-
 enum class Peers {
     kHonestPlayers,      // one control record per update each
     kSlowReaders,        // the same, reading only what keeps their queues near their shares
@@ -175,14 +168,8 @@ constexpr size_t kSlowReaderMargin = 64u << 10;
 
 // What a peer reads before an update to bring the server's queue for it back below the mark.
 void ReadDownTo(const NetServer& net, uint32_t clientId, plat::SocketHandle socket, size_t mark) {
-    static uint8_t chunk[65536];
     const size_t pending = net.PendingBytes(clientId);
-    size_t excess = pending > mark ? pending - mark : 0;
-    while (excess > 0) {
-        int got = plat::Receive(socket, chunk, static_cast<int>(std::min(excess, sizeof(chunk))));
-        if (got <= 0) break;
-        excess -= static_cast<size_t>(got);
-    }
+    if (pending > mark) benchsockets::ReadUpTo(socket, pending - mark);
 }
 
 // The fewest updates in a whole second of a paced run, given each update's paced length.
