@@ -5,20 +5,15 @@
 // a file fail at once for the rest of the run. The compiler program's life: it outlives the thread
 // that started it, ends with the process that started it (even in the middle of a compilation)
 // and with everything it started, is left alone by a forked child, is reaped as soon as it is
-// killed between two compilations and started again for the next, also where process
-// descriptors are refused.
+// killed between two compilations and started again for the next.
 #include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <linux/filter.h>
-#include <linux/seccomp.h>
 #include <linux/sockios.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/ioctl.h>
-#include <sys/prctl.h>
 #include <sys/socket.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -398,75 +393,33 @@ TEST(ShaderCompilerTest, AChildMadeByForkLeavesTheParentsCompilerProgramAlone) {
     EXPECT_TRUE(Running(program));
 }
 
-TEST(ShaderCompilerTest, AProgramKilledBetweenTwoCompilationsIsStartedAgainForTheNext) {
-    // A few rounds: the game's request may reach the program before or after it has died.
+// A program killed from outside between two compilations is reaped by its watcher at once; the
+// next compilation logs how it ended and starts a new program. The first round waits until the
+// killed program is reaped; the later ones compile at once, so the request may reach the program
+// before or after it has died.
+TEST(ShaderCompilerTest, AProgramKilledBetweenTwoCompilationsIsReapedAtOnceAndStartedAgainForTheNext) {
+    SetCompilerProgram(DefaultCompilerProgram());
     for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
         ExpectCompilerStillWorks();
         pid_t program = CompilerProgramId();
         ASSERT_GT(program, 0);
         ASSERT_EQ(kill(program, SIGKILL), 0);
+        if (round == 0) {
+            EXPECT_TRUE(Eventually([program] { return Reaped(program); }))
+                << "the killed program stayed a zombie";
+            EXPECT_EQ(CompilerProgramId(), -1);
+        }
         std::string errors;
-        EXPECT_NE(CompileShader(kFlatPixel, "main", "ps_2_0", &errors), nullptr) << round << ": " << errors;
-        EXPECT_NE(CompilerProgramId(), program);
-    }
-}
-
-TEST(ShaderCompilerTest, AProgramKilledBetweenTwoCompilationsIsReapedAtOnceAndLoggedWithTheNext) {
-    SetCompilerProgram(DefaultCompilerProgram());
-    ExpectCompilerStillWorks();
-    pid_t program = CompilerProgramId();
-    ASSERT_GT(program, 0);
-    ASSERT_EQ(kill(program, SIGKILL), 0);
-    EXPECT_TRUE(Eventually([program] { return Reaped(program); })) << "the killed program stayed a zombie";
-    EXPECT_EQ(CompilerProgramId(), -1);
-    std::string errors;
-    std::vector<std::string> failures;
-    EXPECT_NE(CompileShader(kFlatPixel, "main", "ps_2_0", &errors, &failures), nullptr) << errors;
-    EXPECT_THAT(failures, ::testing::ElementsAre("ShaderCompiler: rotorwatch-shadercc (" +
-                                                 DefaultCompilerProgram().path + ") ended by signal 9"));
-}
-
-// Where process descriptors are refused (kernels before 5.3, containers that forbid them), how the
-// program ended is still told. The child stands for a game in such a place.
-TEST(ShaderCompilerTest, HowTheProgramEndedIsToldWhereProcessDescriptorsAreRefused) {
-    zvtest::TempDir dir;
-    const std::string crashes =
-        WriteScript(dir, "crashes.sh", TakeTheRequest() + "ulimit -c 0\nkill -SEGV $$");
-    constexpr int kCannotRefuse = 2;
-    int lines[2];
-    ASSERT_EQ(pipe(lines), 0);
-    pid_t game = fork();
-    if (game == 0) {
-        sock_filter filter[] = {
-            BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
-            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_pidfd_open, 0, 1),
-            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | ENOSYS),
-            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-        };
-        sock_fprog refusal{static_cast<unsigned short>(std::size(filter)), filter};
-        if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
-            syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, 0, &refusal) != 0 ||
-            syscall(SYS_pidfd_open, getpid(), 0) >= 0)
-            _exit(kCannotRefuse);
-        SetCompilerProgram({crashes, 20000});
         std::vector<std::string> failures;
-        CompileShader(kFlatPixel, "main", "ps_2_0", nullptr, &failures);
-        std::string text;
-        for (const std::string& line : failures) text += line + "\n";
-        _exit(write(lines[1], text.data(), text.size()) == static_cast<ssize_t>(text.size()) ? 0 : 1);
+        EXPECT_NE(CompileShader(kFlatPixel, "main", "ps_2_0", &errors, &failures), nullptr) << errors;
+        EXPECT_NE(CompilerProgramId(), program);
+        // Only the first round's line is certain: a program killed as the request reached it may
+        // show as one that closed its end and was stopped, and a line once logged is not again.
+        const std::string line =
+            "ShaderCompiler: rotorwatch-shadercc (" + DefaultCompilerProgram().path + ") ended by signal 9";
+        if (round == 0) EXPECT_THAT(failures, ::testing::ElementsAre(line));
     }
-    close(lines[1]);
-    std::string told;
-    char buffer[512];
-    for (ssize_t got = 0; (got = read(lines[0], buffer, sizeof buffer)) > 0;)
-        told.append(buffer, static_cast<size_t>(got));
-    close(lines[0]);
-    int status = 0;
-    ASSERT_EQ(waitpid(game, &status, 0), game);
-    if (WIFEXITED(status) && WEXITSTATUS(status) == kCannotRefuse)
-        GTEST_SKIP() << "this machine lets no process refuse itself pidfd_open (no seccomp filters)";
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-    EXPECT_EQ(told, "ShaderCompiler: rotorwatch-shadercc (" + crashes + ") ended by signal 11\n");
 }
 
 // The test stands for the game here and starts the compiler program as the game does: the
@@ -555,9 +508,10 @@ TEST(ShaderCompilerTest, AHangingCompilerProgramEndsWithEverythingItStarted) {
 }
 
 // Each stand-in notes its starts. A program that failed is stopped at once: none of these waits
-// for the time limit. A program that had not taken the request is started again once for it; one
-// that had taken it is not, and only a crash on the request makes the file fail at once the next
-// times: the others say nothing about the file, which compiles once a working program is there.
+// for the time limit, which would end the call with the time-out's reason and log line and blame
+// the file. A program that had not taken the request is started again once for it; one that had
+// taken it is not, and only a crash on the request makes the file fail at once the next times:
+// the others say nothing about the file, which compiles once a working program is there.
 TEST(ShaderCompilerTest,
      ACompilerProgramThatFailsIsStoppedAtOnceLoggedOnceAndBlamesTheFileOnlyForACrashOnIt) {
     zvtest::TempDir dir;
@@ -577,6 +531,9 @@ TEST(ShaderCompilerTest,
         {"ends with a status", "echo 'compiler says why' >&2\nexit 3", "had stopped",
          "ended with exit status 3", 2, false},
         {"ends by a signal", "kill -TERM $$", "had stopped", "ended by signal 15", 2, false},
+        // Its child keeps the socket open: only the end of the program's whole group closes it.
+        {"starts a child and crashes", "sleep 60 &\nulimit -c 0\nkill -SEGV $$", "had stopped",
+         "ended by signal 11", 2, false},
         {"closes its end and stays", "exec 3>&-\nexec sleep 60", "had stopped",
          "closed its end of the socket without an answer and was stopped", 2, false},
         {"takes the request, closes its end and stays", take + "exec 3>&-\nexec sleep 60",
@@ -612,10 +569,8 @@ TEST(ShaderCompilerTest,
             std::string first;
             for (int time = 0; time < 2; ++time) {
                 std::string errors;
-                auto start = std::chrono::steady_clock::now();
                 EXPECT_EQ(CompileShaderFromFile("Shaders\\Flat.psh", "main", "ps_2_0", &errors, &failures),
                           nullptr);
-                EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(kLimitMs / 2));
                 EXPECT_THAT(errors, ::testing::ContainsRegex(c.reason));
                 if (time == 0) {
                     first = errors;

@@ -30,6 +30,16 @@
 extern char** environ;
 
 namespace plat::shadercc {
+
+// One program's watcher: its thread and, once it has reaped the program, how the program ended.
+struct ProgramWatch {
+    pid_t pid = -1;
+    pthread_t thread{};
+    std::mutex lock;
+    bool reaped = false;  // under lock; until then the program holds its pid and its group's id
+    siginfo_t end{};      // under lock
+};
+
 namespace {
 
 int64_t NowMs() {
@@ -72,18 +82,12 @@ bool FailedByItself(const siginfo_t& end) {
     }
 }
 
-}  // namespace
-
-// One program's watcher: its thread and, once it has reaped the program, how the program ended.
-struct ProgramWatch {
-    pid_t pid = -1;
-    pthread_t thread{};
-    std::mutex lock;
-    bool reaped = false;  // under lock; until then the program holds its pid and its group's id
-    siginfo_t end{};      // under lock
-};
-
-namespace {
+// Kills the program and everything left in its process group (the program as well when it has
+// left its group).
+void KillProgram(pid_t pid) {
+    kill(-pid, SIGKILL);
+    kill(pid, SIGKILL);
+}
 
 void* WatchProgram(void* data) {
     auto* watch = static_cast<ProgramWatch*>(data);
@@ -96,7 +100,7 @@ void* WatchProgram(void* data) {
     }
     std::lock_guard<std::mutex> hold(watch->lock);
     if (waited == 0) {
-        kill(-watch->pid, SIGKILL);
+        KillProgram(watch->pid);
         while (waitid(P_PID, static_cast<id_t>(watch->pid), &watch->end, WEXITED) != 0 && errno == EINTR) {
         }
     }
@@ -158,10 +162,9 @@ bool CompilerProcess::Start(const std::string& path, std::string* errors, std::v
     int noThread = pthread_create(&watch->thread, nullptr, WatchProgram, watch.get());
     pthread_sigmask(SIG_SETMASK, &previous, nullptr);
     if (noThread != 0) {
-        kill(-pid, SIGKILL);
-        kill(pid, SIGKILL);
-        while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
-        }
+        // With no thread to watch it, the program is ended and reaped here, as its watcher would.
+        KillProgram(pid);
+        WatchProgram(watch.get());
         return refuse(noThread);
     }
     fcntl(ends[0], F_SETFL, fcntl(ends[0], F_GETFL) | O_NONBLOCK);
@@ -176,15 +179,16 @@ void CompilerProcess::Forget() {
     if (socket_ >= 0) close(socket_);
     socket_ = -1;
     pid_ = -1;
-    // In a child made by fork the watcher's thread is the parent's: it is not waited for.
-    watch_.reset();
+    // A watch is still here only in a child made by fork: the process that started the program
+    // ends it with EndProgram first. Its thread is the parent's and is not waited for; it may have
+    // held the watch's lock when the parent forked, so the child's copy of the lock may stay
+    // locked, and a lock that may be held is not destroyed: the copy is let go instead (a few
+    // bytes, once per fork).
+    static_cast<void>(watch_.release());
 }
 
 void CompilerProcess::Stop() {
-    if (pid_ > 0 && owner_ == getpid()) {
-        bool stopped = false;
-        EndProgram(&stopped);
-    }
+    if (pid_ > 0 && owner_ == getpid()) EndProgram();
     Forget();
 }
 
@@ -194,20 +198,20 @@ pid_t CompilerProcess::ProgramId() const {
     return watch_->reaped ? -1 : pid_;
 }
 
-siginfo_t CompilerProcess::EndProgram(bool* stopped) {
+CompilerProcess::ProgramEnd CompilerProcess::EndProgram() {
+    ProgramEnd end;
     {
         std::lock_guard<std::mutex> hold(watch_->lock);
         if (!watch_->reaped) {
             siginfo_t now{};
             bool ended = waitid(P_PID, static_cast<id_t>(pid_), &now, WEXITED | WNOHANG | WNOWAIT) == 0 &&
                          now.si_pid == pid_;
-            kill(-pid_, SIGKILL);
-            kill(pid_, SIGKILL);
-            *stopped = !ended;
+            KillProgram(pid_);
+            end.stopped = !ended;
         }
     }
     pthread_join(watch_->thread, nullptr);
-    siginfo_t end = watch_->end;
+    end.info = watch_->end;
     watch_.reset();
     pid_ = -1;
     return end;
@@ -310,8 +314,7 @@ CompilerProcess::Outcome CompilerProcess::Exchange(const std::string& path, uint
         // Whatever went wrong, the program is stopped at once, before the game's end is closed (a
         // program that sees it closed ends by itself, which would hide how it failed). An end of
         // the socket without an answer means the program failed, even when it still runs.
-        bool stopped = false;
-        siginfo_t end = EndProgram(&stopped);
+        ProgramEnd end = EndProgram();
         close(socket_);
         socket_ = -1;
         std::string how;
@@ -320,13 +323,13 @@ CompilerProcess::Outcome CompilerProcess::Exchange(const std::string& path, uint
         } else if (result == Result::kTooLarge) {
             how = "announced an answer too large and was stopped";
         } else {
-            how = HowItEnded(end, stopped);
+            how = HowItEnded(end.info, end.stopped);
         }
         if (!how.empty()) {
             *errors += " (" + how + ")";
             failures->push_back(how);
         }
-        if (result == Result::kTimedOut || (result == Result::kEnded && FailedByItself(end)))
+        if (result == Result::kTimedOut || (result == Result::kEnded && FailedByItself(end.info)))
             return Outcome::kFailedOnRequest;
         if (result != Result::kNotTaken) return Outcome::kFailed;
     }

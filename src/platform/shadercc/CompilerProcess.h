@@ -68,9 +68,15 @@ private:
     Result ReadExactly(uint8_t* data, size_t size, bool first, int64_t deadline, std::string* errors);
     // Waits until the socket is ready for the events or the deadline passes.
     bool WaitFor(short events, int64_t deadline);
-    // Kills what is left of the program's process group, waits until the program has been reaped
-    // and gives how it ended; *stopped tells whether it still ran when this call killed it.
-    siginfo_t EndProgram(bool* stopped);
+    // How a program ended: its status, and whether it still ran when EndProgram killed it.
+    struct ProgramEnd {
+        siginfo_t info{};
+        bool stopped = false;
+    };
+
+    // Kills the program and what is left of its process group, waits until the program has been
+    // reaped and gives how it ended.
+    ProgramEnd EndProgram();
     // Forgets the program without ending it: closes this process's copy of the socket.
     void Forget();
 
