@@ -4,8 +4,13 @@
 // kills the chopper of a peer that is gone when the kill is announced. Whatever moment the peer
 // leaves, once the server has noticed, nothing of it is left in the server dispatcher (no player
 // entry, chopper, weapon or proxy), and a player watching was told of the chopper's end after its
-// start.
+// start. And a respawn request of a peer without lives whose answer (its game is over) finds it
+// gone: its player leaves the mission's list in the middle of the mission's walk over the list,
+// and the walk reads nothing more of it.
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <chrono>
@@ -26,6 +31,11 @@
 #include "game/session/SessionHandles.h"
 #include "game/session/SessionTestSupport.h"
 #include "net/NetTestSupport.h"
+
+// AddressSanitizer's marking of a container's unused room (present in a sanitized build only).
+extern "C" void __sanitizer_annotate_contiguous_container(const void* begin, const void* end,
+                                                          const void* oldUsedEnd,
+                                                          const void* newUsedEnd) __attribute__((weak));
 
 namespace {
 
@@ -51,6 +61,76 @@ enum class Trigger {
     kRocketKill,      // a rocket kills the peer's chopper; the kill is announced to every client
 };
 
+// The addresses a socket is bound to and connected to; false when it is no connected socket.
+bool EndsOf(int socket, sockaddr_in* local, sockaddr_in* remote) {
+    socklen_t length = sizeof(*local);
+    if (getsockname(socket, reinterpret_cast<sockaddr*>(local), &length) != 0) return false;
+    length = sizeof(*remote);
+    return getpeername(socket, reinterpret_cast<sockaddr*>(remote), &length) == 0;
+}
+
+bool SameAddress(const sockaddr_in& a, const sockaddr_in& b) {
+    return a.sin_port == b.sin_port && a.sin_addr.s_addr == b.sin_addr.s_addr;
+}
+
+// The server's end of the peer's connection among this process's sockets (the server runs in this
+// process); -1 when there is none.
+int ServerEndOf(const nettest::RawPeer& peer) {
+    sockaddr_in peerEnd{};
+    sockaddr_in serverEnd{};
+    if (!EndsOf(peer.Socket(), &peerEnd, &serverEnd)) return -1;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        const int socket = std::atoi(entry.path().filename().c_str());
+        sockaddr_in local{};
+        sockaddr_in remote{};
+        if (EndsOf(socket, &local, &remote) && SameAddress(local, serverEnd) && SameAddress(remote, peerEnd))
+            return socket;
+    }
+    return -1;
+}
+
+// Watches for one chopper to leave the server dispatcher, and at that moment marks the room of
+// the mission's player list past its last entry as unreadable, as a checked standard library
+// marks a vector's spare room: AddressSanitizer then stops any walk over the list that reads on
+// past its end, where the storage still holds a copy of a moved entry.
+class ListEndFence final : public DispatcherListener {
+public:
+    void Arm(const std::vector<PlayerEntry>* list, MessageReceiver* leaving) {
+        list_ = list;
+        leaving_ = leaving;
+        left_ = false;
+    }
+    // Lifts the marking (nothing may have grown the list meanwhile); true when the chopper left.
+    bool Disarm() {
+        if (fenced_) __sanitizer_annotate_contiguous_container(begin_, end_, usedEnd_, end_);
+        fenced_ = false;
+        leaving_ = nullptr;
+        return left_;
+    }
+
+    void OnAdd(MessageReceiver*) override {}
+    void OnDestroyed(MessageReceiver*) override {}
+    void OnRemove(MessageReceiver* receiver) override {
+        if (receiver != leaving_ || left_) return;
+        left_ = true;
+        if (!__sanitizer_annotate_contiguous_container) return;
+        begin_ = list_->data();
+        end_ = begin_ + list_->capacity();
+        usedEnd_ = begin_ + list_->size();
+        __sanitizer_annotate_contiguous_container(begin_, end_, end_, usedEnd_);
+        fenced_ = true;
+    }
+
+private:
+    const std::vector<PlayerEntry>* list_ = nullptr;
+    MessageReceiver* leaving_ = nullptr;
+    bool left_ = false;
+    bool fenced_ = false;
+    const PlayerEntry* begin_ = nullptr;
+    const PlayerEntry* end_ = nullptr;
+    const PlayerEntry* usedEnd_ = nullptr;
+};
+
 class DepartingPeerTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -74,6 +154,23 @@ protected:
                 return client.id != 0;
             },
             [&] { Step(); }));
+    }
+
+    // A fresh server application with both peers logged in, the leaver first: the watcher comes
+    // after it in the server's client list (a send to every client reaches it after the leaver)
+    // and, once both have joined in that order, in the mission's player list.
+    void Start(RawClient& leaver, RawClient& watcher) {
+        app.reset();
+        app = std::make_unique<ServerApp>(0);
+        ASSERT_NE(app->ListenPort(), 0);
+        ASSERT_NO_FATAL_FAILURE(LogIn(leaver));
+        ASSERT_NO_FATAL_FAILURE(LogIn(watcher));
+    }
+
+    // The client asks for a chopper, and the server runs until it has one.
+    void Join(RawClient& client) {
+        RequestChopper(client);
+        ASSERT_TRUE(PumpUntil([&] { return ChopperOf(client.id) != nullptr; }, [&] { Step(); }));
     }
 
     void RequestChopper(RawClient& client) {
@@ -157,6 +254,8 @@ protected:
     }
 
     TempDir dir;
+    // Outlives the server application, whose dispatcher keeps it to the end.
+    ListEndFence fence;
     std::unique_ptr<ServerApp> app;
     const std::vector<uint8_t> backlog_ = std::vector<uint8_t>(kMaxFramePayload, 0xA5);
 };
@@ -176,20 +275,11 @@ TEST_F(DepartingPeerTest, NothingOfAPeerOutlivesIt) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        app.reset();
-        app = std::make_unique<ServerApp>(0);
-        ASSERT_NE(app->ListenPort(), 0);
-        // The watcher comes after the leaver in the server's client list, so a send to every client
-        // reaches it after the leaver.
         RawClient leaver;
         RawClient watcher;
-        ASSERT_NO_FATAL_FAILURE(LogIn(leaver));
-        ASSERT_NO_FATAL_FAILURE(LogIn(watcher));
+        ASSERT_NO_FATAL_FAILURE(Start(leaver, watcher));
 
-        if (c.trigger == Trigger::kRocketKill) {
-            RequestChopper(leaver);
-            ASSERT_TRUE(PumpUntil([&] { return ChopperOf(leaver.id) != nullptr; }, [&] { Step(); }));
-        }
+        if (c.trigger == Trigger::kRocketKill) ASSERT_NO_FATAL_FAILURE(Join(leaver));
         // What the server sent it so far is read, except by a leaver that never reads.
         if (c.leave != Leave::kQueueFull) leaver.Frames();
         watcher.Frames();
@@ -226,6 +316,60 @@ TEST_F(DepartingPeerTest, NothingOfAPeerOutlivesIt) {
                 << receiver->GetName().CStr() << " " << receiver->Handle();
         }
     }
+}
+
+TEST_F(DepartingPeerTest, ARespawnWhoseAnswerFindsThePeerGoneReadsNoFurtherPlayer) {
+    RawClient leaver;
+    RawClient watcher;
+    ASSERT_NO_FATAL_FAILURE(Start(leaver, watcher));
+    ASSERT_NO_FATAL_FAILURE(Join(leaver));
+    ASSERT_NO_FATAL_FAILURE(Join(watcher));
+    zvChopper_S* leaving = ChopperOf(leaver.id);
+    zvChopper_S* staying = ChopperOf(watcher.id);
+    ASSERT_EQ(app->Mission()->Players().front().chopper, leaving);
+    const int32_t stayingLives = staying->Lives();
+
+    // The leaver's chopper dies with its last life: two respawns take the two it had left.
+    DamageInfo rocket{1.0e6f, static_cast<int32_t>(kDamageRocket), 0};
+    DummyPayload respawn{0};
+    for (int life = 0; life < 3; ++life) {
+        leaving->HandleMessage(zvDamage, &rocket, sizeof(rocket), 0);
+        ASSERT_TRUE(leaving->IsDead());
+        if (life < 2) app->Mission()->HandleMessage(zvMissionRespawn, &respawn, sizeof(respawn), leaver.id);
+    }
+    ASSERT_EQ(leaving->Lives(), 0);
+    Step();
+    leaver.Frames();
+    watcher.Frames();
+    // Nothing waits to be sent to the leaver, so the server's next update reads its request before
+    // it sends it anything.
+    ASSERT_EQ(app->Net().PendingBytes(leaver.id), 0u);
+
+    // The leaver asks to respawn and resets its connection; the server's end has seen the reset
+    // before the server reads the request, so telling the leaver that its game is over fails and
+    // closes it on the spot, inside the mission's walk over its players.
+    leaver.peer.Write(Frame(kMissionHandle, zvMissionRespawn, {0}));
+    ASSERT_TRUE(leaver.peer.WaitAcknowledged());
+    const int serverEnd = ServerEndOf(leaver.peer);
+    ASSERT_GE(serverEnd, 0);
+    leaver.peer.Abort();
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            pollfd end{serverEnd, POLLIN, 0};
+            return poll(&end, 1, 0) == 1 && (end.revents & (POLLERR | POLLHUP)) != 0;
+        },
+        [] {}));
+    app->Game().Dispatcher().AddListener(&fence);
+    fence.Arm(&app->Mission()->Players(), leaving);
+    Step();
+    EXPECT_TRUE(fence.Disarm()) << "the leaver's chopper did not leave while its request was handled";
+
+    EXPECT_FALSE(Connected(leaver.id));
+    EXPECT_EQ(ChopperOf(leaver.id), nullptr);
+    EXPECT_TRUE(Connected(watcher.id));
+    ASSERT_EQ(ChopperOf(watcher.id), staying);
+    EXPECT_FALSE(staying->IsDead());
+    EXPECT_EQ(staying->Lives(), stayingLives);
 }
 
 }  // namespace
