@@ -173,7 +173,8 @@ bool NetServer::Admit(int32_t socket) {
     }
     plat::SetNonBlocking(socket, true);
     plat::SetNoDelay(socket, true);
-    ClientConnection& client = *clients_.emplace_back(std::make_unique<ClientConnection>());
+    // The 64 KB receive buffer is not cleared: only the bytes counted in it are ever read.
+    ClientConnection& client = *clients_.emplace_back(std::make_unique_for_overwrite<ClientConnection>());
     client.socket = socket;
     client.clientId = owner_->AllocateHandle();
     client.allowance = FairAllowance();
