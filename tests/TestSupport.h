@@ -70,18 +70,25 @@ public:
 };
 
 // Runs work on a thread of its own while it may open the FIFO at fifoPath, where an open for
-// reading waits for a writer. The work does nothing while it waits there, so the bound measures
-// no speed: past it, the FIFO's other end is opened until the work is done, so that code that
-// waits fails its test instead of hanging it. True when the work ended without that help.
+// reading waits for a writer and an open for writing waits for a reader. The work does nothing
+// while it waits there, so the bound measures no speed: past it, the FIFO's other ends are opened
+// (and what is written into it is read away) until the work is done, so that code that waits
+// fails its test instead of hanging it. True when the work ended without that help.
 inline bool RunBesideFifo(const std::string& fifoPath, const std::function<void()>& work) {
     std::packaged_task<void()> task(work);
     std::future<void> done = task.get_future();
     std::thread runner(std::move(task));
     const bool alone = done.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+    int reader = -1;
     while (done.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready) {
+        if (reader < 0) reader = open(fifoPath.c_str(), O_RDONLY | O_NONBLOCK);
+        char drained[4096];
+        while (reader >= 0 && read(reader, drained, sizeof drained) > 0) {
+        }
         const int writer = open(fifoPath.c_str(), O_WRONLY | O_NONBLOCK);
         if (writer >= 0) close(writer);
     }
+    if (reader >= 0) close(reader);
     runner.join();
     return alone;
 }

@@ -45,24 +45,44 @@ int32_t LeadingInteger(const char* begin, const char* end) {
     return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
 }
 
+constexpr const char* kNotSaved = "the settings of this run are not saved";
+constexpr const char* kLeftAloneWithDefaults = "it is left alone, the default settings are used";
+
+// Set when the file found at start-up must stay as it is: it cannot be read, it is not a file, or
+// it is damaged and could not be kept aside. The saves of the run then leave it alone.
+bool& FileLeftAlone() {
+    static bool leftAlone = false;
+    return leftAlone;
+}
+
+// The file is left as it is for the whole run. fault says what is wrong with it, consequence what
+// the game uses instead.
+void LeaveFileAlone(const std::string& fault, const char* consequence) {
+    FileLeftAlone() = true;
+    ConsoleHub::Error(EngineLog(), "Settings: %s %s; %s and %s", kSettingsFileName, fault.c_str(), consequence,
+                      kNotSaved);
+}
+
 // A settings file that cannot be read whole may still hold what the player had: it is renamed
-// beside itself ("....damaged", then "....damaged2" and so on) before a new one is written over
-// its name. fault says what is wrong with it, consequence what the game uses instead.
+// beside itself, to the first free name of "....damaged", "....damaged2" and so on (a name taken
+// by anything, a file, a folder or a link, is skipped), before a new one is written over its name.
+// Where it cannot be renamed, the run does not save over it. fault says what is wrong with the
+// file, consequence what the game uses instead.
 void KeepDamagedFileAside(const std::string& fault, const char* consequence) {
     constexpr int kMostAsides = 100;
     for (int i = 1; i <= kMostAsides; ++i) {
         SharedName aside = i == 1 ? SharedName::Format("%s.damaged", kSettingsFileName)
                                   : SharedName::Format("%s.damaged%d", kSettingsFileName, i);
-        if (FileExists(aside)) continue;
-        if (plat::RenameFile(kSettingsFileName, aside.CStr())) {
+        const plat::RenameResult renamed = plat::RenameToFreeName(kSettingsFileName, aside.CStr());
+        if (renamed == plat::RenameResult::kTaken) continue;
+        if (renamed == plat::RenameResult::kRenamed) {
             ConsoleHub::Error(EngineLog(), "Settings: %s %s; it is kept as %s and %s", kSettingsFileName,
                               fault.c_str(), aside.CStr(), consequence);
             return;
         }
         break;
     }
-    ConsoleHub::Error(EngineLog(), "Settings: %s %s and cannot be kept aside; %s", kSettingsFileName,
-                      fault.c_str(), consequence);
+    LeaveFileAlone(fault + " and cannot be kept aside", consequence);
 }
 
 // A settings name that names no file (a folder, a FIFO, a device) is never opened, so reading
@@ -179,69 +199,80 @@ void ApplySettings(const SettingsRecord& r) {
 
 bool WriteSettingsFile(const SharedName& fileName, const SettingsRecord& record) {
     if (NamesNoFile(fileName.CStr())) return false;
+    // A name that is a link is saved through it: the file it leads to is replaced, the link stays.
+    const std::string target = plat::FollowLink(fileName.CStr());
     // Named after this process, so that two games sharing the folder never write one new file.
-    SharedName temporary = SharedName::Format("%s.%u.tmp", fileName.CStr(), plat::GetCurrentProcessId());
-    bool written;
-    {
-        FileOutputStream out(temporary);
-        if (!out.IsOpen()) return false;
-        WriteSettings(out, record);
-        out.Sync();
-        written = out.Close();
-    }
-    if (written && plat::RenameFile(temporary.CStr(), fileName.CStr())) return true;
+    SharedName temporary = SharedName::Format("%s.%u.tmp", target.c_str(), plat::GetCurrentProcessId());
+    FileOutputStream out(temporary);
+    // Only a file made here is removed again: a folder, a FIFO or a device at the name stays.
+    if (!out.IsOpen()) return false;
+    WriteSettings(out, record);
+    out.Sync();
+    if (out.Close() && plat::RenameFile(temporary.CStr(), target.c_str())) return true;
     plat::RemoveFile(temporary.CStr());
     return false;
 }
 
 void SaveSettings() {
+    if (FileLeftAlone()) return;
     if (!WriteSettingsFile(kSettingsFileName, GatherSettings())) {
         ConsoleHub::Warning(EngineLog(), "Settings: cannot write %s; the file is left as it was", kSettingsFileName);
     }
 }
 
 void LoadSettings() {
+    FileLeftAlone() = false;
     std::vector<uint8_t> bytes;
+    int fileSize;
     {
         FileInputStream in(kSettingsFileName);
         if (!in.IsOpen()) {
-            if (NamesNoFile(kSettingsFileName)) {
-                ConsoleHub::Error(EngineLog(),
-                                  "Settings: %s is not a file; it is left alone and the default "
-                                  "settings are used",
-                                  kSettingsFileName);
+            switch (plat::GetPathKind(kSettingsFileName)) {
+                case plat::PathKind::kMissing:
+                    break;
+                case plat::PathKind::kFile:
+                    LeaveFileAlone("cannot be opened for reading", kLeftAloneWithDefaults);
+                    break;
+                case plat::PathKind::kOther:
+                    LeaveFileAlone("is not a file", kLeftAloneWithDefaults);
+                    break;
             }
             return;
         }
-        bytes.resize(static_cast<size_t>(std::min(in.Size(), kMaxSettingsFileSize)));
+        fileSize = in.Size();
+        bytes.resize(static_cast<size_t>(std::min(fileSize, kMaxSettingsFileSize)));
         if (!bytes.empty()) bytes.resize(static_cast<size_t>(in.ReadBytes(bytes.data(), static_cast<int>(bytes.size()))));
     }
     // What the file cannot give keeps the value it has now: the default when the menus are built.
     SettingsRecord record = GatherSettings();
     SettingsParseResult result = ParseSettings(bytes.data(), bytes.size(), record);
     if (result.state == SettingsFileState::BadHeader) {
-        KeepDamagedFileAside("lacks the header of this game's settings file",
-                             "the default settings are used");
+        KeepDamagedFileAside("lacks the header of this game's settings file", "the default settings are used");
         return;
     }
     for (const std::string& line : result.replaced) {
         ConsoleHub::Error(EngineLog(), "Settings: in %s %s", kSettingsFileName, line.c_str());
     }
-    constexpr const char* kRestKeepDefaults = "the settings from there on keep their defaults";
-    if (result.state == SettingsFileState::Damaged && result.stop.empty()) {
+    // A file not read cleanly to its end is kept aside; what was read of it is still used.
+    if (fileSize > kMaxSettingsFileSize) {
+        KeepDamagedFileAside("is too large (" + std::to_string(fileSize) + " bytes; only the first " +
+                                 std::to_string(kMaxSettingsFileSize) + " are read)",
+                             "the settings read from them are used");
+    } else if (result.bytesAfterFields > 0) {
         KeepDamagedFileAside("has " + std::to_string(result.bytesAfterFields) + " bytes after its last field",
                              "the settings read before them are used");
-    } else if (result.state == SettingsFileState::Damaged) {
-        KeepDamagedFileAside("is damaged at the " + result.stop, kRestKeepDefaults);
     } else if (!result.stop.empty()) {
-        ConsoleHub::Error(EngineLog(), "Settings: %s is cut short at the %s; %s", kSettingsFileName,
-                          result.stop.c_str(), kRestKeepDefaults);
+        KeepDamagedFileAside(result.stop, "the settings from there on keep their defaults");
     }
     ApplySettings(record);
 }
 
 void LoadSettingsIfPresent() {
-    if (plat::GetPathKind(kSettingsFileName) != plat::PathKind::kMissing) LoadSettings();
+    if (plat::GetPathKind(kSettingsFileName) != plat::PathKind::kMissing) {
+        LoadSettings();
+    } else {
+        FileLeftAlone() = false;
+    }
 }
 
 void ApplyMenuSettings() {

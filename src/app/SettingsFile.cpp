@@ -24,13 +24,8 @@ constexpr int32_t kPilots = 2;
 class FieldReader {
 public:
     FieldReader(const uint8_t* bytes, size_t size, SettingsParseResult& result)
-        : cursor_(bytes, size), end_(bytes + size), kept_(bytes), result_(result) {}
+        : cursor_(bytes, size), end_(bytes + size), result_(result) {}
 
-    bool Ok() const { return cursor_.Ok(); }
-    // True when bytes of the file are left that no kept field took: the reading stopped short of
-    // the end (a field cut in two, a count or length that breaks the layout, part of an entry) or
-    // bytes follow the last field. The next save would lose them.
-    bool LeftBytesBehind() const { return kept_ != end_; }
     // The bytes after the last field when every field was read whole.
     size_t BytesAfterFields() const { return cursor_.Remaining(); }
 
@@ -98,24 +93,27 @@ public:
     }
     // One high-score entry, kept only whole; false when the reading stopped inside it.
     bool HighScore(HighScoreEntry& entry) {
-        inEntry_ = true;
         Text("high-score name", entry.name);
         Text("high-score chopper", entry.chopper);
         Int("high-score level", entry.level);
         Text("high-score time", entry.time);
         Int("high-score points", entry.score);
-        inEntry_ = false;
         return Read("high-score entry");
     }
 
 private:
-    // True when the last read was whole; else the first failed one is noted as the stop.
+    // True when the last read was whole; else the first failed one is noted as the stop. A file
+    // that ends is told apart from one whose layout breaks, and one that ends where the field
+    // begins from one that ends inside it (a failed read leaves the cursor where the field begins).
     bool Read(const char* what) {
-        if (cursor_.Ok()) {
-            if (!inEntry_) kept_ = cursor_.Here();
-            return true;
+        if (cursor_.Ok()) return true;
+        if (!result_.stop.empty()) return false;
+        if (cursor_.RanPastTheEnd()) {
+            result_.stop = std::string("is cut short: it ends ") + (cursor_.Here() == end_ ? "before" : "inside") +
+                           " the " + what;
+        } else {
+            result_.stop = std::string("is damaged at the ") + what + " (" + cursor_.Reason() + ")";
         }
-        if (result_.stop.empty()) result_.stop = std::string(what) + " (" + cursor_.Reason() + ")";
         return false;
     }
     void Replaced(const char* format, ...) __attribute__((format(printf, 2, 3))) {
@@ -129,8 +127,6 @@ private:
 
     ByteCursor cursor_;
     const uint8_t* end_;
-    const uint8_t* kept_;  // where the bytes of the fields kept so far end
-    bool inEntry_ = false;
     SettingsParseResult& result_;
 };
 
@@ -191,11 +187,10 @@ SettingsParseResult ParseSettings(const uint8_t* bytes, size_t size, SettingsRec
     in.Text("stored text 2", r.storedText2);
 
     result.bytesAfterFields = in.BytesAfterFields();
-    if (in.LeftBytesBehind()) {
+    if (!result.stop.empty() || result.bytesAfterFields > 0) {
         result.state = SettingsFileState::Damaged;
     } else {
-        result.state = result.replaced.empty() && result.stop.empty() ? SettingsFileState::Valid
-                                                                      : SettingsFileState::Repaired;
+        result.state = result.replaced.empty() ? SettingsFileState::Valid : SettingsFileState::Repaired;
     }
     return result;
 }

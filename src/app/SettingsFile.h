@@ -50,22 +50,22 @@ struct SettingsRecord {
 
 enum class SettingsFileState {
     BadHeader,  // too short, not a ZV2 file or another version: nothing was read
-    // Bytes of the file are left that no kept field took: the reading stopped at a field cut in
-    // two, a high-score count or a string length that breaks the layout, or inside an entry; or
-    // bytes follow the last field. The fields read whole are in the result; the next save would
-    // lose the rest.
+    // Not read cleanly to its end: the reading stopped before the end (the file is cut short, or a
+    // high-score count or a string length breaks the layout), or bytes follow the last field. The
+    // fields read whole are in the result; the next save would lose the rest.
     Damaged,
-    // Values were brought into range, or the file ends where a field begins (see the result).
-    Repaired,
-    Valid,  // every field read and in range
+    Repaired,  // every field read, and values were brought into range (see the result)
+    Valid,     // every field read and in range
 };
 
 struct SettingsParseResult {
     SettingsFileState state = SettingsFileState::BadHeader;
     // One line per value brought into range, naming the field, the value and what is used.
     std::vector<std::string> replaced;
-    // Where a file cut short, or broken in its layout, stopped being read and why; empty when its
-    // last field was read.
+    // Where the reading stopped and why, as it follows the file's name in a sentence: "is cut
+    // short: it ends before the key code 12" (the file ends where that field begins), "... ends
+    // inside the key code 2", "is damaged at the high-score count (it is out of range)"; empty
+    // when the last field was read.
     std::string stop;
     // The bytes that follow the last field (the file is then Damaged).
     size_t bytesAfterFields = 0;
@@ -75,9 +75,8 @@ struct SettingsParseResult {
 // of range is brought into range (a number clamped, an invalid key code unbound, an overlong or
 // unreadable value left at out's) and noted. Where the file ends early or its layout breaks, the
 // reading stops: the fields from there on keep out's values, except the high-score table, which
-// keeps the entries read whole once its count was read. A file that ends between two fields
-// (outside an entry) is only cut short; any other stop, and any byte after the last field, makes
-// it Damaged.
+// keeps the entries read whole once its count was read. Any stop, and any byte after the last
+// field, makes the file Damaged.
 SettingsParseResult ParseSettings(const uint8_t* bytes, size_t size, SettingsRecord& out);
 
 // Writes every field in the file's order.

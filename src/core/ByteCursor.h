@@ -17,6 +17,8 @@ public:
 
     bool Ok() const { return reason_ == nullptr; }
     const char* Reason() const { return reason_; }
+    // True when the cursor stopped at a read that would pass the end of the file.
+    bool RanPastTheEnd() const { return reason_ == kEndsInsideARecord; }
     size_t Remaining() const { return Ok() ? size_ - position_ : 0; }
 
     bool Fail(const char* reason) {
@@ -25,7 +27,7 @@ public:
     }
 
     bool Take(void* destination, size_t n) {
-        if (n > Remaining()) return Fail("the file ends inside a record");
+        if (n > Remaining()) return Fail(kEndsInsideARecord);
         if (n > 0) std::memcpy(destination, bytes_ + position_, n);
         position_ += n;
         return true;
@@ -33,7 +35,7 @@ public:
     // Where the next read starts.
     const uint8_t* Here() const { return bytes_ + position_; }
     bool Skip(size_t n) {
-        if (n > Remaining()) return Fail("the file ends inside a record");
+        if (n > Remaining()) return Fail(kEndsInsideARecord);
         position_ += n;
         return true;
     }
@@ -85,6 +87,8 @@ public:
     }
 
 private:
+    static constexpr const char* kEndsInsideARecord = "the file ends inside a record";
+
     const uint8_t* bytes_;
     size_t size_;
     size_t position_ = 0;

@@ -115,6 +115,8 @@ RtfConsole::RtfConsole(const SharedName& fileName) : stream_(new FileOutputStrea
 
 RtfConsole::~RtfConsole() { delete stream_; }
 
+bool RtfConsole::IsOpen() const { return stream_->IsOpen(); }
+
 SharedName RtfConsole::ConvertText(const SharedName& text) {
     std::string out;
     int n = text.Length();

@@ -73,6 +73,9 @@ public:
     ~RtfConsole() override;
 
     void Print(const SharedName& text) override;
+    // False when the file could not be made (a folder, a FIFO or a device at its name, a missing
+    // folder): the sink then writes nothing.
+    bool IsOpen() const;
     // The RTF bytes of one logged line, without the paragraph wrapper.
     static SharedName ConvertText(const SharedName& text);
 

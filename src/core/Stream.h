@@ -84,7 +84,9 @@ public:
     virtual void WriteBytes(const void* source, int n) = 0;
 };
 
-// Writes a file opened "wb" (an existing file is replaced). Without a file, writes are lost.
+// Writes a file opened "wb" (an existing file is replaced). Only a regular file opens: with a
+// folder, a FIFO or a device at the name the stream has no file, without waiting on it. Without a
+// file, writes are lost.
 class FileOutputStream : public OutputStream {
 public:
     explicit FileOutputStream(const SharedName& fileName);

@@ -4,6 +4,7 @@
 
 #include "core/Log.h"
 #include "core/Stream.h"
+#include "platform/os/Files.h"
 #include "render/Video.h"
 
 SharedName ScreenshotName(int n) {
@@ -14,7 +15,11 @@ SharedName ScreenshotName(int n) {
 SharedName NextScreenshotName() {
     for (int n = 1;; ++n) {
         SharedName name = ScreenshotName(n);
-        if (!FileExists(name)) return name;
+        const plat::PathKind kind = plat::GetPathKind(name.CStr());
+        if (kind == plat::PathKind::kMissing) return name;
+        if (kind == plat::PathKind::kOther) {
+            ConsoleHub::Warning(EngineLog(), "Screenshot: %s is not a file; it is skipped", name.CStr());
+        }
     }
 }
 

@@ -15,6 +15,10 @@
 #include "render/SpriteRenderer.h"
 #include "render/Video.h"
 
+namespace {
+constexpr const char* kLogFileName = "Console.RTF";
+}  // namespace
+
 zvEngine::zvEngine() : language_(&textTable_) { name = SharedName("zvEngine"); }
 
 zvEngine::~zvEngine() = default;
@@ -67,7 +71,12 @@ void zvEngine::Init(Video* video, Audio* audio, Input* input, const SharedName& 
     SetActiveInput(input_);
     console_ = new zvGUIConsole(*this);
     EngineLog()->AddSink(console_);
-    EngineLog()->AddSink(new RtfConsole("Console.RTF"));
+    auto* logFile = new RtfConsole(kLogFileName);
+    EngineLog()->AddSink(logFile);
+    // A log file that cannot be made cannot tell so itself: the line reaches the graphical console.
+    if (!logFile->IsOpen()) {
+        ConsoleHub::Error(EngineLog(), "ENGINE: %s cannot be written; the log goes to the console only", kLogFileName);
+    }
     engineFlags_ &= ~kOverlayLines;
     if (engineCommands_.empty()) engineCommands_ = MakeEngineCommands(this);
     for (const std::unique_ptr<EngineCommand>& command : engineCommands_) RegisterCommand(command.get());

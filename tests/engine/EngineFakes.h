@@ -61,6 +61,36 @@ private:
     bool created_ = false;
 };
 
+// A device whose capture is a known picture: every pixel different, all four bytes used.
+class CapturingVideo : public RecordingVideo {
+public:
+    CapturingVideo(CallLog* log, int width, int height) : RecordingVideo(log) {
+        backBufferSize_[0] = width;
+        backBufferSize_[1] = height;
+        viewportWidth_ = width;
+        viewportHeight_ = height;
+    }
+    void SetViewportSize(int width, int height) {
+        viewportWidth_ = width;
+        viewportHeight_ = height;
+    }
+    bool CaptureScreen(std::vector<uint32_t>& pixels) override {
+        ++captures;
+        if (fails) return false;
+        pixels.resize(static_cast<size_t>(viewportWidth_) * viewportHeight_);
+        for (int y = 0; y < viewportHeight_; ++y) {
+            for (int x = 0; x < viewportWidth_; ++x) pixels[static_cast<size_t>(y) * viewportWidth_ + x] = Pixel(x, y);
+        }
+        last = pixels;
+        return true;
+    }
+    static uint32_t Pixel(int x, int y) { return 0x80000000u | static_cast<uint32_t>(y) << 12 | static_cast<uint32_t>(x); }
+
+    bool fails = false;
+    int captures = 0;
+    std::vector<uint32_t> last;
+};
+
 class RecordingAudio : public Audio {
 public:
     explicit RecordingAudio(CallLog* log) : log_(log) {}

@@ -70,6 +70,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CheckValues(record);
     const bool clean = result.replaced.empty() && result.stop.empty() && result.bytesAfterFields == 0;
     Require(clean == (result.state == SettingsFileState::Valid));
+    // Not read cleanly to its end: the game keeps it aside.
+    const bool damaged = !result.stop.empty() || result.bytesAfterFields > 0;
+    Require(damaged == (result.state == SettingsFileState::Damaged));
 
     // Whatever the reader hands back, repaired or not, is a file the game can write and read again.
     MemoryOutputStream out;

@@ -1,5 +1,6 @@
-// Path resolution, file opening (regular files only for reading) and wildcard listings on engine
-// (Windows-style) paths, each test in its own temporary folder that is also the working folder.
+// Path resolution, file opening (regular files only, never waiting), renames and wildcard
+// listings on engine (Windows-style) paths, each test in its own temporary folder that is also the
+// working folder.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -156,41 +157,92 @@ TEST_F(FilesTest, CreatesANewFileUnderTheResolvedFolder) {
     EXPECT_EQ(plat::OpenFile("screenshots\\shot0002.bmp", "rb"), nullptr);
 }
 
-TEST_F(FilesTest, AReadOpensRegularFilesOnlyAndNeverWaitsOnAFifo) {
+TEST_F(FilesTest, AnOpenTakesRegularFilesOnlyAndNeverWaitsOnAFifo) {
     WriteText("Textures/crete07.ZVT", "ZV2");
+    WriteText("Saved/mine.ZVT", "ZV2");
     ASSERT_EQ(mkfifo("Textures/pipe.ZVT", 0600), 0);
     fs::create_directory("Textures/Folder.ZVT");
     fs::create_symlink("/dev/null", "Textures/null.ZVT");
+    fs::create_symlink("../Saved/mine.ZVT", "Textures/mine.ZVT");
     struct Case {
         const char* path;
         plat::PathKind kind;
+        const char* fileOnDisk;  // what a read and a write open: a link opens the file it leads to
     };
     const Case cases[] = {
-        {"textures\\CRETE07.zvt", plat::PathKind::kFile},
-        {"Textures\\PIPE.ZVT", plat::PathKind::kOther},
-        {"Textures\\folder.zvt", plat::PathKind::kOther},
-        {"Textures\\NULL.zvt", plat::PathKind::kOther},  // a link to a device
-        {"Textures\\missing.zvt", plat::PathKind::kMissing},
+        {"textures\\CRETE07.zvt", plat::PathKind::kFile, "Textures/crete07.ZVT"},
+        {"Textures\\MINE.zvt", plat::PathKind::kFile, "Saved/mine.ZVT"},  // a link to a regular file is a file
+        {"Textures\\PIPE.ZVT", plat::PathKind::kOther, nullptr},
+        {"Textures\\folder.zvt", plat::PathKind::kOther, nullptr},
+        {"Textures\\NULL.zvt", plat::PathKind::kOther, nullptr},  // a link to a device
+        {"Textures\\missing.zvt", plat::PathKind::kMissing, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
         EXPECT_EQ(plat::GetPathKind(c.path), c.kind);
         FILE* file = nullptr;
         EXPECT_TRUE(zvtest::RunBesideFifo("Textures/pipe.ZVT", [&] { file = plat::OpenFile(c.path, "rb"); }));
-        EXPECT_EQ(file != nullptr, c.kind == plat::PathKind::kFile);
-        if (file == nullptr) continue;
-        if (c.kind != plat::PathKind::kFile) {
+        EXPECT_EQ(file != nullptr, c.fileOnDisk != nullptr);
+        if (file != nullptr) {
+            // What opens reads as any file does, blocking.
+            EXPECT_EQ(fcntl(fileno(file), F_GETFL) & O_NONBLOCK, 0);
+            char text[4] = {};
+            EXPECT_EQ(std::fread(text, 1, sizeof text, file), 3u);
+            EXPECT_STREQ(text, "ZV2");
             std::fclose(file);
-            continue;
         }
-        // What opens reads as any file does, blocking.
-        EXPECT_EQ(fcntl(fileno(file), F_GETFL) & O_NONBLOCK, 0);
-        char text[4] = {};
-        EXPECT_EQ(std::fread(text, 1, sizeof text, file), 3u);
-        EXPECT_STREQ(text, "ZV2");
-        std::fclose(file);
+        if (c.kind == plat::PathKind::kMissing) continue;
+        // A write replaces only a file, and never waits for a reader at a FIFO.
+        for (const char* mode : {"wb", "ab"}) {
+            SCOPED_TRACE(mode);
+            EXPECT_TRUE(zvtest::RunBesideFifo("Textures/pipe.ZVT", [&] { file = plat::OpenFile(c.path, mode); }));
+            EXPECT_EQ(file != nullptr, c.fileOnDisk != nullptr);
+            if (file == nullptr) continue;
+            if (c.fileOnDisk == nullptr) {
+                std::fclose(file);
+                continue;
+            }
+            EXPECT_EQ(fcntl(fileno(file), F_GETFL) & O_NONBLOCK, 0);
+            std::fputs(mode, file);
+            std::fclose(file);
+        }
+        if (c.fileOnDisk != nullptr) EXPECT_EQ(ReadText(c.fileOnDisk), "wbab");
     }
     EXPECT_EQ(fs::status("Textures/pipe.ZVT").type(), fs::file_type::fifo);
+    EXPECT_EQ(fs::symlink_status("Textures/mine.ZVT").type(), fs::file_type::symlink);
+    EXPECT_TRUE(fs::is_empty("Textures/Folder.ZVT"));
+}
+
+TEST_F(FilesTest, ARenameToAFreeNameLeavesWhateverTakesTheNameAlone) {
+    fs::create_directories("Textures/Folder.damaged");
+    WriteText("Textures/FILE.DAMAGED", "earlier");
+    ASSERT_EQ(mkfifo("Textures/pipe.damaged", 0600), 0);
+    fs::create_symlink("nowhere", "Textures/link.damaged");
+    struct Case {
+        const char* to;
+        plat::RenameResult result;
+    };
+    const Case cases[] = {
+        {"Textures\\folder.damaged", plat::RenameResult::kTaken},
+        {"Textures\\file.damaged", plat::RenameResult::kTaken},  // in another letter case
+        {"Textures\\pipe.damaged", plat::RenameResult::kTaken},
+        {"Textures\\link.damaged", plat::RenameResult::kTaken},  // a link that leads nowhere
+        {"Missing\\crete07.damaged", plat::RenameResult::kFailed},
+        {"Textures\\free.damaged", plat::RenameResult::kRenamed},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.to);
+        WriteText("Textures/crete07.ZVT", "damaged");
+        EXPECT_EQ(plat::RenameToFreeName("textures\\CRETE07.zvt", c.to), c.result);
+    }
+    EXPECT_EQ(plat::RenameToFreeName("Textures\\gone.ZVT", "Textures\\other.damaged"), plat::RenameResult::kFailed);
+    EXPECT_EQ(NamesOnDisk("Textures"), (std::vector<std::string>{"FILE.DAMAGED", "Folder.damaged", "free.damaged",
+                                                                 "link.damaged", "pipe.damaged"}));
+    EXPECT_EQ(ReadText("Textures/free.damaged"), "damaged");
+    EXPECT_EQ(ReadText("Textures/FILE.DAMAGED"), "earlier");
+    EXPECT_TRUE(fs::is_empty("Textures/Folder.damaged"));
+    EXPECT_EQ(fs::symlink_status("Textures/pipe.damaged").type(), fs::file_type::fifo);
+    EXPECT_EQ(fs::read_symlink("Textures/link.damaged"), "nowhere");
 }
 
 TEST_F(FilesTest, RenameReplacesTheTargetUnderItsSpellingAndRemoveDeletes) {

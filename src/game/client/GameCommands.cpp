@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "core/Log.h"
 #include "core/Stream.h"
 #include "engine/MLP.h"
 #include "game/chopper/CameraPresetFile.h"
@@ -131,9 +132,18 @@ void SaveCameraPresets(const ChopperType& type) {
         SharedName partName = SharedName::Format("%s.PART", fileName.CStr());
         uint8_t bytes[kCameraPresetFileSize];
         FormatCameraPreset(type.cameraPresets[i], bytes);
+        // Whoever put a folder, a FIFO or a device there keeps it.
+        if (plat::GetPathKind(fileName.CStr()) == plat::PathKind::kOther) {
+            ConsoleHub::Error(EngineLog(), "SAVECAM: %s is not a file; it is left alone", fileName.CStr());
+            continue;
+        }
         FileOutputStream out(partName);
-        if (!out.IsOpen()) continue;
-        out.WriteBytes(bytes, static_cast<int>(sizeof bytes));
-        if (!out.Close() || !plat::RenameFile(partName.CStr(), fileName.CStr())) plat::RemoveFile(partName.CStr());
+        bool saved = false;
+        if (out.IsOpen()) {
+            out.WriteBytes(bytes, static_cast<int>(sizeof bytes));
+            saved = out.Close() && plat::RenameFile(partName.CStr(), fileName.CStr());
+            if (!saved) plat::RemoveFile(partName.CStr());
+        }
+        if (!saved) ConsoleHub::Error(EngineLog(), "SAVECAM: cannot write %s; it is left as it was", fileName.CStr());
     }
 }

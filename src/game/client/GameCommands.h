@@ -42,5 +42,6 @@ uint8_t ReadFlag(const SharedName& arguments);
 
 // Writes the ten presets of the type to "<path>\<n>.CAM", n = 0 to 9. Each file is written whole
 // under a temporary name and then put in place, so a failed write never leaves a cut preset; a
-// file that cannot be written is skipped and the others are still written.
+// file that cannot be written, or a name that is not a file's, is logged and skipped, and the others
+// are still written.
 void SaveCameraPresets(const ChopperType& type);

@@ -8,6 +8,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -161,12 +164,20 @@ std::string ResolvePath(const char* enginePath) {
 FILE* OpenFile(const char* enginePath, const char* mode) {
     const std::string path = ResolvePath(enginePath);
     if (path.empty() || mode == nullptr) return nullptr;
-    if (mode[0] != 'r') return std::fopen(path.c_str(), mode);
-    // A read opens regular files only. Linux opens a folder for reading, where the Windows runtime
-    // refuses it, and the open of a FIFO or a device can wait for ever (for a writer, a carrier).
-    // The open does not wait (O_NONBLOCK) and the kind is checked on what it opened, so nothing
-    // can be swapped in between; a file then reads as usual, blocking.
-    const int fd = open(path.c_str(), (std::strchr(mode, '+') != nullptr ? O_RDWR : O_RDONLY) | O_NONBLOCK);
+    const int access = std::strchr(mode, '+') != nullptr ? O_RDWR : (mode[0] == 'r' ? O_RDONLY : O_WRONLY);
+    int flags;
+    switch (mode[0]) {
+        case 'r': flags = access; break;
+        case 'w': flags = access | O_CREAT | O_TRUNC; break;
+        case 'a': flags = access | O_CREAT | O_APPEND; break;
+        default: return nullptr;
+    }
+    // Regular files only. Linux opens a folder for reading, where the Windows runtime refuses it,
+    // and the open of a FIFO or a device can wait for ever (for the other end, for a carrier), for
+    // reading and for writing alike. The open does not wait (O_NONBLOCK) and the kind is checked on
+    // what it opened, so nothing can be swapped in between (a terminal opened on the way never
+    // becomes the game's); a file then reads and writes as usual, blocking.
+    const int fd = open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY, 0666);
     if (fd < 0) return nullptr;
     struct stat info;
     if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
@@ -185,6 +196,14 @@ PathKind GetPathKind(const char* enginePath) {
     return S_ISREG(info.st_mode) ? PathKind::kFile : PathKind::kOther;
 }
 
+std::string FollowLink(const char* enginePath) {
+    const std::string path = ResolvePath(enginePath);
+    struct stat info;
+    if (path.empty() || lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return enginePath;
+    std::unique_ptr<char, decltype(&std::free)> target(realpath(path.c_str(), nullptr), &std::free);
+    return target != nullptr ? std::string(target.get()) : std::string(enginePath);
+}
+
 bool RemoveFile(const char* enginePath) {
     const std::string path = ResolvePath(enginePath);
     return !path.empty() && unlink(path.c_str()) == 0;
@@ -194,6 +213,20 @@ bool RenameFile(const char* fromEnginePath, const char* toEnginePath) {
     const std::string from = ResolvePath(fromEnginePath);
     const std::string to = ResolvePath(toEnginePath);
     return !from.empty() && !to.empty() && std::rename(from.c_str(), to.c_str()) == 0;
+}
+
+RenameResult RenameToFreeName(const char* fromEnginePath, const char* toEnginePath) {
+    const std::string from = ResolvePath(fromEnginePath);
+    const std::string to = ResolvePath(toEnginePath);
+    if (from.empty() || to.empty()) return RenameResult::kFailed;
+    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return RenameResult::kRenamed;
+    if (errno == EEXIST) return RenameResult::kTaken;
+    if (errno != EINVAL && errno != ENOSYS) return RenameResult::kFailed;
+    // A file system that cannot rename without replacing: a second link to the file, which is
+    // never made over a name that is taken, then the old name goes.
+    if (link(from.c_str(), to.c_str()) != 0) return errno == EEXIST ? RenameResult::kTaken : RenameResult::kFailed;
+    unlink(from.c_str());
+    return RenameResult::kRenamed;
 }
 
 bool MakeDirectory(const char* enginePath) {

@@ -16,8 +16,9 @@ namespace plat {
 // that do not exist are kept as written. Absolute paths ("/..." ) are resolved the same way.
 std::string ResolvePath(const char* enginePath);
 
-// fopen on an engine path. A write to an existing file keeps that file's spelling. A read opens
-// regular files only: a folder, a FIFO or a device never opens (and the open never waits on one).
+// fopen on an engine path. A write to an existing file keeps that file's spelling. Reads and
+// writes open regular files only (a symbolic link to one opens that file): a folder, a FIFO or a
+// device never opens, and the open never waits on one.
 FILE* OpenFile(const char* enginePath, const char* mode);
 
 // What an engine path names on the disk, symbolic links followed.
@@ -28,8 +29,16 @@ enum class PathKind {
 };
 PathKind GetPathKind(const char* enginePath);
 
+// The path a save should replace to keep a symbolic link: for a name that is a link, the file the
+// link leads to (links of links followed); otherwise the path as given.
+std::string FollowLink(const char* enginePath);
+
 bool RemoveFile(const char* enginePath);
 bool RenameFile(const char* fromEnginePath, const char* toEnginePath);  // replaces the target
+// Renames only when the new name is free: whatever holds it (a file, a folder, a FIFO, a link that
+// leads nowhere) is left as it is.
+enum class RenameResult { kRenamed, kTaken, kFailed };
+RenameResult RenameToFreeName(const char* fromEnginePath, const char* toEnginePath);
 bool MakeDirectory(const char* enginePath);  // false when it cannot be made or exists already
 // Flushes the stream and waits until its bytes are on the disk itself; false when either fails.
 bool SyncFile(FILE* file);

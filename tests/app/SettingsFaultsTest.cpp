@@ -1,0 +1,341 @@
+// Settings files the game cannot use whole: a bad header, a name that is no file or a file that
+// cannot be read (never waited on, left alone and not saved over), a file not read cleanly to its
+// end (cut short, damaged after the header, bytes after its last field, too large: what was read
+// is used, and the file is kept aside under the first free name, or, where none can be had, never
+// saved over), and the data set's first-run file with a bit of its display mode's length flipped.
+#include <sys/stat.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "LogCapture.h"
+#include "SettingsFixture.h"
+#include "zvgen/DemoSettings.h"
+
+namespace {
+
+using namespace zvtest;
+
+TEST_F(SettingsTest, AFileWhoseHeaderFailsChangesNothingAndIsKeptAside) {
+    const std::string valid = BuildFile(Fields{});
+    Fields oldVersion;
+    oldVersion.version = 0x10000000;
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* keptAs;  // null: no file, nothing to keep
+    };
+    // Each damaged file is kept under a name of its own: none overwrites the one before.
+    const Case cases[] = {
+        {"missing", "", nullptr},
+        {"nine bytes", valid.substr(0, 9), "crete07.ZVT.damaged"},
+        {"wrong magic", "ZV3" + valid.substr(3), "crete07.ZVT.damaged2"},
+        {"older version", BuildFile(oldVersion), "crete07.ZVT.damaged3"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(FilePath());
+        if (c.keptAs != nullptr) zvtest::WriteFile(FilePath(), c.bytes);
+        ApplySettings(SettingsRecord());
+        SetDistinctState();
+        zvtest::LogCapture capture(3);
+        LoadSettingsIfPresent();
+        ExpectDistinctState();
+        if (c.keptAs == nullptr) {
+            EXPECT_TRUE(capture.Lines().empty());
+            continue;
+        }
+        EXPECT_EQ(capture.CountContaining(std::string("it is kept as Textures\\") + c.keptAs), 1);
+        EXPECT_EQ(zvtest::ReadFile(dir_ / (std::string("Textures/") + c.keptAs)), c.bytes);
+        // The next save writes a new file and leaves the kept one alone.
+        EXPECT_FALSE(std::filesystem::exists(FilePath()));
+        SaveSettings();
+        EXPECT_EQ(FileNow(), valid);
+        EXPECT_EQ(zvtest::ReadFile(dir_ / (std::string("Textures/") + c.keptAs)), c.bytes);
+    }
+}
+
+// A settings name the game cannot read (a name that is not a file's, a file the player may not
+// read) is logged once and left as it is: the defaults are used and no save of the run writes over
+// it.
+TEST_F(SettingsTest, ANameThatIsNoFileOrCannotBeReadIsNeverWaitedOnAndIsLeftAlone) {
+    namespace fs = std::filesystem;
+    const std::string unreadable = BuildFile(Fields{});
+    struct Case {
+        const char* name;
+        std::function<void(const std::string&)> make;
+        fs::file_type type;  // of the name itself, links not followed
+        const char* fault;   // what the log says of the name
+    };
+    const Case cases[] = {
+        {"FIFO", [](const std::string& path) { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); }, fs::file_type::fifo,
+         "is not a file"},
+        {"link to a device", [](const std::string& path) { fs::create_symlink("/dev/null", path); },
+         fs::file_type::symlink, "is not a file"},
+        {"folder", [](const std::string& path) { fs::create_directory(path); }, fs::file_type::directory,
+         "is not a file"},
+        // The player's own file at mode 000.
+        {"file of mode 000",
+         [&](const std::string& path) {
+             zvtest::WriteFile(path, unreadable);
+             fs::permissions(path, fs::perms::none);
+         },
+         fs::file_type::regular, "cannot be opened for reading"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(FilePath());
+        c.make(FilePath());
+        SetDistinctState();
+        zvtest::LogCapture capture(3);
+        EXPECT_TRUE(zvtest::RunBesideFifo(FilePath(), [&] {
+            DropFileAccessOverride();
+            // The modes bind this thread as they bind the player: the file does not open.
+            if (c.type == fs::file_type::regular) EXPECT_FALSE(std::ifstream(FilePath()).is_open());
+            LoadSettingsIfPresent();
+        }));
+        ExpectDistinctState();
+        EXPECT_EQ(capture.Lines(), std::vector<std::string>{"Settings: Textures\\crete07.ZVT " + std::string(c.fault) +
+                                                            "; it is left alone, the default settings are used and "
+                                                            "the settings of this run are not saved"});
+
+        // The saves of the run leave it as it is, and say nothing more.
+        SaveSettings();
+        EXPECT_EQ(capture.Lines().size(), 1u);
+        std::error_code none;
+        EXPECT_EQ(fs::symlink_status(FilePath()).type(), c.type);
+        if (c.type == fs::file_type::symlink) EXPECT_EQ(fs::read_symlink(FilePath(), none), "/dev/null");
+        if (c.type == fs::file_type::directory) EXPECT_TRUE(fs::is_empty(FilePath(), none));
+        if (c.type == fs::file_type::regular) {
+            EXPECT_EQ(fs::status(FilePath()).permissions(), fs::perms::none);
+            EXPECT_EQ(FileNow(), unreadable);
+        }
+        EXPECT_EQ(FilesBesideTheSettings(), 0);
+    }
+}
+
+TEST_F(SettingsTest, AFileNotReadCleanlyToItsEndIsKeptAsideAndWhatWasReadIsUsed) {
+    const std::string valid = BuildFile(Fields{});
+    const size_t keyCodesAt = valid.find("800*600@32") + 10 + 10 * 4;
+    const size_t countAt = valid.find("Ann") - 4 - 4;
+    const size_t secondEntryAt = valid.find("Apache") - 4 - 4;
+    const size_t bestScoreAt = valid.size() - 4 - (4 + 5) - 4;
+    using Damage = std::function<void(std::string&)>;
+    auto cut = [](size_t at) -> Damage { return [at](std::string& b) { b.resize(at); }; };
+    auto put = [](size_t at, int32_t v) -> Damage { return [at, v](std::string& b) { std::memcpy(&b[at], &v, 4); }; };
+
+    // What of the file's values stays, over the defaults.
+    auto upToKey1 = [](Fields& f) {
+        const Fields file;
+        f.mode = file.mode;
+        std::copy(std::begin(file.stored), std::end(file.stored), std::begin(f.stored));
+        f.viewDistance = file.viewDistance;
+        f.brightness = file.brightness;
+        f.sampleRate = file.sampleRate;
+        f.voiceCount = file.voiceCount;
+        f.effects = file.effects;
+        f.music = file.music;
+        f.keys[0] = file.keys[0];
+    };
+    auto upToBest = [](Fields& f) {
+        f = Fields{};
+        f.best = 0;
+        f.text1 = "";
+    };
+    auto firstEntry = [&](Fields& f) {
+        upToBest(f);
+        f.scores.resize(1);
+        f.scoreCount = 1;
+    };
+    auto noTable = [&](Fields& f) {
+        upToBest(f);
+        f.scores.clear();
+        f.scoreCount = 0;
+    };
+    auto upToTexts = [](Fields& f) {
+        f = Fields{};
+        f.text1 = "";
+    };
+    // A table of 20 whose fifth entry has no name, with one bit of its count flipped (20 -> 4):
+    // the fifth entry's name length, chopper and level read as the best score, stored text 1 and
+    // the length of stored text 2, which takes two bytes of the time's length; the rest of the
+    // file follows the last field.
+    Fields twenty;
+    twenty.scoreCount = 20;
+    twenty.scores.clear();
+    for (int i = 0; i < 20; ++i) {
+        twenty.scores.push_back({i == 4 ? "" : "Pilot " + std::to_string(i), i % 2 ? "Apache" : "Hornet",
+                                 1 + i % 3, std::to_string(i) + ":00", 9000 - 100 * i});
+    }
+    std::string flipped = BuildFile(twenty);
+    flipped[countAt] ^= 0x10;
+    auto flippedRead = [&](Fields& f) {
+        f = twenty;
+        f.scoreCount = 4;
+        f.scores.resize(4);
+        f.best = 0;
+        f.text1 = "Hornet";
+        f.text2 = std::string("\x04\0", 2);
+    };
+    Fields read;
+    flippedRead(read);
+    const size_t afterFlippedFields = flipped.size() - BuildFile(read).size();
+
+    // More than a megabyte: only the first is read, which holds the whole file here.
+    const size_t largeSize = valid.size() + (size_t{1} << 20);
+
+    constexpr const char* kLengthPastEnd = " (a string length runs past the end of the file)";
+    auto endsBefore = [](const std::string& field) { return "is cut short: it ends before the " + field; };
+    auto endsInside = [](const std::string& field) { return "is cut short: it ends inside the " + field; };
+    auto damagedAt = [](const std::string& stop) { return "is damaged at the " + stop; };
+    auto bytesAfter = [](size_t n) { return "has " + std::to_string(n) + " bytes after its last field"; };
+    const std::string kRestDefault = "the settings from there on keep their defaults";
+    const std::string kReadBefore = "the settings read before them are used";
+    struct Case {
+        std::string logged;  // what the log says of the file, after its name
+        Damage damage;
+        std::function<void(Fields&)> kept;
+        std::string uses;  // what the log says the game uses
+    };
+    const Case cases[] = {
+        // Cut where a field begins.
+        {endsBefore("key code 2"), cut(keyCodesAt + 4), upToKey1, kRestDefault},
+        {endsBefore("high-score name"), cut(secondEntryAt), firstEntry, kRestDefault},
+        {endsBefore("high-score level"), cut(valid.find("Apache") + 6), firstEntry, kRestDefault},
+        {endsBefore("best score"), cut(bestScoreAt), upToBest, kRestDefault},
+        // Cut inside a field.
+        {endsInside("key code 2"), cut(keyCodesAt + 6), upToKey1, kRestDefault},
+        {endsInside("best score"), cut(bestScoreAt + 2), upToBest, kRestDefault},
+        // A count or a length that breaks the layout.
+        {damagedAt(std::string("high-score chopper") + kLengthPastEnd), cut(valid.find("Apache") + 3), firstEntry,
+         kRestDefault},
+        {damagedAt("high-score count (it is out of range)"), put(countAt, 21), noTable, kRestDefault},
+        {damagedAt("high-score count (it is out of range)"), put(countAt, -1), noTable, kRestDefault},
+        {damagedAt(std::string("stored text 1") + kLengthPastEnd), put(bestScoreAt + 4, 1000), upToTexts,
+         kRestDefault},
+        // Every field read whole, with bytes after the last one.
+        {bytesAfter(8), [](std::string& b) { b += "garbage!"; }, [](Fields& f) { f = Fields{}; }, kReadBefore},
+        {bytesAfter(afterFlippedFields), [&](std::string& b) { b = flipped; }, flippedRead, kReadBefore},
+        {"is too large (" + std::to_string(largeSize) + " bytes; only the first 1048576 are read)",
+         [&](std::string& b) { b.resize(largeSize, 'x'); }, [](Fields& f) { f = Fields{}; },
+         "the settings read from them are used"},
+    };
+    // Each is kept under the next free name, and what was read of it is used.
+    int asides = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.logged);
+        std::string bytes = valid;
+        c.damage(bytes);
+        zvtest::WriteFile(FilePath(), bytes);
+        ApplySettings(SettingsRecord());
+
+        zvtest::LogCapture capture(3);
+        LoadSettings();
+        EXPECT_EQ(capture.CountContaining("Settings:"), 1);
+        const std::string keptAs = "crete07.ZVT.damaged" + (++asides == 1 ? "" : std::to_string(asides));
+        EXPECT_EQ(capture.Count("Settings: Textures\\crete07.ZVT " + c.logged + "; it is kept as Textures\\" +
+                                keptAs + " and " + c.uses),
+                  1);
+        Fields expected = GameDefaults();
+        c.kept(expected);
+        SaveSettings();
+        EXPECT_EQ(FileNow(), BuildFile(expected));
+        EXPECT_EQ(zvtest::ReadFile(dir_ / ("Textures/" + keptAs)), bytes);
+        EXPECT_EQ(FilesBesideTheSettings(), asides);
+    }
+}
+
+// The data set's first-run file with each one-bit flip of its display mode's length (the low byte,
+// at byte 31: after the 7 header bytes and the 24 of the file's own name): whatever the flip makes
+// of the rest, the file is not read cleanly to its end and is kept aside as it was.
+TEST_F(SettingsTest, EveryFlipOfABitOfTheDisplayModesLengthKeepsTheFileAside) {
+    std::string error;
+    ASSERT_TRUE(MakeDemoSettings(dir_.Path(), &error)) << error;
+    const std::string firstRun = FileNow();
+    ASSERT_EQ(firstRun.substr(31, 14), std::string("\x0A\0\0\0" "800*600@32", 14));
+    for (int bit = 0; bit < 8; ++bit) {
+        SCOPED_TRACE("bit " + std::to_string(bit));
+        std::filesystem::remove_all(dir_ / "Textures");
+        std::string flipped = firstRun;
+        flipped[31] = static_cast<char>(flipped[31] ^ (1 << bit));
+        zvtest::WriteFile(FilePath(), flipped);
+
+        zvtest::LogCapture capture(3);
+        LoadSettings();
+        EXPECT_EQ(capture.CountContaining("; it is kept as Textures\\crete07.ZVT.damaged and "), 1);
+        EXPECT_EQ(zvtest::ReadFile(dir_ / "Textures/crete07.ZVT.damaged"), flipped);
+        if (bit == 6) {
+            // 74 bytes of mode: the two indexes after it read out of range, and the file ends where
+            // the twelfth key code begins.
+            EXPECT_EQ(capture.Lines(),
+                      (std::vector<std::string>{
+                          "Settings: in Textures\\crete07.ZVT the sample-rate index 255 is out of range; 2 is used",
+                          "Settings: in Textures\\crete07.ZVT the voice-count index 18 is out of range; 4 is used",
+                          "Settings: Textures\\crete07.ZVT is cut short: it ends before the key code 12; it is kept "
+                          "as Textures\\crete07.ZVT.damaged and the settings from there on keep their defaults"}));
+        }
+        SaveSettings();
+        EXPECT_EQ(zvtest::ReadFile(dir_ / "Textures/crete07.ZVT.damaged"), flipped);
+        EXPECT_EQ(FilesBesideTheSettings(), 1);
+    }
+}
+
+// A damaged file is kept under the first name that nothing takes; where it cannot be kept aside at
+// all, no save of the run writes over it.
+TEST_F(SettingsTest, ADamagedFileSkipsEveryTakenNameAndWithoutOneIsNeverWrittenOver) {
+    namespace fs = std::filesystem;
+    const std::string damaged = BuildFile(Fields{}) + "garbage!";
+    const std::string aside = FilePath() + ".damaged";
+    VideoModeItems() = {"1024*768@32", "800*600@32"};
+    struct Case {
+        const char* name;
+        std::function<void()> take;  // takes the first name aside
+        fs::file_type type;
+    };
+    const Case cases[] = {
+        {"folder", [&] { fs::create_directory(aside); }, fs::file_type::directory},
+        {"FIFO", [&] { ASSERT_EQ(mkfifo(aside.c_str(), 0600), 0); }, fs::file_type::fifo},
+        {"link that leads nowhere", [&] { fs::create_symlink("nowhere", aside); }, fs::file_type::symlink},
+        {"file in other letters", [&] { zvtest::WriteFile(FilePath() + ".DAMAGED", "x"); },
+         fs::file_type::not_found},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir_ / "Textures");
+        zvtest::WriteFile(FilePath(), damaged);
+        c.take();
+        zvtest::LogCapture capture(3);
+        LoadSettings();
+        EXPECT_EQ(capture.Lines(), std::vector<std::string>{
+                                       "Settings: Textures\\crete07.ZVT has 8 bytes after its last field; it is kept "
+                                       "as Textures\\crete07.ZVT.damaged2 and the settings read before them are used"});
+        EXPECT_EQ(zvtest::ReadFile(FilePath() + ".damaged2"), damaged);
+        EXPECT_EQ(fs::symlink_status(aside).type(), c.type);
+        SaveSettings();
+        EXPECT_EQ(FileNow(), BuildFile(Fields{}));
+    }
+
+    // The folder does not let the file be renamed: it stays, and is not saved over.
+    fs::remove_all(dir_ / "Textures");
+    zvtest::WriteFile(FilePath(), damaged);
+    fs::permissions(dir_ / "Textures", fs::perms::owner_write, fs::perm_options::remove);
+    zvtest::LogCapture capture(3);
+    RunBoundByFileModes([] { LoadSettings(); });
+    fs::permissions(dir_ / "Textures", fs::perms::owner_write, fs::perm_options::add);
+    EXPECT_EQ(capture.Lines(), std::vector<std::string>{
+                                   "Settings: Textures\\crete07.ZVT has 8 bytes after its last field and cannot be "
+                                   "kept aside; the settings read before them are used and the settings of this run "
+                                   "are not saved"});
+    ExpectDistinctState();
+    ViewDistanceOption().SetInt(99);
+    SaveSettings();
+    EXPECT_EQ(FileNow(), damaged);
+    EXPECT_EQ(FilesBesideTheSettings(), 0);
+    EXPECT_EQ(capture.Lines().size(), 1u);
+}
+
+}  // namespace

@@ -1,0 +1,258 @@
+// The settings tests' fixture: the engine over recording devices in a temporary working folder,
+// settings files built field by field, and a state unlike the game's defaults in every field to
+// put where the game keeps it and to check there.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <linux/capability.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "TestSupport.h"
+#include "app/Settings.h"
+#include "core/Stream.h"
+#include "engine/EngineFakes.h"
+#include "engine/Options.h"
+#include "engine/zvEngine.h"
+#include "input/ControlOption.h"
+
+namespace zvtest {
+
+// Records what the options hand to the audio device.
+class SettingsAudio : public RecordingAudio {
+public:
+    explicit SettingsAudio(CallLog* log) : RecordingAudio(log), log_(log) {}
+    void SetSampleRate(uint32_t rate) override { log_->push_back("Audio.SetSampleRate " + std::to_string(rate)); }
+    void SetMaxVoices(uint32_t voices) override { log_->push_back("Audio.SetMaxVoices " + std::to_string(voices)); }
+
+private:
+    CallLog* log_;
+};
+
+// Records the gamma level and, at each Init, whether the settings file exists yet.
+class SettingsVideo : public RecordingVideo {
+public:
+    explicit SettingsVideo(CallLog* log) : RecordingVideo(log), log_(log) {}
+    void SetGamma(float level) override {
+        char text[64];
+        std::snprintf(text, sizeof text, "Video.SetGamma %g", static_cast<double>(level));
+        log_->push_back(text);
+    }
+    void Init(Window* window, const int size[2]) override {
+        log_->push_back(FileExists(kSettingsFileName) ? "settings file present" : "no settings file");
+        RecordingVideo::Init(window, size);
+    }
+
+private:
+    CallLog* log_;
+};
+
+// Names every code "K<code>", so the names the bindings take can be told apart.
+class NamingInput : public RecordingInput {
+public:
+    explicit NamingInput(CallLog* log) : RecordingInput(log) {}
+    void GetKeyName(SharedName& name, KeyCode code) override { name = SharedName::Format("K%d", code); }
+};
+
+// A settings file built field by field, in the order the file holds them.
+class FileBytes {
+public:
+    FileBytes& Raw(const std::string& bytes) {
+        data += bytes;
+        return *this;
+    }
+    FileBytes& I32(int32_t v) {
+        data.append(reinterpret_cast<const char*>(&v), 4);
+        return *this;
+    }
+    FileBytes& F32(float v) {
+        data.append(reinterpret_cast<const char*>(&v), 4);
+        return *this;
+    }
+    FileBytes& Str(const std::string& text) {
+        I32(static_cast<int32_t>(text.size()));
+        return Raw(text);
+    }
+    std::string data;
+};
+
+struct Score {
+    std::string name, chopper;
+    int32_t level;
+    std::string time;
+    int32_t score;
+};
+
+// The values of one settings file; the defaults are a state unlike the game's own defaults in
+// every field.
+struct Fields {
+    int32_t version = 0x10000001;
+    std::string mode = "800*600@32";
+    int32_t stored[4] = {11, 12, 13, 15};
+    int32_t viewDistance = 40;
+    int32_t brightness = 60;
+    int32_t sampleRate = 1;
+    int32_t voiceCount = 3;
+    float effects = 0.25f;
+    float music = 0.75f;
+    int32_t keys[18] = {17, 200, 31, 208, 30, -1, 32, 205, 57, 1025, 29, 264, 255, 18, 256, 16, 257, 34};
+    int32_t sensitivity = 70;
+    int32_t invert = 1;
+    int32_t pilot = 1;
+    int32_t value5 = -5;
+    int32_t value6 = 6;
+    int32_t scoreCount = 2;
+    std::vector<Score> scores = {{"Ann", "Hornet", 2, "12:05", 5200}, {"", "Apache", 1, "0:07", 40}};
+    int32_t best = 5200;
+    std::string text1 = "alpha";
+    std::string text2 = "";
+};
+
+inline std::string BuildFile(const Fields& f) {
+    FileBytes b;
+    b.Raw("ZV2").I32(f.version).Str("Textures\\crete07.ZVT").Str(f.mode);
+    b.I32(f.stored[0]).I32(f.stored[1]).I32(f.stored[2]).I32(f.viewDistance).I32(f.stored[3]).I32(f.brightness);
+    b.I32(f.sampleRate).I32(f.voiceCount).F32(f.effects).F32(f.music);
+    for (int32_t key : f.keys) b.I32(key);
+    b.I32(f.sensitivity).I32(f.invert).I32(f.pilot).I32(f.value5).I32(f.value6).I32(f.scoreCount);
+    for (const Score& s : f.scores) b.Str(s.name).Str(s.chopper).I32(s.level).Str(s.time).I32(s.score);
+    b.I32(f.best).Str(f.text1).Str(f.text2);
+    return b.data;
+}
+
+// Puts the state of Fields{} where the game keeps it, through the holders themselves.
+inline void SetDistinctState() {
+    const Fields f;
+    VideoModeItems() = {"1024*768@32", "800*600@32"};
+    VideoModeOption().SetInt(1);
+    for (int i = 0; i < kStoredOptions; ++i) StoredOption(i).SetInt(f.stored[i]);
+    ViewDistanceOption().SetInt(f.viewDistance);
+    BrightnessOption().SetInt(f.brightness);
+    SampleRateOption().SetInt(f.sampleRate);
+    VoiceCountOption().SetInt(f.voiceCount);
+    EffectsVolumeOption().SetFloat(f.effects);
+    MusicVolumeOption().SetFloat(f.music);
+    SetStoredKeyCodes(f.keys);
+    MouseSensitivityOption().SetInt(f.sensitivity);
+    InvertMouseOption().SetInt(f.invert);
+    StoredValues& stored = SettingsStoredValues();
+    stored.lastPilotChoice = f.pilot;
+    stored.value5 = f.value5;
+    stored.value6 = f.value6;
+    stored.bestScore = f.best;
+    stored.text1 = f.text1.c_str();
+    stored.text2 = f.text2.c_str();
+    HighScores().clear();
+    for (const Score& s : f.scores) {
+        HighScores().push_back(HighScoreEntry{s.name.c_str(), s.chopper.c_str(), s.level, s.time.c_str(), s.score});
+    }
+}
+
+inline void ExpectDistinctState() {
+    const Fields f;
+    EXPECT_EQ(VideoModeOption().value.AsInt(), 1);
+    for (int i = 0; i < kStoredOptions; ++i) EXPECT_EQ(StoredOption(i).value.AsInt(), f.stored[i]) << i;
+    EXPECT_EQ(ViewDistanceOption().value.AsInt(), f.viewDistance);
+    EXPECT_EQ(BrightnessOption().value.AsInt(), f.brightness);
+    EXPECT_EQ(SampleRateOption().value.AsInt(), f.sampleRate);
+    EXPECT_EQ(VoiceCountOption().value.AsInt(), f.voiceCount);
+    EXPECT_EQ(EffectsVolumeOption().value.AsFloat(), f.effects);
+    EXPECT_EQ(MusicVolumeOption().value.AsFloat(), f.music);
+    KeyCode keys[kStoredKeyCodes];
+    GetStoredKeyCodes(keys);
+    for (int i = 0; i < kStoredKeyCodes; ++i) EXPECT_EQ(keys[i], f.keys[i]) << i;
+    EXPECT_EQ(MouseSensitivityOption().value.AsInt(), f.sensitivity);
+    EXPECT_EQ(InvertMouseOption().value.AsInt(), f.invert);
+    const StoredValues& stored = SettingsStoredValues();
+    EXPECT_EQ(stored.lastPilotChoice, f.pilot);
+    EXPECT_EQ(stored.value5, f.value5);
+    EXPECT_EQ(stored.value6, f.value6);
+    EXPECT_EQ(stored.bestScore, f.best);
+    EXPECT_STREQ(stored.text1.CStr(), f.text1.c_str());
+    ASSERT_EQ(HighScores().size(), f.scores.size());
+    for (size_t i = 0; i < f.scores.size(); ++i) {
+        EXPECT_STREQ(HighScores()[i].name.CStr(), f.scores[i].name.c_str());
+        EXPECT_STREQ(HighScores()[i].chopper.CStr(), f.scores[i].chopper.c_str());
+        EXPECT_EQ(HighScores()[i].level, f.scores[i].level);
+        EXPECT_STREQ(HighScores()[i].time.CStr(), f.scores[i].time.c_str());
+        EXPECT_EQ(HighScores()[i].score, f.scores[i].score);
+    }
+}
+
+// The state ApplySettings(SettingsRecord()) leaves, as a file would hold it.
+inline Fields GameDefaults() {
+    Fields f;
+    f.mode = "";
+    for (int32_t& v : f.stored) v = 0;
+    f.viewDistance = f.brightness = f.sampleRate = f.voiceCount = 0;
+    f.effects = f.music = 0.0f;
+    for (int32_t& key : f.keys) key = -1;
+    f.sensitivity = f.invert = f.pilot = f.value5 = f.value6 = 0;
+    f.scoreCount = 0;
+    f.scores.clear();
+    f.best = 0;
+    f.text1 = f.text2 = "";
+    return f;
+}
+
+// Takes from the calling thread the power to open files whatever their modes say (root's
+// CAP_DAC_OVERRIDE and CAP_DAC_READ_SEARCH), so that the modes bind it as they bind a player even
+// when the tests run as root; the other threads keep it. Capabilities are the thread's own.
+inline void DropFileAccessOverride() {
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3] = {};
+    ASSERT_EQ(syscall(SYS_capget, &header, data), 0);
+    data[0].effective &= ~(1u << CAP_DAC_OVERRIDE | 1u << CAP_DAC_READ_SEARCH);
+    ASSERT_EQ(syscall(SYS_capset, &header, data), 0);
+}
+
+// Runs work on a thread that the file modes bind.
+inline void RunBoundByFileModes(const std::function<void()>& work) {
+    std::thread([&work] {
+        DropFileAccessOverride();
+        work();
+    }).join();
+}
+
+class SettingsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::filesystem::create_directory(dir_ / "Textures");
+        Engine().Init(new SettingsVideo(&log_), new SettingsAudio(&log_), &input_, "English");
+        VideoModeItems().clear();
+        ApplySettings(SettingsRecord());
+        // A run that finds no file, whatever the test before found.
+        LoadSettingsIfPresent();
+        log_.clear();
+    }
+    void TearDown() override {
+        Engine().Shutdown();
+        RemoveRtfSinks();
+        // The suites after this one start as a run that finds no file, too.
+        std::filesystem::remove_all(dir_ / "Textures");
+        LoadSettingsIfPresent();
+    }
+    std::string FilePath() const { return dir_ / "Textures/crete07.ZVT"; }
+    std::string FileNow() const { return ReadFile(FilePath()); }
+    // How many files the settings folder holds besides the settings file.
+    int FilesBesideTheSettings() const {
+        int n = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(dir_ / "Textures")) {
+            n += entry.path().filename() != "crete07.ZVT" ? 1 : 0;
+        }
+        return n;
+    }
+
+    TempDir dir_;
+    CallLog log_;
+    NamingInput input_{&log_};
+};
+
+}  // namespace zvtest
