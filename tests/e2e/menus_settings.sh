@@ -49,7 +49,7 @@ settled() {
 # inside the shortest label.
 click_item() {
   local item=$1 target=$2 before
-  wait_until current_for Main 2 || fail "no menu page stayed up for its items to slide in: $wait_why"
+  wait_current_for Main 2 "no menu page stayed up for its items to slide in"
   xdotool mousemove --window "$window" $((80 + 10 * item)) $((218 + 40 * item))
   wait_frames "$taken_frames"
   before=$(switches)
@@ -71,7 +71,7 @@ read -r volume_before key_before < <(read_settings)
 start_game -F -M -W3
 wait_for_window
 focus
-wait_until current Main || fail "the main menu never became current: $wait_why"
+wait_due current Main || fail "the main menu never became current: $wait_why"
 # The game has taken the focus before the first input.
 wait_frames "$taken_frames"
 
@@ -98,8 +98,7 @@ press Escape Main     # back to the options menu
 press Escape Main     # the main menu
 ! game_gone || fail "the game ended in the menus"
 
-"$py" "$e2e_lib/close_window.py" "$window" || fail "cannot send the close request"
-wait_for_exit
+close_game
 [ "$game_status" = 0 ] || fail "exit status $game_status"
 read -r volume_after key_after < <(read_settings)
 "$py" -c "import sys; sys.exit(0 if $volume_after > $volume_before + 0.1 else 1)" ||
@@ -114,11 +113,11 @@ cp "$settings" "$work/first-run.settings"
 start_game -F -M -W3
 wait_for_window
 focus
-wait_until current Main || fail "the main menu never became current: $wait_why"
+wait_due current Main || fail "the main menu never became current: $wait_why"
 wait_frames "$taken_frames"
 click_item 5 Demo     # "Exit"
 # The early key comes in the screen's fourth second, late in the time it ignores keys.
-wait_until current_for Demo 3 || fail "the exit screen did not stay up for three seconds: $wait_why"
+wait_current_for Demo 3 "the exit screen did not stay up for three seconds"
 if current_for Demo 4; then
   echo "the exit screen's frames passed its fourth second before it could be given an early key"
 else
@@ -133,7 +132,7 @@ else
   fi
 fi
 if ! game_gone; then
-  wait_until current_for Demo 5.1 || fail "the exit screen did not stay up for five seconds: $wait_why"
+  wait_current_for Demo 5.1 "the exit screen did not stay up for five seconds"
   act 'xdotool key Return' game_gone || fail "Return did not end the game on the exit screen: $wait_why"
 fi
 wait_for_exit

@@ -49,8 +49,9 @@ wait_for_window
 focus
 
 # The intro plays first; Enter ends it and the main menu comes up. No frame runs during the
-# movie, so the first information line of a frame says that it is over. Enter is pressed once a
-# second until then (the movie may not have started yet).
+# movie, so the first information line of a frame says that it is over (the wait's one frame).
+# Enter is pressed once a second until then (the movie may not have started yet, and it runs by
+# the clock).
 pressed_at=-1
 enter_until_frames() {
   [ "$(frames)" = 0 ] || return 0
@@ -59,20 +60,20 @@ enter_until_frames() {
   xdotool key Return
   return 1
 }
-wait_until enter_until_frames || fail "the intro never ended: $wait_why"
+wait_until -f 1 enter_until_frames || fail "the intro never ended: $wait_why"
 # An Enter that reached the main menu after the movie had ended opened the pilot choice: once the
 # game has had the frames to take every Enter sent, Esc goes back from it (Esc on the main menu
 # does nothing while no game runs).
 wait_frames "$taken_frames"
 if current SP; then
-  act_until 'xdotool key Escape' current Main || fail "Esc on the pilot choice did not go back to the main menu"
+  act_until 'xdotool key Escape' current Main || fail "Esc on the pilot choice did not go back to the main menu: $wait_why"
 fi
 current Main || fail "the main menu did not come up after the intro"
-wait_until "$py" "$e2e_lib/main_menu.py" "$window" || fail "the main menu is not on the screen"
+wait_due "$py" "$e2e_lib/main_menu.py" "$window" || fail "the main menu is not on the screen: $wait_why"
 
 # "Single Player" is the selected item.
 act 'xdotool key Return' current SP || fail "Enter on Single Player did not open the pilot choice: $wait_why"
-wait_until screens picture || fail "the pilot choice shows no picture"
+wait_due screens picture || fail "the pilot choice shows no picture: $wait_why"
 
 fly_left_pilot
 
@@ -87,7 +88,7 @@ one_digit() {
   score0=$(screens score)
   [ "$score0" -ge 5 ] && [ "$score0" -le 40 ]
 }
-wait_until one_digit || fail "the score panel does not show one digit before the fight"
+wait_due one_digit || fail "the score panel does not show one digit before the fight: $wait_why"
 score0=$(screens score)
 echo "score panel before the fight: points $score0 pixels wide"
 
@@ -168,12 +169,12 @@ console_ready game
 console_line "nextmission"
 console_line "nextmission"
 key grave
-wait_until current HighScores || fail "the end of the run did not open the high-score screen"
+wait_due current HighScores || fail "the end of the run did not open the high-score screen: $wait_why"
 # The screen takes typed text from the frame it becomes current.
 wait_frames 3
 xdotool type --delay 80 "Ace"
 wait_frames "$taken_frames"
-wait_until screens highscore 0 || fail "the new row is not the first, drawn in red"
+wait_due screens highscore 0 || fail "the new row is not the first, drawn in red: $wait_why"
 # Shots of the game and of the high-score screen, named by their number.
 act 'xdotool key Print' test -s Shot0002.TGA || fail "PrintScreen wrote no Shot0002.TGA: $wait_why"
 rm -f "$settings"
@@ -190,8 +191,8 @@ IFS='|' read -r name chopper level time points <<<"$row"
 
 # Confirm leads to the exit screen, which takes keys after five seconds; Esc then ends the game.
 act 'xdotool key Return' current Demo || fail "confirming the high scores did not open the exit screen: $wait_why"
-wait_until screens picture || fail "the exit screen shows no picture"
-wait_until current_for Demo 5.1 || fail "the exit screen did not stay up for five seconds"
+wait_due screens picture || fail "the exit screen shows no picture: $wait_why"
+wait_current_for Demo 5.1 "the exit screen did not stay up for five seconds"
 act 'xdotool key Escape' game_gone || fail "Esc did not end the game on the exit screen: $wait_why"
 wait_for_exit
 [ "$game_status" = 0 ] || fail "exit status $game_status"
