@@ -30,17 +30,28 @@ PY
 
 # Every key and click below is what the test is about: each is sent once, and the game must take
 # it within the frames it needs (taken_frames); one sent again would hide a game that loses input.
-# A screen change is checked for its target and for being one change: the menu pages are both
-# named "Main", and an input taken twice would go on to a second screen.
+# A screen change is checked for its target and for being one change: an input taken twice would
+# go on to a second screen. The two menu pages are both named "Main" in the log, and when one
+# input takes the game through both in one frame (Esc on the Video screen: the options menu, and
+# Esc there: the main menu) the log shows one change to "Main": their pictures tell them apart.
 
 # settled BEFORE TARGET WHAT: one change of screen since switches printed BEFORE, to TARGET, and no
-# other once the game has had the frames to take the input again.
+# other once the game has had the frames to take the input again. TARGET "main" or "options" is a
+# menu page, whose picture is checked once its items have slid in.
 settled() {
   wait_frames "$taken_frames"
-  local changes
+  local changes page
   changes=$(($(switches) - $1))
   [ "$changes" = 1 ] || fail "$3 changed the screen $changes times, now to $(current_name)"
-  current "$2" || fail "$3 opened $(current_name), not $2"
+  case $2 in
+    main | options)
+      current Main || fail "$3 opened $(current_name), not the $2 menu page"
+      wait_current_for Main 2 "the menu page did not stay up for its items to slide in"
+      page=$("$py" "$e2e_lib/main_menu.py" "$window" page) || fail "$3 opened a page that is neither menu page: $page"
+      [ "$page" = "$2" ] || fail "$3 opened the $page menu page, not the $2 menu page"
+      ;;
+    *) current "$2" || fail "$3 opened $(current_name), not $2" ;;
+  esac
 }
 
 # A still click on a menu item once the page's items have slid in: the cursor is moved onto the
@@ -75,9 +86,9 @@ wait_due current Main || fail "the main menu never became current: $wait_why"
 # The game has taken the focus before the first input.
 wait_frames "$taken_frames"
 
-click_item 2 Main     # "Options" (the menu pages are both named Main: the Video screen tells)
+click_item 2 options  # "Options"
 click_item 0 Video    # "Video"
-press Escape Main     # back to the options menu
+press Escape options  # back to the options menu
 click_item 1 Audio    # "Audio"
 key Down
 key Down              # the effects-volume slider
@@ -88,14 +99,14 @@ sleep 0.5
 wait_frames 4
 xdotool keyup Right
 wait_frames "$taken_frames"
-press BackSpace Main  # back to the options menu
+press BackSpace options # back to the options menu
 key Down
 key Down
 press Return Controls # Controls, focus on the first action
 key Return            # capture the next key
 key k
-press Escape Main     # back to the options menu
-press Escape Main     # the main menu
+press Escape options  # back to the options menu
+press Escape main     # the main menu
 ! game_gone || fail "the game ended in the menus"
 
 close_game
