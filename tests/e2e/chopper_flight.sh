@@ -74,7 +74,7 @@ holds "$(component "$cam" 2) > $(component "$pos0" 2) + 10" || fail "the camera 
 fwd0=$(last_state fwd)
 for _ in $(seq 10); do
   xdotool mousemove_relative -- 10 0
-  sleep 0.1
+  play_for 0.1
 done
 wait_states 6
 fwd1=$(last_state fwd)

@@ -93,9 +93,10 @@ click_item 1 Audio    # "Audio"
 key Down
 key Down              # the effects-volume slider
 # The slider rises by the frame time of every frame that sees the key down: held for half a
-# second and then four frames more, it rises by half a second's worth however long the frames are.
+# second of the game's time and then four frames more, it rises by half a second's worth however
+# long the frames are.
 xdotool keydown Right
-sleep 0.5
+play_for 0.5
 wait_frames 4
 xdotool keyup Right
 wait_frames "$taken_frames"

@@ -98,25 +98,30 @@ echo "score panel before the fight: points $score0 pixels wide"
 # rocket (T) and missile (G) keys fire at it until the points on the score panel grow. A fighter
 # flies straight at the chopper on its runs and away again on the same line, so one that is ahead
 # stays ahead, and rockets and the gun aim at the target that is ahead.
+# Keys are held and moves spaced by the game's own time as its frames tell it (log_clock), so the
+# climb is three seconds of flight however slowly the frames come.
 xdotool keydown space
-sleep 3
+play_for 3
 xdotool keyup space
 xdotool keydown w
 for _ in $(seq 10); do
   xdotool mousemove_relative -- 8 0
-  sleep 0.1
+  play_for 0.1
 done
-sleep 1
+play_for 1
 xdotool keyup w
 xdotool keydown e
 scored=""
-fight_start=$SECONDS
-# The fight lasts at least five minutes and 4,000 of the game's frames: a machine too busy to
-# run the game at a few frames a second gives it more time, not fewer chances.
-fight_end=$((SECONDS + 300))
-fight_frames_end=$(($(frames) + 4000))
+# The fight lasts at least five minutes of the game's time and 4,000 of its frames: a machine too
+# busy to run the game at a few frames a second gives it more time, not fewer chances. Each round
+# looks at the picture and moves once, then lets the game run 0.3 s of its time; the missiles go
+# at most once a second of it.
+log_poll
+fight_start=$log_clock
+fight_end=$((log_clock + 300000))
+fight_frames_end=$((log_frames + 4000))
 round=0
-fired=0
+fired=$((log_clock - 1000))
 # The pointer's place across the window: the turns stay within it, where the game sees them, by
 # turning the long way round when the short way would leave it (and keeping to that way).
 read -r pointer_x < <(xdotool getmouselocation --shell | sed -n 's/^X=//p')
@@ -124,25 +129,25 @@ eval "$(xdotool getwindowgeometry --shell "$window")"
 pointer_min=$((X + 60))
 pointer_max=$((X + WIDTH - 60))
 way=0
-while [ "$SECONDS" -lt "$fight_end" ] || ! frames_reached "$fight_frames_end"; do
+while log_poll && { [ "$log_clock" -lt "$fight_end" ] || [ "$log_frames" -lt "$fight_frames_end" ]; }; do
   round=$((round + 1))
   kill -0 "$game_pid" 2>/dev/null || fail "the game ended during the fight"
   # No picture (a failed read of the window) reads as no points and no enemy.
   { read -r score || score=0; read -r bearing distance || bearing=""; } < <(screens hunt "$work/radar.state")
   if [ "$score" -gt $((score0 + 20)) ]; then
-    echo "an enemy was destroyed in round $round, $((SECONDS - fight_start)) seconds into the fight"
+    echo "an enemy was destroyed in round $round, $(seconds_text $((log_clock - fight_start))) s of the game's time into the fight"
     scored=yes
     break
   fi
-  [ -n "$bearing" ] || { sleep 0.3; continue; }
+  [ -n "$bearing" ] || { play_for 0.3; continue; }
   size=${bearing#-}
   if [ "$size" -le 20 ]; then
     way=0
-    if [ "$distance" -le 4500 ] && [ $((SECONDS - fired)) -ge 1 ]; then
+    if [ "$distance" -le 4500 ] && [ $((log_clock - fired)) -ge 1000 ]; then
       xdotool key t g
-      fired=$SECONDS
+      fired=$log_clock
     fi
-    sleep 0.3
+    play_for 0.3
     continue
   fi
   side=$((bearing > 0 ? 1 : -1))
@@ -157,7 +162,7 @@ while [ "$SECONDS" -lt "$fight_end" ] || ! frames_reached "$fight_frames_end"; d
   step=$((step * way))
   xdotool mousemove_relative -- "$step" 0
   pointer_x=$((pointer_x + step))
-  sleep 0.3
+  play_for 0.3
 done
 xdotool keyup e
 [ -n "$scored" ] || fail "no enemy was destroyed: the score panel's points never grew ($score0 pixels wide)"

@@ -20,11 +20,11 @@ wait_for_line 'Command not recognized'
 key grave
 
 # Down focuses the slider; Right held moves it up from 0.50 (by the frame time of each frame that
-# sees it down: half a second and four frames more).
+# sees it down: half a second of the game's time and four frames more).
 key Down
 wait_until -f "$taken_frames" grep -q 'PROBE: focus 1' Console.RTF || fail "Down did not move the focus"
 xdotool keydown Right
-sleep 0.5
+play_for 0.5
 wait_frames 4
 xdotool keyup Right
 wait_until -f "$taken_frames" grep -Eq 'PROBE: slider 0\.(5[1-9]|[6-9][0-9])|PROBE: slider 1\.00' Console.RTF ||

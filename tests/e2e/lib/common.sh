@@ -279,6 +279,15 @@ wait_frames() {
   fail "$1 frames did not come: $wait_why"
 }
 
+# play_for SECONDS: lets the game run SECONDS of its own time ($log_clock) in one frame or more, as
+# a player holds a key or waits between two moves: what the game does in that time (a climb, a
+# turn, a slider's rise) is the same however many frames a busy or an idle machine runs in it.
+# Fails when the game ends, stalls or its clock stands still.
+play_for() {
+  wait_until -f 1 -t "$1" false || [ "$wait_end" = frames ] ||
+    fail "the game did not run $1 s of its own time: $wait_why"
+}
+
 # wait_current_for NAME SECONDS: waits until NAME has been current for SECONDS of its own time;
 # fails (with WHAT, when given, as what did not happen) once the game has run that much of its time
 # and a second more without it.
@@ -414,12 +423,19 @@ focused() {
   [ "$(xdotool getwindowfocus 2>/dev/null)" = "$window" ]
 }
 
-# act ACTION CHECK...: runs the command line ACTION once and waits until CHECK succeeds; status 1
-# (the reason in $wait_why) when ACTION failed, or when the game has begun taken_frames frames
-# since without it, or ended or stalled first. For inputs that a test is about: an input the game
-# did not take is a failure. CHECK must come true in the frame that takes the input (a change of
-# the current screen, a log line, a file written) or, for the game's end, in its shut-down.
+# act [-t SECONDS] ACTION CHECK...: runs the command line ACTION once and waits until CHECK
+# succeeds; status 1 (the reason in $wait_why) when ACTION failed, or when the game has begun
+# taken_frames frames since (and, with -t, run SECONDS of its own time) without it, or ended or
+# stalled first. For inputs that a test is about: an input the game did not take is a failure.
+# CHECK must come true in the frame that takes the input (a change of the current screen, a log
+# line, a file written) or, for the game's end, in its shut-down; -t for an input whose effect the
+# game shows only after a time of its own (a fade before the next screen).
 act() {
+  local bound=(-f "$taken_frames")
+  if [ "$1" = -t ]; then
+    bound+=(-t "$2")
+    shift 2
+  fi
   local action=$1
   shift
   if ! eval "$action"; then
@@ -427,21 +443,26 @@ act() {
     wait_why="'$action' failed"
     return 1
   fi
-  wait_until -f "$taken_frames" "$@"
+  wait_until "${bound[@]}" "$@"
 }
 
-# act_until ACTION CHECK...: as act, but an input the game did not take is sent again, four times
-# more at most, and each time a line says so. For inputs a test needs on its way and is not about,
-# such as a key that may come before the screen that takes it. Status 1 when CHECK never came true.
+# act_until [-t SECONDS] ACTION CHECK...: as act, but an input the game did not take is sent
+# again, four times more at most, and each time a line says so. For inputs a test needs on its way
+# and is not about, such as a key that may come before the screen that takes it. Status 1 when
+# CHECK never came true ($wait_why says why the last try ended).
 act_until() {
-  local action=$1 try
+  local bound=() try
+  if [ "$1" = -t ]; then
+    bound=(-t "$2")
+    shift 2
+  fi
+  local action=$1
   shift
   for try in 1 2 3 4 5; do
-    act "$action" "$@" && return 0
-    [ "$wait_end" = frames ] || return 1
+    act "${bound[@]}" "$action" "$@" && return 0
+    [ "$wait_end" = frames ] && [ "$try" != 5 ] || return 1
     echo "act_until: '$action' was not taken ($wait_why); sending it again" >&2
   done
-  return 1
 }
 
 # hold_key KEY: presses the key, holds it while the game begins the frames to see it down, and
@@ -550,29 +571,17 @@ open_pilot_choice() {
 # click_left_pilot: on the pilot choice, the cursor over the left pilot's panel of the screen
 # mask and a click, which confirms the pilot under the cursor; the screen fades to black for a
 # second of its own time and then starts the load screen. A click not taken leaves the screen as
-# it is: when two seconds of the screen's time have gone by without the load screen, it is made
+# it is: when the game has run two seconds of its time without the load screen, the click is made
 # again (one during the fade does nothing), and a line says so.
 click_left_pilot() {
-  local try
   xdotool mousemove --window "$window" 250 300
   wait_frames 2
   xdotool mousemove --window "$window" 252 302
   wait_frames "$taken_frames"
-  for try in 1 2 3 4 5; do
-    log_poll
-    [ "$try" = 1 ] || echo "click_left_pilot: the click on the pilot was not taken; clicking again" >&2
-    pilot_deadline=$((log_ms + 2000))
-    xdotool click 1
-    wait_due loading_or_later || true
-    loading && return 0
-  done
-  fail "choosing a pilot did not start the load screen"
+  act_until -t 2 'xdotool click 1' loading || fail "choosing a pilot did not start the load screen: $wait_why"
 }
 loading() {
   grep -aq 'Using LoadScreen for' "$work/Console.RTF"
-}
-loading_or_later() {
-  loading || { current SP && [ "$log_ms" -ge "$pilot_deadline" ]; }
 }
 
 # fly_left_pilot: the left pilot chosen with a click; then the load screen, the hand-over to the
