@@ -16,12 +16,15 @@ state_file="$work/game.out"
 states() {
   grep -c '^STATE ' "$state_file" 2>/dev/null || true
 }
-# wait_states N: until the game has printed N more states.
+# wait_states N: until the game has printed N more states. One comes every quarter second of the
+# game's time, in a frame of its own, once the chopper is there (which the game's own timing brings
+# within wait_due's bounds).
 states_reached() {
   [ "$(states)" -ge "$1" ]
 }
 wait_states() {
-  wait_until states_reached $(($(states) + $1)) || fail "the game stopped printing its state: $wait_why"
+  wait_until -f $(($1 + due_frames)) -t $(($1 / 4 + 1 + due_seconds)) states_reached $(($(states) + $1)) ||
+    fail "the game stopped printing its state: $wait_why"
 }
 # last_state FIELD: the value of FIELD in the newest state.
 last_state() {
@@ -71,7 +74,7 @@ holds "$(component "$cam" 2) > $(component "$pos0" 2) + 10" || fail "the camera 
 fwd0=$(last_state fwd)
 for _ in $(seq 10); do
   xdotool mousemove_relative -- 10 0
-  sleep 0.1
+  play_for 0.1
 done
 wait_states 6
 fwd1=$(last_state fwd)
@@ -120,7 +123,6 @@ holds "$near > 9.9 && $near < 10.1" || fail "F12 did not put the camera 10 from 
 holds "$far > $near + 3 && $far < 30.01" || fail "the wheel did not take the camera farther"
 holds "$back > 3.99 && $back < $far - 3" || fail "the wheel did not bring the camera nearer"
 
-python3 "$e2e_lib/close_window.py" "$window" || fail "cannot send the close request"
-wait_for_exit
+close_game
 [ "$game_status" = 0 ] || fail "exit status $game_status"
 echo "PASS"

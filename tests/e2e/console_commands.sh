@@ -13,7 +13,7 @@ focus
 console_ready
 # A Return that reached the main menu before the console opened is taken back by an Esc, whose
 # fade back to the main menu ends after a second; the stack is listed once it has.
-wait_until current_for Main 1.5 || fail "the main menu did not stay current"
+wait_current_for Main 1.5 "the main menu did not stay current"
 console_line "printmlpstack"
 console_line "fps 1"
 console_line "t -5"

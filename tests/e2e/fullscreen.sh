@@ -24,7 +24,7 @@ else
 fi
 pic_x=$(((screen_w - pic_w) / 2))
 pic_y=$(((screen_h - pic_h) / 2))
-wait_until "$py" "$e2e_lib/main_menu.py" "$window" "$pic_x" "$pic_y" "$pic_w" "$pic_h" ||
+wait_due "$py" "$e2e_lib/main_menu.py" "$window" "$pic_x" "$pic_y" "$pic_w" "$pic_h" ||
   fail "the picture does not fill its centred rectangle"
 if [ "$pic_y" -gt 0 ]; then
   "$py" "$e2e_lib/window_pixels.py" "$window" 000000 0 0 "$screen_w" "$pic_y" || fail "no black bar at the top"
@@ -35,8 +35,7 @@ if [ "$pic_x" -gt 0 ]; then
   "$py" "$e2e_lib/window_pixels.py" "$window" 000000 0 0 "$pic_x" "$screen_h" || fail "no black bar at the left"
 fi
 
-"$py" "$e2e_lib/close_window.py" "$window" || fail "cannot send the close request"
-wait_for_exit
+close_game
 [ "$game_status" = 0 ] || fail "exit status $game_status"
 check_console_rtf
 echo "PASS"

@@ -15,13 +15,12 @@ console_line '%s%n'
 answers() {
   [ "$(grep -c 'Command not recognized' Console.RTF)" -ge 2 ]
 }
-wait_until answers || fail "no answer to the unknown commands"
+wait_until -f "$taken_frames" answers || fail "no answer to the unknown commands"
 key Escape
 wait_frames 3
 kill -0 "$game_pid" 2>/dev/null || fail "the game ended while the console was used"
 
-python3 "$e2e_lib/close_window.py" "$window" || fail "cannot send the close request"
-wait_for_exit
+close_game
 [ "$game_status" = 0 ] || fail "exit status $game_status"
 check_console_rtf
 echo "PASS"

@@ -15,8 +15,7 @@ xdotool mousemove --window "$window" 200 150 mousemove_relative -- 30 -20 click 
 wait_frames "$taken_frames"
 kill -0 "$game_pid" 2>/dev/null || fail "the game ended while keys were typed"
 
-python3 "$e2e_lib/close_window.py" "$window" || fail "cannot send the close request"
-wait_for_exit
+close_game
 [ "$game_status" = 0 ] || fail "exit status $game_status"
 check_console_rtf
 grep -q 'ENGINE: Keyboard inited' Console.RTF || fail "no keyboard start-up line in Console.RTF"

@@ -64,9 +64,10 @@ run_with() {
     "$(after "$end" "$launched") s after it at the earliest"
   if [ "$action" = enter ]; then
     ! game_gone || fail "the game ended after the movie"
-    "$py" "$e2e_lib/close_window.py" "$window" || fail "cannot send the close request"
+    close_game
+  else
+    wait_for_exit
   fi
-  wait_for_exit
   ended=$EPOCHREALTIME
   [ "$game_status" = 0 ] || fail "exit status $game_status after '$action'"
   check_console_rtf

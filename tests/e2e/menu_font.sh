@@ -27,14 +27,13 @@ export FONTCONFIG_FILE="$work/menu-font.conf"
 
 start_game -F -M -W3
 wait_for_window
-wait_until "$py" "$e2e_lib/main_menu.py" "$window" || fail "the window does not show the main menu"
+wait_due "$py" "$e2e_lib/main_menu.py" "$window" || fail "the window does not show the main menu: $wait_why"
 # Both menu fonts (the items and their glow) are made before the main menu shows.
 menu_files=$(grep -ao 'Font: "Impact" 32 bold from [^\\]*' Console.RTF | sed 's/.* from //' | sort -u)
 [ -n "$menu_files" ] || fail "no line of the menu font in Console.RTF"
 [ "$menu_files" = "$default_face" ] || fail "the menu font is made from $menu_files, not the default face $default_face"
 
-"$py" "$e2e_lib/close_window.py" "$window" || fail "cannot send the close request"
-wait_for_exit
+close_game
 [ "$game_status" = 0 ] || fail "exit status $game_status"
 check_console_rtf
 echo "PASS"

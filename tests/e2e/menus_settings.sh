@@ -30,17 +30,28 @@ PY
 
 # Every key and click below is what the test is about: each is sent once, and the game must take
 # it within the frames it needs (taken_frames); one sent again would hide a game that loses input.
-# A screen change is checked for its target and for being one change: the menu pages are both
-# named "Main", and an input taken twice would go on to a second screen.
+# A screen change is checked for its target and for being one change: an input taken twice would
+# go on to a second screen. The two menu pages are both named "Main" in the log, and when one
+# input takes the game through both in one frame (Esc on the Video screen: the options menu, and
+# Esc there: the main menu) the log shows one change to "Main": their pictures tell them apart.
 
 # settled BEFORE TARGET WHAT: one change of screen since switches printed BEFORE, to TARGET, and no
-# other once the game has had the frames to take the input again.
+# other once the game has had the frames to take the input again. TARGET "main" or "options" is a
+# menu page, whose picture is checked once its items have slid in.
 settled() {
   wait_frames "$taken_frames"
-  local changes
+  local changes page
   changes=$(($(switches) - $1))
   [ "$changes" = 1 ] || fail "$3 changed the screen $changes times, now to $(current_name)"
-  current "$2" || fail "$3 opened $(current_name), not $2"
+  case $2 in
+    main | options)
+      current Main || fail "$3 opened $(current_name), not the $2 menu page"
+      wait_current_for Main 2 "the menu page did not stay up for its items to slide in"
+      page=$("$py" "$e2e_lib/main_menu.py" "$window" page) || fail "$3 opened a page that is neither menu page: $page"
+      [ "$page" = "$2" ] || fail "$3 opened the $page menu page, not the $2 menu page"
+      ;;
+    *) current "$2" || fail "$3 opened $(current_name), not $2" ;;
+  esac
 }
 
 # A still click on a menu item once the page's items have slid in: the cursor is moved onto the
@@ -49,7 +60,7 @@ settled() {
 # inside the shortest label.
 click_item() {
   local item=$1 target=$2 before
-  wait_until current_for Main 2 || fail "no menu page stayed up for its items to slide in: $wait_why"
+  wait_current_for Main 2 "no menu page stayed up for its items to slide in"
   xdotool mousemove --window "$window" $((80 + 10 * item)) $((218 + 40 * item))
   wait_frames "$taken_frames"
   before=$(switches)
@@ -71,35 +82,35 @@ read -r volume_before key_before < <(read_settings)
 start_game -F -M -W3
 wait_for_window
 focus
-wait_until current Main || fail "the main menu never became current: $wait_why"
+wait_due current Main || fail "the main menu never became current: $wait_why"
 # The game has taken the focus before the first input.
 wait_frames "$taken_frames"
 
-click_item 2 Main     # "Options" (the menu pages are both named Main: the Video screen tells)
+click_item 2 options  # "Options"
 click_item 0 Video    # "Video"
-press Escape Main     # back to the options menu
+press Escape options  # back to the options menu
 click_item 1 Audio    # "Audio"
 key Down
 key Down              # the effects-volume slider
 # The slider rises by the frame time of every frame that sees the key down: held for half a
-# second and then four frames more, it rises by half a second's worth however long the frames are.
+# second of the game's time and then four frames more, it rises by half a second's worth however
+# long the frames are.
 xdotool keydown Right
-sleep 0.5
+play_for 0.5
 wait_frames 4
 xdotool keyup Right
 wait_frames "$taken_frames"
-press BackSpace Main  # back to the options menu
+press BackSpace options # back to the options menu
 key Down
 key Down
 press Return Controls # Controls, focus on the first action
 key Return            # capture the next key
 key k
-press Escape Main     # back to the options menu
-press Escape Main     # the main menu
+press Escape options  # back to the options menu
+press Escape main     # the main menu
 ! game_gone || fail "the game ended in the menus"
 
-"$py" "$e2e_lib/close_window.py" "$window" || fail "cannot send the close request"
-wait_for_exit
+close_game
 [ "$game_status" = 0 ] || fail "exit status $game_status"
 read -r volume_after key_after < <(read_settings)
 "$py" -c "import sys; sys.exit(0 if $volume_after > $volume_before + 0.1 else 1)" ||
@@ -114,11 +125,11 @@ cp "$settings" "$work/first-run.settings"
 start_game -F -M -W3
 wait_for_window
 focus
-wait_until current Main || fail "the main menu never became current: $wait_why"
+wait_due current Main || fail "the main menu never became current: $wait_why"
 wait_frames "$taken_frames"
 click_item 5 Demo     # "Exit"
 # The early key comes in the screen's fourth second, late in the time it ignores keys.
-wait_until current_for Demo 3 || fail "the exit screen did not stay up for three seconds: $wait_why"
+wait_current_for Demo 3 "the exit screen did not stay up for three seconds"
 if current_for Demo 4; then
   echo "the exit screen's frames passed its fourth second before it could be given an early key"
 else
@@ -133,7 +144,7 @@ else
   fi
 fi
 if ! game_gone; then
-  wait_until current_for Demo 5.1 || fail "the exit screen did not stay up for five seconds: $wait_why"
+  wait_current_for Demo 5.1 "the exit screen did not stay up for five seconds"
   act 'xdotool key Return' game_gone || fail "Return did not end the game on the exit screen: $wait_why"
 fi
 wait_for_exit

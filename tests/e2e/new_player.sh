@@ -49,8 +49,9 @@ wait_for_window
 focus
 
 # The intro plays first; Enter ends it and the main menu comes up. No frame runs during the
-# movie, so the first information line of a frame says that it is over. Enter is pressed once a
-# second until then (the movie may not have started yet).
+# movie, so the first information line of a frame says that it is over (the wait's one frame).
+# Enter is pressed once a second until then (the movie may not have started yet, and it runs by
+# the clock).
 pressed_at=-1
 enter_until_frames() {
   [ "$(frames)" = 0 ] || return 0
@@ -59,20 +60,20 @@ enter_until_frames() {
   xdotool key Return
   return 1
 }
-wait_until enter_until_frames || fail "the intro never ended: $wait_why"
+wait_until -f 1 enter_until_frames || fail "the intro never ended: $wait_why"
 # An Enter that reached the main menu after the movie had ended opened the pilot choice: once the
 # game has had the frames to take every Enter sent, Esc goes back from it (Esc on the main menu
 # does nothing while no game runs).
 wait_frames "$taken_frames"
 if current SP; then
-  act_until 'xdotool key Escape' current Main || fail "Esc on the pilot choice did not go back to the main menu"
+  act_until 'xdotool key Escape' current Main || fail "Esc on the pilot choice did not go back to the main menu: $wait_why"
 fi
 current Main || fail "the main menu did not come up after the intro"
-wait_until "$py" "$e2e_lib/main_menu.py" "$window" || fail "the main menu is not on the screen"
+wait_due "$py" "$e2e_lib/main_menu.py" "$window" || fail "the main menu is not on the screen: $wait_why"
 
 # "Single Player" is the selected item.
 act 'xdotool key Return' current SP || fail "Enter on Single Player did not open the pilot choice: $wait_why"
-wait_until screens picture || fail "the pilot choice shows no picture"
+wait_due screens picture || fail "the pilot choice shows no picture: $wait_why"
 
 fly_left_pilot
 
@@ -87,7 +88,7 @@ one_digit() {
   score0=$(screens score)
   [ "$score0" -ge 5 ] && [ "$score0" -le 40 ]
 }
-wait_until one_digit || fail "the score panel does not show one digit before the fight"
+wait_due one_digit || fail "the score panel does not show one digit before the fight: $wait_why"
 score0=$(screens score)
 echo "score panel before the fight: points $score0 pixels wide"
 
@@ -97,25 +98,30 @@ echo "score panel before the fight: points $score0 pixels wide"
 # rocket (T) and missile (G) keys fire at it until the points on the score panel grow. A fighter
 # flies straight at the chopper on its runs and away again on the same line, so one that is ahead
 # stays ahead, and rockets and the gun aim at the target that is ahead.
+# Keys are held and moves spaced by the game's own time as its frames tell it (log_clock), so the
+# climb is three seconds of flight however slowly the frames come.
 xdotool keydown space
-sleep 3
+play_for 3
 xdotool keyup space
 xdotool keydown w
 for _ in $(seq 10); do
   xdotool mousemove_relative -- 8 0
-  sleep 0.1
+  play_for 0.1
 done
-sleep 1
+play_for 1
 xdotool keyup w
 xdotool keydown e
 scored=""
-fight_start=$SECONDS
-# The fight lasts at least five minutes and 4,000 of the game's frames: a machine too busy to
-# run the game at a few frames a second gives it more time, not fewer chances.
-fight_end=$((SECONDS + 300))
-fight_frames_end=$(($(frames) + 4000))
+# The fight lasts at least five minutes of the game's time and 4,000 of its frames: a machine too
+# busy to run the game at a few frames a second gives it more time, not fewer chances. Each round
+# looks at the picture and moves once, then lets the game run 0.3 s of its time; the missiles go
+# at most once a second of it.
+log_poll
+fight_start=$log_clock
+fight_end=$((log_clock + 300000))
+fight_frames_end=$((log_frames + 4000))
 round=0
-fired=0
+fired=$((log_clock - 1000))
 # The pointer's place across the window: the turns stay within it, where the game sees them, by
 # turning the long way round when the short way would leave it (and keeping to that way).
 read -r pointer_x < <(xdotool getmouselocation --shell | sed -n 's/^X=//p')
@@ -123,25 +129,25 @@ eval "$(xdotool getwindowgeometry --shell "$window")"
 pointer_min=$((X + 60))
 pointer_max=$((X + WIDTH - 60))
 way=0
-while [ "$SECONDS" -lt "$fight_end" ] || ! frames_reached "$fight_frames_end"; do
+while log_poll && { [ "$log_clock" -lt "$fight_end" ] || [ "$log_frames" -lt "$fight_frames_end" ]; }; do
   round=$((round + 1))
   kill -0 "$game_pid" 2>/dev/null || fail "the game ended during the fight"
   # No picture (a failed read of the window) reads as no points and no enemy.
   { read -r score || score=0; read -r bearing distance || bearing=""; } < <(screens hunt "$work/radar.state")
   if [ "$score" -gt $((score0 + 20)) ]; then
-    echo "an enemy was destroyed in round $round, $((SECONDS - fight_start)) seconds into the fight"
+    echo "an enemy was destroyed in round $round, $(seconds_text $((log_clock - fight_start))) s of the game's time into the fight"
     scored=yes
     break
   fi
-  [ -n "$bearing" ] || { sleep 0.3; continue; }
+  [ -n "$bearing" ] || { play_for 0.3; continue; }
   size=${bearing#-}
   if [ "$size" -le 20 ]; then
     way=0
-    if [ "$distance" -le 4500 ] && [ $((SECONDS - fired)) -ge 1 ]; then
+    if [ "$distance" -le 4500 ] && [ $((log_clock - fired)) -ge 1000 ]; then
       xdotool key t g
-      fired=$SECONDS
+      fired=$log_clock
     fi
-    sleep 0.3
+    play_for 0.3
     continue
   fi
   side=$((bearing > 0 ? 1 : -1))
@@ -156,7 +162,7 @@ while [ "$SECONDS" -lt "$fight_end" ] || ! frames_reached "$fight_frames_end"; d
   step=$((step * way))
   xdotool mousemove_relative -- "$step" 0
   pointer_x=$((pointer_x + step))
-  sleep 0.3
+  play_for 0.3
 done
 xdotool keyup e
 [ -n "$scored" ] || fail "no enemy was destroyed: the score panel's points never grew ($score0 pixels wide)"
@@ -168,12 +174,12 @@ console_ready game
 console_line "nextmission"
 console_line "nextmission"
 key grave
-wait_until current HighScores || fail "the end of the run did not open the high-score screen"
+wait_due current HighScores || fail "the end of the run did not open the high-score screen: $wait_why"
 # The screen takes typed text from the frame it becomes current.
 wait_frames 3
 xdotool type --delay 80 "Ace"
 wait_frames "$taken_frames"
-wait_until screens highscore 0 || fail "the new row is not the first, drawn in red"
+wait_due screens highscore 0 || fail "the new row is not the first, drawn in red: $wait_why"
 # Shots of the game and of the high-score screen, named by their number.
 act 'xdotool key Print' test -s Shot0002.TGA || fail "PrintScreen wrote no Shot0002.TGA: $wait_why"
 rm -f "$settings"
@@ -190,8 +196,8 @@ IFS='|' read -r name chopper level time points <<<"$row"
 
 # Confirm leads to the exit screen, which takes keys after five seconds; Esc then ends the game.
 act 'xdotool key Return' current Demo || fail "confirming the high scores did not open the exit screen: $wait_why"
-wait_until screens picture || fail "the exit screen shows no picture"
-wait_until current_for Demo 5.1 || fail "the exit screen did not stay up for five seconds"
+wait_due screens picture || fail "the exit screen shows no picture: $wait_why"
+wait_current_for Demo 5.1 "the exit screen did not stay up for five seconds"
 act 'xdotool key Escape' game_gone || fail "Esc did not end the game on the exit screen: $wait_why"
 wait_for_exit
 [ "$game_status" = 0 ] || fail "exit status $game_status"

@@ -27,8 +27,8 @@ wait_until -p "$holder_pid" grep -q held "$work/holder.out" || fail "cannot hold
 open_pilot_choice
 click_left_pilot
 
-wait_until current Main || fail "the main menu did not come back after the load screen"
-wait_until "$py" "$e2e_lib/main_menu.py" "$window" || fail "the main menu is not on the screen"
+wait_due current Main || fail "the main menu did not come back after the load screen: $wait_why"
+wait_due "$py" "$e2e_lib/main_menu.py" "$window" || fail "the main menu is not on the screen: $wait_why"
 grep -aq 'The game could not start: its server cannot listen on port 1413; back to the main menu' Console.RTF ||
   fail "the log does not say why the game did not start"
 # Resume is off: Esc does not go back to a game.
@@ -36,8 +36,7 @@ hold_key Escape
 wait_frames 6
 current Main || fail "Esc in the main menu left it"
 
-"$py" "$e2e_lib/close_window.py" "$window" || fail "cannot send the close request"
-wait_for_exit
+close_game
 [ "$game_status" = 0 ] || fail "exit status $game_status"
 check_console_rtf
 echo "PASS"

@@ -8,7 +8,7 @@ start_game -M -W3
 wait_for_window
 # The request comes while the main loop runs.
 wait_frames 1
-kill -TERM "$game_pid"
+act 'kill -TERM "$game_pid"' shutting_down || fail "the game did not take the termination request: $wait_why"
 wait_for_exit
 [ "$game_status" = 0 ] || fail "exit status $game_status"
 check_console_rtf

@@ -12,7 +12,7 @@ rm -f "$settings"
 
 need_game_port
 open_pilot_choice
-wait_until bash -c "! '$py' '$e2e_lib/main_menu.py' '$window'" || fail "the main menu is still shown"
+wait_due bash -c "! '$py' '$e2e_lib/main_menu.py' '$window'" || fail "the main menu is still shown: $wait_why"
 
 fly_left_pilot
 [ -f "$settings" ] || fail "entering the game did not write the settings file"
@@ -20,7 +20,7 @@ fly_left_pilot
 rm -f "$settings"
 
 act 'hold_key Escape' current Main || fail "Esc did not open the main menu over the game: $wait_why"
-wait_until "$py" "$e2e_lib/main_menu.py" "$window" || fail "Esc did not bring the main menu back"
+wait_due "$py" "$e2e_lib/main_menu.py" "$window" || fail "Esc did not bring the main menu back: $wait_why"
 
 # Up from the first item wraps round to "Exit", the last; Return on it opens the exit screen, which
 # takes Esc once it has been up for five seconds (a build without the screen ends at once).
@@ -30,7 +30,7 @@ exit_screen_or_gone() {
 key Up
 act 'xdotool key Return' exit_screen_or_gone || fail "Return on the main menu's last item did not open the exit screen: $wait_why"
 if kill -0 "$game_pid" 2>/dev/null; then
-  wait_until current_for Demo 5.1 || fail "the exit screen did not stay up for five seconds"
+  wait_current_for Demo 5.1 "the exit screen did not stay up for five seconds"
   act 'xdotool key Escape' game_gone || fail "Esc did not end the game on the exit screen: $wait_why"
 fi
 wait_for_exit

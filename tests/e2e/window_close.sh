@@ -15,8 +15,7 @@ height=$(sed -n 's/^ *Height: //p' <<<"$geometry")
 # The main loop keeps pumping the window's messages while frames run.
 wait_frames 3
 kill -0 "$game_pid" 2>/dev/null || fail "the game ended by itself"
-"$py" "$e2e_lib/close_window.py" "$window" || fail "cannot send the close request"
-wait_for_exit
+close_game
 [ "$game_status" = 0 ] || fail "exit status $game_status"
 check_console_rtf
 grep -q 'NullVideo\|Video' Console.RTF || fail "no line of the video start in Console.RTF"

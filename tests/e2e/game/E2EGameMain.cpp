@@ -2,8 +2,9 @@
 // the real start-up of the program (window, devices, engine), then a server application on a
 // free port of 127.0.0.1 and a client application connected to it, made current the way the load
 // screen hands them to the engine, and the real main loop. The key bindings, the mouse sensitivity
-// and the view distance are those of the data set's first-run settings. Four times a second it
-// prints one line of what the tests check:
+// and the view distance are those of the data set's first-run settings. It logs at warning level 3,
+// so that its log has the information line of every frame, by which the tests count its frames
+// and its time. Four times a second it prints one line of what the tests check:
 //   STATE t=<s> pos=<x>,<y>,<z> fwd=<x>,<y>,<z> look=<x>,<y>,<z> cam=<x>,<y>,<z> rockets=<n> buttons=<b>
 // (the local chopper's position and nose direction, the camera's look point and position, the
 // player's rockets alive on the server, the buttons of the controls last sent). Once the chopper
@@ -59,7 +60,7 @@ int main(int argc, char** argv) {
     const float seconds = argc > 1 ? static_cast<float>(std::atof(argv[1])) : 60.0f;
 
     zvEngine& engine = Engine();
-    engine.Setup(1);
+    engine.Setup(3);
     plat::Rect desktop{0, 0, 0, 0};
     plat::GetWindowRect(plat::GetDesktopWindow(), &desktop);
     zvWindow* window = CreateAppWindow(AppTitle(), AppWindowRect(false, desktop), false);

@@ -9,22 +9,22 @@ source "$(dirname "$0")/../lib/common.sh"
 start_game
 wait_for_window
 focus
-wait_until grep -q 'PROBE: focus 0' Console.RTF || fail "the screen did not focus its first widget"
+wait_due grep -q 'PROBE: focus 0' Console.RTF || fail "the screen did not focus its first widget: $wait_why"
 
 # The console runs a registered command and answers an unknown one.
 console_ready game
 console_line 'probe hello'
 console_line 'nothing'
-wait_until grep -q "PROBE: ran with 'HELLO'" Console.RTF || fail "the typed command did not run"
-wait_until grep -q 'Command not recognized' Console.RTF || fail "no answer to the unknown command"
+wait_until -f "$taken_frames" grep -q "PROBE: ran with 'HELLO'" Console.RTF || fail "the typed command did not run: $wait_why"
+wait_for_line 'Command not recognized'
 key grave
 
 # Down focuses the slider; Right held moves it up from 0.50 (by the frame time of each frame that
-# sees it down: half a second and four frames more).
+# sees it down: half a second of the game's time and four frames more).
 key Down
 wait_until -f "$taken_frames" grep -q 'PROBE: focus 1' Console.RTF || fail "Down did not move the focus"
 xdotool keydown Right
-sleep 0.5
+play_for 0.5
 wait_frames 4
 xdotool keyup Right
 wait_until -f "$taken_frames" grep -Eq 'PROBE: slider 0\.(5[1-9]|[6-9][0-9])|PROBE: slider 1\.00' Console.RTF ||
@@ -53,8 +53,7 @@ xdotool mousemove --window "$window" 400 500 click 3
 wait_until -f "$taken_frames" grep -q 'PROBE: binding 37 256' Console.RTF || fail "the row did not capture the right mouse button"
 kill -0 "$game_pid" 2>/dev/null || fail "the probe ended early"
 
-python3 "$e2e_lib/close_window.py" "$window" || fail "cannot send the close request"
-wait_for_exit
+close_game
 [ "$game_status" = 0 ] || fail "exit status $game_status"
 check_console_rtf
 echo "PASS"

@@ -4,9 +4,10 @@
 # inputs sent once and checked against the frames the game needs to take them, and checks on
 # "Console.RTF". Every script sources this with the game and the data folder as $1 and $2.
 #
-# No wait has a limit on the clock: a loaded machine may run a frame a second and take minutes to
-# start the game. A wait ends when the state is there, when the game has ended, when the game ran
-# the frames a state must come within, or when nothing has moved for a minute.
+# No wait has a limit on the machine's clock: a loaded machine may run a frame a second and take
+# minutes to start the game. A wait ends when the state is there, when the game has ended, when the
+# game ran the frames (and, for a state its own timing brings, the seconds of its own time) that
+# the state must come within, or when nothing has moved for a minute.
 
 # Each script runs in a network namespace of its own with only a loopback device: the game listens
 # on 127.0.0.1 port 1413 there, out of the way of a game already running on the machine (a player's,
@@ -77,16 +78,20 @@ export LP_NUM_THREADS=${LP_NUM_THREADS:-1}
 #                 information line "zvEngine: Using NAME for SECONDS seconds" (NAME the current
 #                 main-loop process, SECONDS how long it had been current), then reads its input;
 #   log_switches  how often the current main-loop process has changed (also from one menu page to
-#                 the other: both are named "Main", and the newer one's time starts again);
+#                 the other: both are named "Main", and the newer one's time starts again); changes
+#                 made in one frame count as one, as only the last of them shows in a frame line;
 #   log_name      the current main-loop process ("-" before the first frame);
-#   log_ms        how long it had been current at the newest frame, in milliseconds.
+#   log_ms        how long it had been current at the newest frame, in milliseconds;
+#   log_clock     the game's own time that its frame lines have shown passing, in milliseconds:
+#                 each frame adds the frame time it measured, at most half a second (the most the
+#                 flight takes from one frame); it stands still without frames.
 coproc GAME_LOG { exec "$py" "$e2e_lib/game_log.py" "$work/Console.RTF"; }
 log_reader_pid=$GAME_LOG_PID
 log_ask=${GAME_LOG[1]}
 log_answer=${GAME_LOG[0]}
 log_poll() {
   echo >&"$log_ask"
-  read -r log_lines log_frames log_switches log_name log_ms <&"$log_answer" ||
+  read -r log_lines log_frames log_switches log_name log_ms log_clock <&"$log_answer" ||
     fail "the reader of the game's log stopped answering"
 }
 
@@ -162,32 +167,51 @@ main_thread_ticks() {
   ticks=$((${12} + ${13}))
 }
 
-# wait_until [-f FRAMES] [-p PID] CHECK...: runs the command CHECK (its output discarded) until it
-# succeeds. Status 1 when, first,
-#   - the process ended (the game, or PID): wait_end=ended;
-#   - the game began FRAMES frames since the wait began (-f): wait_end=frames;
+# wait_until -f FRAMES [-t SECONDS] CHECK...: runs the command CHECK (its output discarded) until
+# it succeeds. Status 1 when, first,
+#   - the game ended: wait_end=ended;
+#   - the game began FRAMES frames since the wait began and, with -t, its own clock ($log_clock)
+#     ran SECONDS since then too: wait_end=frames. A state that comes with frames (an input taken,
+#     a line logged in the frame that makes it) needs -f alone; one that the game's own time brings
+#     (a fade, a screen's timer) needs both, as a busy machine runs fewer frames in a second of the
+#     game's time and a fast one more;
+#   - with -t, the game's clock stood still for still_frames of the FRAMES or more frames it began
+#     (a time scale of 0): wait_end=still;
 #   - nothing moved for a minute, no line added to the game's log and no processor time used by
-#     the process's main thread: wait_end=stalled;
-# $wait_why then says which, for the failure message. CHECK runs once more after the process
-# ended, so a check for the game's end succeeds, and the frames are counted before CHECK runs, so
-# a state that came with the last frame counted is seen. Without -f a game that runs on without
-# ever reaching the state is left to the test's own time limit.
+#     the game's main thread (it hangs, or it starts up or plays its movie without frames and never
+#     gets to them): wait_end=stalled.
+# A game that keeps drawing adds a log line every frame, so that only the frames end a wait that
+# it never satisfies: a wait on the game without -f is a fault of the script. The frames and the
+# clock are read from the frame lines, which the game logs at warning level 3.
+# wait_until -p PID CHECK...: the same for another process (the display server, a program holding
+# a port), which runs no frames: it ends with the process or when nothing moves.
+# $wait_why then says what ended the wait, for the failure message. CHECK runs once more after the
+# process ended, so a check for the game's end succeeds, and the frames and the clock are read
+# before CHECK runs, so a state that came with the last frame counted is seen.
 idle_limit=60
+still_frames=100
 wait_until() {
-  local frame_limit="" watched=$game_pid first_frames last_lines last_ticks=-1 still_since=$SECONDS seen
+  local frame_limit="" time_limit="" watched=$game_pid first_frames first_clock last_lines
+  local last_ticks=-1 idle_since=$SECONDS seen clock clock_seen clock_moved
   while :; do
     case $1 in
       -f) frame_limit=$2; shift 2 ;;
+      -t) milliseconds "$2"; time_limit=$ms; shift 2 ;;
       -p) watched=$2; shift 2 ;;
       *) break ;;
     esac
   done
+  [ -n "$frame_limit" ] || [ "$watched" != "$game_pid" ] || fail "a wait on the game without a frame limit: $*"
   log_poll
   first_frames=$log_frames
+  first_clock=$log_clock
+  clock_seen=$log_clock
+  clock_moved=$log_frames
   last_lines=$log_lines
   while :; do
     log_poll
     seen=$log_frames
+    clock=$log_clock
     "$@" >/dev/null 2>&1 && return 0
     if ! main_thread_ticks "$watched"; then
       "$@" >/dev/null 2>&1 && return 0
@@ -196,16 +220,32 @@ wait_until() {
       [ "$watched" = "$game_pid" ] || wait_why="process $watched ended"
       return 1
     fi
+    if [ "$clock" != "$clock_seen" ]; then
+      clock_seen=$clock
+      clock_moved=$seen
+    fi
     if [ -n "$frame_limit" ] && [ "$seen" -ge $((first_frames + frame_limit)) ]; then
-      wait_end=frames
       wait_why="the game began $((seen - first_frames)) frames without it"
-      return 1
+      if [ -z "$time_limit" ]; then
+        wait_end=frames
+        return 1
+      fi
+      wait_why="$wait_why and ran $(seconds_text $((clock - first_clock))) s of its own time"
+      if [ $((clock - first_clock)) -ge "$time_limit" ]; then
+        wait_end=frames
+        return 1
+      fi
+      if [ $((seen - clock_moved)) -ge "$still_frames" ]; then
+        wait_end=still
+        wait_why="$wait_why: its clock stood still for the last $((seen - clock_moved)) frames"
+        return 1
+      fi
     fi
     if [ "$log_lines" != "$last_lines" ] || [ "$ticks" != "$last_ticks" ]; then
       last_lines=$log_lines
       last_ticks=$ticks
-      still_since=$SECONDS
-    elif [ $((SECONDS - still_since)) -ge "$idle_limit" ]; then
+      idle_since=$SECONDS
+    elif [ $((SECONDS - idle_since)) -ge "$idle_limit" ]; then
       wait_end=stalled
       wait_why="nothing moved for $idle_limit seconds: no line in the log, no processor time used"
       return 1
@@ -213,15 +253,48 @@ wait_until() {
     nap
   done
 }
+# seconds_text MILLISECONDS: prints them as seconds with one decimal.
+seconds_text() {
+  echo "$(($1 / 1000)).$(($1 / 100 % 10))"
+}
+
+# The frames and the seconds of the game's own time within which the game's own timing brings a
+# state that a script waits for: a fade of a second or two, the load screen's counted frames, a
+# login over the loopback device, a window mapped before the first frame. Ample: a wait whose state
+# comes ends as soon as it is there, and one whose state never comes ends after this.
+due_frames=30
+due_seconds=10
+# wait_due CHECK...: waits for such a state.
+wait_due() {
+  wait_until -f "$due_frames" -t "$due_seconds" "$@"
+}
 
 # wait_frames N [or_exit]: waits until the game has begun N more frames, so that it has read what
 # was sent before; fails when it ends first (unless or_exit is given: then its end ends the wait
 # too) or when nothing moves.
 wait_frames() {
   log_poll
-  wait_until frames_reached $((log_frames + $1)) && return 0
+  wait_until -f "$1" frames_reached $((log_frames + $1)) && return 0
   [ "${2:-}" = or_exit ] && [ "$wait_end" = ended ] && return 0
   fail "$1 frames did not come: $wait_why"
+}
+
+# play_for SECONDS: lets the game run SECONDS of its own time ($log_clock) in one frame or more, as
+# a player holds a key or waits between two moves: what the game does in that time (a climb, a
+# turn, a slider's rise) is the same however many frames a busy or an idle machine runs in it.
+# Fails when the game ends, stalls or its clock stands still.
+play_for() {
+  wait_until -f 1 -t "$1" false || [ "$wait_end" = frames ] ||
+    fail "the game did not run $1 s of its own time: $wait_why"
+}
+
+# wait_current_for NAME SECONDS: waits until NAME has been current for SECONDS of its own time;
+# fails (with WHAT, when given, as what did not happen) once the game has run that much of its time
+# and a second more without it.
+wait_current_for() {
+  milliseconds "$2"
+  wait_until -f "$taken_frames" -t "$(seconds_text $((ms + 1000)))" current_for "$1" "$2" ||
+    fail "${3:-$1 was not current for $2 s}: $wait_why"
 }
 
 # ---- Display and working folder ----------------------------------------------------------------
@@ -287,7 +360,7 @@ game_window() {
   [ -n "$window" ]
 }
 wait_for_window() {
-  wait_until game_window || fail "no window named Rotorwatch appeared: $wait_why"
+  wait_due game_window || fail "no window named Rotorwatch appeared: $wait_why"
 }
 
 # game_gone: the game has ended.
@@ -295,13 +368,29 @@ game_gone() {
   ! kill -0 "$game_pid" 2>/dev/null
 }
 
-# wait_for_exit: waits until the game has ended and sets game_status.
+# wait_for_exit: waits until the game has ended and sets game_status. The game's main loop has
+# ended (or never began): no more than the frames of an input may begin before it is gone; its
+# shut-down runs no frames and may take long on a busy machine.
 game_status=""
 wait_for_exit() {
-  wait_until game_gone || fail "the game did not end: $wait_why"
+  wait_until -f "$taken_frames" game_gone || fail "the game did not end: $wait_why"
   game_status=0
   wait "$game_pid" || game_status=$?
   game_pid=""
+}
+
+# shutting_down: the game's main loop has ended ("Shutting down..." is logged right after it), or
+# the game is gone.
+shutting_down() {
+  has_line "Shutting down..." || game_gone
+}
+
+# close_game: the window manager's close request, judged as an input: sent once, the game must
+# take it (its main loop ends) within the frames an input needs, and then end.
+close_game() {
+  act '"$py" "$e2e_lib/close_window.py" "$window"' shutting_down ||
+    fail "the game did not take the close request: $wait_why"
+  wait_for_exit
 }
 
 # check_console_rtf: a complete RTF document with lines, "Shutting down..." the last of them.
@@ -327,37 +416,53 @@ taken_frames=4
 
 # focus: gives the game's window ($window) the keyboard focus.
 focus() {
-  wait_until focused || fail "the window never got the keyboard focus: $wait_why"
+  wait_due focused || fail "the window never got the keyboard focus: $wait_why"
 }
 focused() {
   xdotool windowfocus "$window" 2>/dev/null || true
   [ "$(xdotool getwindowfocus 2>/dev/null)" = "$window" ]
 }
 
-# act ACTION CHECK...: runs the command line ACTION once and waits until CHECK succeeds; status 1
-# (the reason in $wait_why) when the game has begun taken_frames frames since without it, or ended
-# or stalled first. For inputs that a test is about: an input the game did not take is a failure.
+# act [-t SECONDS] ACTION CHECK...: runs the command line ACTION once and waits until CHECK
+# succeeds; status 1 (the reason in $wait_why) when ACTION failed, or when the game has begun
+# taken_frames frames since (and, with -t, run SECONDS of its own time) without it, or ended or
+# stalled first. For inputs that a test is about: an input the game did not take is a failure.
 # CHECK must come true in the frame that takes the input (a change of the current screen, a log
-# line, a file written) or, for the game's end, in its shut-down.
+# line, a file written) or, for the game's end, in its shut-down; -t for an input whose effect the
+# game shows only after a time of its own (a fade before the next screen).
 act() {
+  local bound=(-f "$taken_frames")
+  if [ "$1" = -t ]; then
+    bound+=(-t "$2")
+    shift 2
+  fi
   local action=$1
   shift
-  eval "$action"
-  wait_until -f "$taken_frames" "$@"
+  if ! eval "$action"; then
+    wait_end=action
+    wait_why="'$action' failed"
+    return 1
+  fi
+  wait_until "${bound[@]}" "$@"
 }
 
-# act_until ACTION CHECK...: as act, but an input the game did not take is sent again, four times
-# more at most, and each time a line says so. For inputs a test needs on its way and is not about,
-# such as a key that may come before the screen that takes it. Status 1 when CHECK never came true.
+# act_until [-t SECONDS] ACTION CHECK...: as act, but an input the game did not take is sent
+# again, four times more at most, and each time a line says so. For inputs a test needs on its way
+# and is not about, such as a key that may come before the screen that takes it. Status 1 when
+# CHECK never came true ($wait_why says why the last try ended).
 act_until() {
-  local action=$1 try
+  local bound=() try
+  if [ "$1" = -t ]; then
+    bound=(-t "$2")
+    shift 2
+  fi
+  local action=$1
   shift
   for try in 1 2 3 4 5; do
-    act "$action" "$@" && return 0
-    [ "$wait_end" = frames ] || return 1
+    act "${bound[@]}" "$action" "$@" && return 0
+    [ "$wait_end" = frames ] && [ "$try" != 5 ] || return 1
     echo "act_until: '$action' was not taken ($wait_why); sending it again" >&2
   done
-  return 1
 }
 
 # hold_key KEY: presses the key, holds it while the game begins the frames to see it down, and
@@ -405,9 +510,10 @@ console_line() {
   wait_until -f "$taken_frames" echoed_more "$1" "$before" || fail "the console did not take the line '$1': $wait_why"
 }
 
-# wait_for_line TEXT: waits until Console.RTF holds the line.
+# wait_for_line TEXT: waits until Console.RTF holds the line, which comes in the frame that takes
+# what makes it (a console line, a key).
 wait_for_line() {
-  wait_until has_line "$1" || fail "no line '$1' in Console.RTF: $wait_why"
+  wait_until -f "$taken_frames" has_line "$1" || fail "no line '$1' in Console.RTF: $wait_why"
 }
 
 # Opens the console and types MEMREPORT, which does nothing but is echoed; repeated until the
@@ -458,45 +564,33 @@ open_pilot_choice() {
   start_game -F -M -W3
   wait_for_window
   focus
-  wait_until "$py" "$e2e_lib/main_menu.py" "$window" || fail "the main menu did not appear: $wait_why"
+  wait_due "$py" "$e2e_lib/main_menu.py" "$window" || fail "the main menu did not appear: $wait_why"
   act 'xdotool key Return' current SP || fail "Enter on Single Player did not open the pilot choice: $wait_why"
 }
 
 # click_left_pilot: on the pilot choice, the cursor over the left pilot's panel of the screen
 # mask and a click, which confirms the pilot under the cursor; the screen fades to black for a
 # second of its own time and then starts the load screen. A click not taken leaves the screen as
-# it is: when two seconds of the screen's time have gone by without the load screen, it is made
+# it is: when the game has run two seconds of its time without the load screen, the click is made
 # again (one during the fade does nothing), and a line says so.
 click_left_pilot() {
-  local try
   xdotool mousemove --window "$window" 250 300
   wait_frames 2
   xdotool mousemove --window "$window" 252 302
   wait_frames "$taken_frames"
-  for try in 1 2 3 4 5; do
-    log_poll
-    [ "$try" = 1 ] || echo "click_left_pilot: the click on the pilot was not taken; clicking again" >&2
-    pilot_deadline=$((log_ms + 2000))
-    xdotool click 1
-    wait_until loading_or_later || true
-    loading && return 0
-  done
-  fail "choosing a pilot did not start the load screen"
+  act_until -t 2 'xdotool click 1' loading || fail "choosing a pilot did not start the load screen: $wait_why"
 }
 loading() {
   grep -aq 'Using LoadScreen for' "$work/Console.RTF"
-}
-loading_or_later() {
-  loading || { current SP && [ "$log_ms" -ge "$pilot_deadline" ]; }
 }
 
 # fly_left_pilot: the left pilot chosen with a click; then the load screen, the hand-over to the
 # client application and the world on the screen.
 fly_left_pilot() {
   click_left_pilot
-  wait_until handed_over || fail "the game was never handed over to the client application: $wait_why"
+  wait_due handed_over || fail "the game was never handed over to the client application: $wait_why"
   ! port_refused || fail "port 1413 is taken by another program: the game's server could not listen on it"
-  wait_until "$py" "$e2e_lib/game_view.py" "$window" || fail "the world did not appear: $wait_why"
+  wait_due "$py" "$e2e_lib/game_view.py" "$window" || fail "the world did not appear: $wait_why"
 }
 handed_over() {
   current ClientApp || port_refused

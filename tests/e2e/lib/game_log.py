@@ -5,7 +5,7 @@ Usage: game_log.py LOG_FILE
 Runs beside a script (common.sh starts it as a co-process). For each line it reads on stdin it
 reads what the game has added to the log since the last time and answers one line:
 
-    LINES FRAMES SWITCHES NAME MILLISECONDS
+    LINES FRAMES SWITCHES NAME MILLISECONDS CLOCK
 
 LINES     the log's complete lines so far;
 FRAMES    the frames the game has begun: each logs its information line first ("zvEngine: Using
@@ -13,8 +13,16 @@ FRAMES    the frames the game has begun: each logs its information line first ("
           runs its update part again and logs a second line, which begins no frame;
 SWITCHES  how often the current main-loop process has changed: its name changed, or the time it
           has been current started again (the main menu and the options menu are both "Main");
+          changes made in one frame count as one, as only the last shows in a frame line;
 NAME      the current main-loop process of the newest frame line, "-" before the first;
-MILLISECONDS  how long it had been current then.
+MILLISECONDS  how long it had been current then;
+CLOCK     the game's own time that its frame lines have shown passing, in milliseconds: what the
+          current main-loop process's time grew by from one line to the next, at most half a
+          second a frame, and after a change its time on the first line (the time of the frame
+          that made the change is not told). It runs with the frames, however slowly they come,
+          and stands still without them. A longer frame (one that loaded a world) counts half a
+          second, the most the flight takes from one frame: what follows it in the game still gets
+          its time, and a key held for a second of this clock flies the chopper for a second.
 
 Only the new bytes are read each time. The game writes each line over the log's closing brace,
 so the brace is never taken as read. A log that was replaced (a new game started after the old
@@ -23,6 +31,9 @@ file was removed) or cut shorter is read again from its start.
 import os
 import re
 import sys
+
+# The most that one frame adds to CLOCK, in milliseconds.
+FRAME_TIME_LIMIT = 500
 
 FRAME = re.compile(rb"zvEngine: Using (\S+) for ([0-9]+)\.([0-9]+) seconds")
 
@@ -41,6 +52,7 @@ class GameLog:
         self.switches = 0
         self.name = b"-"
         self.milliseconds = -1
+        self.clock = 0
 
     def reopen(self):
         if self.file is not None:
@@ -90,13 +102,17 @@ class GameLog:
         switched = name != self.name or milliseconds < self.milliseconds
         if switched:
             self.switches += 1
+            self.clock += milliseconds
+        else:
+            self.clock += min(milliseconds - self.milliseconds, FRAME_TIME_LIMIT)
         if not switched or self.switches == 1:
             self.frames += 1
         self.name = name
         self.milliseconds = milliseconds
 
     def answer(self):
-        return b"%d %d %d %s %d\n" % (self.lines, self.frames, self.switches, self.name, self.milliseconds)
+        return b"%d %d %d %s %d %d\n" % (self.lines, self.frames, self.switches, self.name, self.milliseconds,
+                                          self.clock)
 
 
 def main():

@@ -1,12 +1,20 @@
 #!/usr/bin/env python3
-"""Checks that an X window shows the main menu (fully faded in).
+"""Checks that an X window shows the main menu (fully faded in), and tells the two menu pages apart.
 
 Usage: main_menu.py WINDOW_ID [X Y WIDTH HEIGHT]
 (the rectangle is where the 800x600 picture lies in the window, the whole window by default).
 The main menu is recognised by what its background always shows whatever item is selected: the
 light frame around the item pictures (its top-left corner at 486,175 of the 800x600 picture),
-the dark hills along the bottom, a textured picture (many colours) and no white clear.
+the dark hills along the bottom, a textured picture (many colours) and no white clear. The options
+menu has the same background.
 Exit status 0 when it does, 1 otherwise (the reason on stdout).
+
+Usage: main_menu.py WINDOW_ID page
+Prints "main" or "options": which menu page the window shows once the page's items have slid in.
+The main menu has six items and the options menu four, so only the main menu has a label in the
+rows of items 4 and 5 (item i's text has its top-left corner at 60 + 10 i, 203 + 40 i, over the
+dark left part of the background). Exit status 1 when neither can be told (what the rows hold on
+stdout).
 """
 import collections
 import sys
@@ -48,7 +56,35 @@ def shows_main_menu(picture, region=None):
     return True, ""
 
 
+def label_pixels(picture, item):
+    """The light pixels (a label's grey or glow, never the background there) in the row of the
+    menu page's item, over the width of a short label."""
+    width, height, rows = picture
+    left, top = 60 + 10 * item, 203 + 40 * item
+    return sum(1 for y in range(top, top + 36) for x in range(left, left + 140)
+               if min(pixel(rows, int(x * width / 800), int(y * height / 600))) >= 0x90)
+
+
+def menu_page(picture):
+    """('main' or 'options', '') for the page whose items have slid in, else (None, reason)."""
+    # The shortest label ("Exit") has over a thousand light pixels in its row, the cursor far fewer.
+    labelled = [label_pixels(picture, item) >= 300 for item in (4, 5)]
+    if all(labelled):
+        return "main", ""
+    if not any(labelled):
+        return "options", ""
+    return None, "light pixels in the rows of items 4 and 5: %d, %d" % (label_pixels(picture, 4),
+                                                                      label_pixels(picture, 5))
+
+
 def main():
+    if len(sys.argv) == 3 and sys.argv[2] == "page":
+        picture = read_window(int(sys.argv[1], 0))
+        if picture is None:
+            return 1
+        page, reason = menu_page(picture)
+        print(page or reason)
+        return 0 if page else 1
     if len(sys.argv) not in (2, 6):
         print(__doc__, file=sys.stderr)
         return 2
