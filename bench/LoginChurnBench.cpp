@@ -43,14 +43,7 @@ constexpr auto kUpdate = std::chrono::microseconds(16667);
 constexpr auto kLoginLimit = std::chrono::seconds(5);
 constexpr int kProbes = 10;
 
-template <typename Record>
-std::vector<uint8_t> FrameOf(uint32_t target, MessageId id, const Record& record) {
-    std::vector<uint8_t> frame(kPacketHeaderSize + sizeof(record));
-    PacketHeader header{target, id, static_cast<uint32_t>(frame.size())};
-    std::memcpy(frame.data(), &header, sizeof(header));
-    std::memcpy(frame.data() + kPacketHeaderSize, &record, sizeof(record));
-    return frame;
-}
+using benchsockets::FrameOf;
 
 // A socket connected to the server without waiting past the deadline; -1 when it did not connect.
 int ConnectBy(uint16_t port, Clock::time_point deadline) {

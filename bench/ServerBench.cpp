@@ -46,6 +46,7 @@ namespace {
 constexpr int kChoppers = 8;
 constexpr float kFrameTime = 1.0f / 60.0f;  // two flight steps per update
 
+using benchsockets::FrameBytes;
 using benchsockets::SendAll;
 using benchworld::DemoFolder;
 
@@ -144,14 +145,6 @@ constexpr size_t kPeers = 32;
 // Frames that only fill a queue: no receiver has the handle, and the peers drop everything.
 constexpr uint32_t kNobody = 0x7FFFFFF0u;
 constexpr MessageId zvBenchFiller = MessageIdFromName("zvBenchFiller");
-
-std::vector<uint8_t> FrameBytes(uint32_t target, MessageId id, const void* data, uint32_t size) {
-    std::vector<uint8_t> frame(kPacketHeaderSize + size);
-    PacketHeader header{target, id, static_cast<uint32_t>(frame.size())};
-    std::memcpy(frame.data(), &header, sizeof(header));
-    std::memcpy(frame.data() + kPacketHeaderSize, data, size);
-    return frame;
-}
 
 enum class Peers {
     kHonestPlayers,      // one control record per update each

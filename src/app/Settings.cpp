@@ -268,11 +268,7 @@ void LoadSettings() {
 }
 
 void LoadSettingsIfPresent() {
-    if (plat::GetPathKind(kSettingsFileName) != plat::PathKind::kMissing) {
-        LoadSettings();
-    } else {
-        FileLeftAlone() = false;
-    }
+    LoadSettings();
 }
 
 void ApplyMenuSettings() {

@@ -30,8 +30,8 @@ void SaveSettings();
 // is not a file (a folder, a FIFO, a device: never opened, so the read cannot wait on it), the file
 // is left where it is and the saves of the run do not write over it; one line says so.
 void LoadSettings();
-// LoadSettings when the file exists, or the name is taken by something that is not a file;
-// otherwise the run starts with nothing on the disk to leave alone, and its saves write the file.
+// The menus' load at their start: LoadSettings, for which a missing file is nothing to read and
+// nothing to leave alone (the run's saves then write the file).
 void LoadSettingsIfPresent();
 
 // Game mode -> menu mode: game sounds silent, menu sounds at the effects volume, the video device
