@@ -28,6 +28,10 @@ struct FailedFile {
 };
 
 struct Compiler {
+    // Held for a whole compilation, the exchange with the compiler program included. A child made
+    // by fork while another thread compiles gets a copy that stays locked, and its first
+    // compilation would hang: a program that forks does so only while no thread compiles (the
+    // game never forks; the tests that do fork from a thread with no compilation under way).
     std::mutex lock;
     CompilerProgram program = DefaultCompilerProgram();
     CompilerProcess process;
