@@ -4,10 +4,14 @@
 # inputs sent once and checked against the frames the game needs to take them, and checks on
 # "Console.RTF". Every script sources this with the game and the data folder as $1 and $2.
 #
-# No wait has a limit on the machine's clock: a loaded machine may run a frame a second and take
-# minutes to start the game. A wait ends when the state is there, when the game has ended, when the
-# game ran the frames (and, for a state its own timing brings, the seconds of its own time) that
-# the state must come within, or when nothing has moved for a minute.
+# Every verdict is judged by the game's frames and its own time, never by the machine's clock: a
+# loaded machine may run a frame a second and take minutes to start the game. A wait ends when the
+# state is there, when the game has ended, when the game ran the frames (and, for a state its own
+# timing brings, the seconds of its own time) that the state must come within, or when nothing has
+# moved for a minute. The one limit on the machine's clock is the script's deadline, a last resort
+# well below ctest's 30 minutes: a game that keeps using the processor without ever beginning a
+# frame (a start-up, movie or shutdown that hangs, a main loop with nothing current) ends no other
+# rule. Once it has passed, the script fails saying so, what it was waiting for, and where.
 
 # Each script runs in a network namespace of its own with only a loopback device: the game listens
 # on 127.0.0.1 port 1413 there, out of the way of a game already running on the machine (a player's,
@@ -168,7 +172,7 @@ main_thread_ticks() {
 }
 
 # wait_until -f FRAMES [-t MILLISECONDS] CHECK...: runs the command CHECK until it succeeds. Status
-# 1 when, first, one of the stop rules (wait_over) ends the wait.
+# 1 when, first, one of the stop rules (wait_over) ends the wait; the script fails at its deadline.
 # A state that comes with frames (an input taken, a line logged in the frame that makes it) needs
 # -f alone; one that the game's own time brings (a fade, a screen's timer) needs -t too, as a busy
 # machine runs fewer frames in a second of the game's time and a fast one more.
@@ -182,6 +186,10 @@ main_thread_ticks() {
 # clock are read before CHECK runs, so a state that came with the last frame counted is seen.
 idle_limit=60
 still_frames=100
+# The script's deadline in seconds on the machine's clock since it started ($SECONDS): past the
+# longest run seen (the new player's whole path, beside 16 busy loops, took more than ten minutes)
+# and below ctest's 1,800, leaving time for the failure's output and the clean-up.
+deadline=1500
 wait_until() {
   local frame_limit="" time_limit="" watched=$game_pid first_frames first_clock last_lines
   local last_ticks=-1 idle_since=$SECONDS seen clock clock_seen clock_moved
@@ -223,6 +231,7 @@ wait_until() {
 #   - nothing moved for idle_limit seconds, no line added to the game's log and no processor time
 #     used by the process's main thread (it hangs, or it starts up or plays its movie without
 #     frames and never gets to them): wait_end=stalled.
+# Past the script's deadline the script fails instead.
 wait_over() {
   if ! main_thread_ticks "$watched"; then
     wait_end=ended
@@ -255,6 +264,7 @@ wait_over() {
     wait_why="nothing moved for $idle_limit seconds: no line in the log, no processor time used"
     return 0
   fi
+  [ "$SECONDS" -lt "$deadline" ] || deadline_passed "$*; in the wait $(wait_ran)"
   return 1
 }
 
@@ -262,6 +272,43 @@ wait_over() {
 wait_ran() {
   echo -n "the game began $((seen - first_frames)) frames"
   [ -z "$time_limit" ] || echo -n " and ran $(seconds_text $((clock - first_clock))) s of its own time"
+}
+
+# wait_place: the script's line that the wait was called from, and the functions it went through.
+wait_place() {
+  local i last=$((${#FUNCNAME[@]} - 1)) through=""
+  for ((i = last - 1; i >= 1; i--)); do
+    case ${FUNCNAME[i]} in
+      wait_over | wait_until | deadline_* | within_deadline) ;;
+      *) through+="${through:+, }${FUNCNAME[i]}" ;;
+    esac
+  done
+  echo "${BASH_SOURCE[last]##*/} line ${BASH_LINENO[last - 1]}${through:+ (in $through)}"
+}
+
+# deadline_passed WHAT: fails saying that the script's deadline passed while it waited for WHAT.
+deadline_passed() {
+  fail "the script's deadline passed: $SECONDS s on the machine's clock since it started (its limit" \
+    "$deadline s), still waiting at $(wait_place) for: $*"
+}
+
+# deadline_left WHAT: sets left to the whole seconds left before the script's deadline, or fails as
+# deadline_passed WHAT when none are.
+deadline_left() {
+  left=$((deadline - SECONDS))
+  [ "$left" -gt 0 ] || deadline_passed "$1"
+}
+
+# within_deadline WHAT COMMAND...: runs COMMAND, a program that waits by itself (the movie
+# watcher), until the script's deadline at most, and returns its status; fails as deadline_passed
+# WHAT when the deadline ended it.
+within_deadline() {
+  local what=$1 status=0
+  shift
+  deadline_left "$what"
+  timeout -k 5 "$left" "$@" || status=$?
+  [ "$status" != 124 ] && [ "$status" != 137 ] || deadline_passed "$what"
+  return "$status"
 }
 
 # seconds_text MILLISECONDS: prints them as seconds with one decimal.
@@ -560,7 +607,8 @@ need_game_port() {
   local lock=/tmp/zv-e2e-port-1413.lock
   [ -e "$lock" ] || (umask 0 && : >>"$lock") 2>/dev/null || true
   exec 9<"$lock" || fail "cannot open $lock"
-  flock 9
+  deadline_left "the lock $lock (another test's game uses port 1413)"
+  flock -w "$left" 9 || deadline_passed "the lock $lock (another test's game uses port 1413)"
   "$py" -c '
 import socket
 s = socket.socket()
