@@ -181,8 +181,9 @@ main_thread_ticks() {
 # clock are read from the frame lines, which the game logs at warning level 3.
 # wait_until -p PID CHECK...: the same for another process (the display server, a program holding
 # a port), which runs no frames: it ends with the process or when nothing moves.
-# $wait_end and $wait_why then say what ended the wait, for the failure message. CHECK runs once
-# more after the process ended, so a check for the game's end succeeds, and the frames and the
+# $wait_end and $wait_why then say what ended the wait; wait_why ends with the last lines the
+# check printed (kept in a file: a check runs in this shell, as it may set variables). CHECK runs
+# once more after the process ended, so a check for the game's end succeeds, and the frames and the
 # clock are read before CHECK runs, so a state that came with the last frame counted is seen.
 idle_limit=60
 still_frames=100
@@ -190,6 +191,7 @@ still_frames=100
 # longest run seen (the new player's whole path, beside 16 busy loops, took more than ten minutes)
 # and below ctest's 1,800, leaving time for the failure's output and the clean-up.
 deadline=1500
+check_out="$work/.check.out"
 wait_until() {
   local frame_limit="" time_limit="" watched=$game_pid first_frames first_clock last_lines
   local last_ticks=-1 idle_since=$SECONDS seen clock clock_seen clock_moved
@@ -212,9 +214,10 @@ wait_until() {
     log_poll
     seen=$log_frames
     clock=$log_clock
-    "$@" >/dev/null 2>&1 && return 0
+    "$@" >"$check_out" 2>&1 && return 0
     if wait_over "$@"; then
-      [ "$wait_end" = ended ] && "$@" >/dev/null 2>&1 && return 0
+      [ "$wait_end" = ended ] && "$@" >"$check_out" 2>&1 && return 0
+      wait_why+=$(check_said)
       return 1
     fi
     nap
@@ -264,7 +267,7 @@ wait_over() {
     wait_why="nothing moved for $idle_limit seconds: no line in the log, no processor time used"
     return 0
   fi
-  [ "$SECONDS" -lt "$deadline" ] || deadline_passed "$*; in the wait $(wait_ran)"
+  [ "$SECONDS" -lt "$deadline" ] || deadline_passed "$*; in the wait $(wait_ran)$(check_said)"
   return 1
 }
 
@@ -272,6 +275,14 @@ wait_over() {
 wait_ran() {
   echo -n "the game began $((seen - first_frames)) frames"
   [ -z "$time_limit" ] || echo -n " and ran $(seconds_text $((clock - first_clock))) s of its own time"
+}
+
+# check_said: the last lines the check printed, as the end of a reason ("" when it printed none).
+check_said() {
+  local said
+  said=$(tail -n 3 "$check_out" 2>/dev/null | tr -s '\n' ' ') || true
+  said=${said% }
+  [ -z "$said" ] || echo "; the check said: ${said:0:400}"
 }
 
 # wait_place: the script's line that the wait was called from, and the functions it went through.
@@ -547,9 +558,12 @@ console_echoes() {
   count=$(grep -acF "\\cf0 ${1^^}\\par" "$work/Console.RTF" 2>/dev/null) || true
   echo "${count:-0}"
 }
-# echoed_more TEXT N: the console has echoed TEXT more than N times.
+# echoed_more TEXT N: the console has echoed TEXT more than N times (it prints how often it has).
 echoed_more() {
-  [ "$(console_echoes "$1")" -gt "$2" ]
+  local count
+  count=$(console_echoes "$1")
+  echo "the console has echoed ${1^^} $count times"
+  [ "$count" -gt "$2" ]
 }
 
 # console_type TEXT: types the line into the console and, once the game has taken the characters,
@@ -594,7 +608,7 @@ console_ready() {
     console_type "memreport"
     wait_until -f "$taken_frames" echoed_more memreport "$before" && return 0
   done
-  fail "the console never ran a typed line"
+  fail "the console never ran a typed line: the last round's echo of MEMREPORT did not come: $wait_why"
 }
 
 # ---- The port and the way into a game ----------------------------------------------------------
