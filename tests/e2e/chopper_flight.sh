@@ -20,10 +20,13 @@ states() {
 # game's time, in a frame of its own, once the chopper is there (which the game's own timing brings
 # within wait_due's bounds).
 states_reached() {
-  [ "$(states)" -ge "$1" ]
+  local count
+  count=$(states)
+  echo "$count states printed"
+  [ "$count" -ge "$1" ]
 }
 wait_states() {
-  wait_until -f $(($1 + due_frames)) -t $(($1 / 4 + 1 + due_seconds)) states_reached $(($(states) + $1)) ||
+  wait_until -f $(($1 + due_frames)) -t $((($1 / 4 + 1) * 1000 + due_ms)) states_reached $(($(states) + $1)) ||
     fail "the game stopped printing its state: $wait_why"
 }
 # last_state FIELD: the value of FIELD in the newest state.

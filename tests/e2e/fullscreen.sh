@@ -25,7 +25,7 @@ fi
 pic_x=$(((screen_w - pic_w) / 2))
 pic_y=$(((screen_h - pic_h) / 2))
 wait_due "$py" "$e2e_lib/main_menu.py" "$window" "$pic_x" "$pic_y" "$pic_w" "$pic_h" ||
-  fail "the picture does not fill its centred rectangle"
+  fail "the picture does not fill its centred rectangle: $wait_why"
 if [ "$pic_y" -gt 0 ]; then
   "$py" "$e2e_lib/window_pixels.py" "$window" 000000 0 0 "$screen_w" "$pic_y" || fail "no black bar at the top"
   "$py" "$e2e_lib/window_pixels.py" "$window" 000000 0 $((pic_y + pic_h)) "$screen_w" $((screen_h - pic_y - pic_h)) ||

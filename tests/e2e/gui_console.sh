@@ -13,9 +13,12 @@ console_ready
 console_line 'xyzzy now'
 console_line '%s%n'
 answers() {
-  [ "$(grep -c 'Command not recognized' Console.RTF)" -ge 2 ]
+  local count
+  count=$(grep -c 'Command not recognized' Console.RTF) || true
+  echo "${count:-0} answers 'Command not recognized' in Console.RTF"
+  [ "${count:-0}" -ge 2 ]
 }
-wait_until -f "$taken_frames" answers || fail "no answer to the unknown commands"
+wait_until -f "$taken_frames" answers || fail "no answer to each of the two unknown commands: $wait_why"
 key Escape
 wait_frames 3
 kill -0 "$game_pid" 2>/dev/null || fail "the game ended while the console was used"

@@ -50,7 +50,8 @@ run_with() {
   launched=$EPOCHREALTIME
   start_game -F -W3
   wait_for_window
-  "$py" "$e2e_lib/watch_movie.py" "$window" "$game_pid" "$work/Intro.AVI" "$seconds" "$launched" "$action" \
+  within_deadline "the watcher of the movie with '$action'" \
+    "$py" "$e2e_lib/watch_movie.py" "$window" "$game_pid" "$work/Intro.AVI" "$seconds" "$launched" "$action" \
     >"$work/watch.out" || status=$?
   if [ "$status" = 3 ]; then
     echo "the movie may have been over before '$action' could be taken; the run starts again" >&2

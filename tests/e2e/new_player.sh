@@ -113,7 +113,8 @@ xdotool keyup w
 xdotool keydown e
 scored=""
 # The fight lasts at least five minutes of the game's time and 4,000 of its frames: a machine too
-# busy to run the game at a few frames a second gives it more time, not fewer chances. Each round
+# busy to run the game at a few frames a second gives it more time, not fewer chances (and one too
+# slow to end it before the script's deadline fails there, saying so). Each round
 # looks at the picture and moves once, then lets the game run 0.3 s of its time; the missiles go
 # at most once a second of it.
 log_poll

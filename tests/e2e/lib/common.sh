@@ -4,10 +4,14 @@
 # inputs sent once and checked against the frames the game needs to take them, and checks on
 # "Console.RTF". Every script sources this with the game and the data folder as $1 and $2.
 #
-# No wait has a limit on the machine's clock: a loaded machine may run a frame a second and take
-# minutes to start the game. A wait ends when the state is there, when the game has ended, when the
-# game ran the frames (and, for a state its own timing brings, the seconds of its own time) that
-# the state must come within, or when nothing has moved for a minute.
+# Every verdict is judged by the game's frames and its own time, never by the machine's clock: a
+# loaded machine may run a frame a second and take minutes to start the game. A wait ends when the
+# state is there, when the game has ended, when the game ran the frames (and, for a state its own
+# timing brings, the seconds of its own time) that the state must come within, or when nothing has
+# moved for a minute. The one limit on the machine's clock is the script's deadline, a last resort
+# well below ctest's 30 minutes: a game that keeps using the processor without ever beginning a
+# frame (a start-up, movie or shutdown that hangs, a main loop with nothing current) ends no other
+# rule. Once it has passed, the script fails saying so, what it was waiting for, and where.
 
 # Each script runs in a network namespace of its own with only a loopback device: the game listens
 # on 127.0.0.1 port 1413 there, out of the way of a game already running on the machine (a player's,
@@ -167,36 +171,34 @@ main_thread_ticks() {
   ticks=$((${12} + ${13}))
 }
 
-# wait_until -f FRAMES [-t SECONDS] CHECK...: runs the command CHECK (its output discarded) until
-# it succeeds. Status 1 when, first,
-#   - the game ended: wait_end=ended;
-#   - the game began FRAMES frames since the wait began and, with -t, its own clock ($log_clock)
-#     ran SECONDS since then too: wait_end=frames. A state that comes with frames (an input taken,
-#     a line logged in the frame that makes it) needs -f alone; one that the game's own time brings
-#     (a fade, a screen's timer) needs both, as a busy machine runs fewer frames in a second of the
-#     game's time and a fast one more;
-#   - with -t, the game's clock stood still for still_frames of the FRAMES or more frames it began
-#     (a time scale of 0): wait_end=still;
-#   - nothing moved for a minute, no line added to the game's log and no processor time used by
-#     the game's main thread (it hangs, or it starts up or plays its movie without frames and never
-#     gets to them): wait_end=stalled.
+# wait_until -f FRAMES [-t MILLISECONDS] CHECK...: runs the command CHECK until it succeeds. Status
+# 1 when, first, one of the stop rules (wait_over) ends the wait; the script fails at its deadline.
+# A state that comes with frames (an input taken, a line logged in the frame that makes it) needs
+# -f alone; one that the game's own time brings (a fade, a screen's timer) needs -t too, as a busy
+# machine runs fewer frames in a second of the game's time and a fast one more.
 # A game that keeps drawing adds a log line every frame, so that only the frames end a wait that
 # it never satisfies: a wait on the game without -f is a fault of the script. The frames and the
 # clock are read from the frame lines, which the game logs at warning level 3.
 # wait_until -p PID CHECK...: the same for another process (the display server, a program holding
 # a port), which runs no frames: it ends with the process or when nothing moves.
-# $wait_why then says what ended the wait, for the failure message. CHECK runs once more after the
-# process ended, so a check for the game's end succeeds, and the frames and the clock are read
-# before CHECK runs, so a state that came with the last frame counted is seen.
+# $wait_end and $wait_why then say what ended the wait; wait_why ends with the last lines the
+# check printed (kept in a file: a check runs in this shell, as it may set variables). CHECK runs
+# once more after the process ended, so a check for the game's end succeeds, and the frames and the
+# clock are read before CHECK runs, so a state that came with the last frame counted is seen.
 idle_limit=60
 still_frames=100
+# The script's deadline in seconds on the machine's clock since it started ($SECONDS): past the
+# longest run seen (the new player's whole path, beside 16 busy loops, took more than ten minutes)
+# and below ctest's 1,800, leaving time for the failure's output and the clean-up.
+deadline=1500
+check_out="$work/.check.out"
 wait_until() {
   local frame_limit="" time_limit="" watched=$game_pid first_frames first_clock last_lines
   local last_ticks=-1 idle_since=$SECONDS seen clock clock_seen clock_moved
   while :; do
     case $1 in
       -f) frame_limit=$2; shift 2 ;;
-      -t) milliseconds "$2"; time_limit=$ms; shift 2 ;;
+      -t) time_limit=$2; shift 2 ;;
       -p) watched=$2; shift 2 ;;
       *) break ;;
     esac
@@ -212,61 +214,128 @@ wait_until() {
     log_poll
     seen=$log_frames
     clock=$log_clock
-    "$@" >/dev/null 2>&1 && return 0
-    if ! main_thread_ticks "$watched"; then
-      "$@" >/dev/null 2>&1 && return 0
-      wait_end=ended
-      wait_why="the game ended"
-      [ "$watched" = "$game_pid" ] || wait_why="process $watched ended"
-      return 1
-    fi
-    if [ "$clock" != "$clock_seen" ]; then
-      clock_seen=$clock
-      clock_moved=$seen
-    fi
-    if [ -n "$frame_limit" ] && [ "$seen" -ge $((first_frames + frame_limit)) ]; then
-      wait_why="the game began $((seen - first_frames)) frames without it"
-      if [ -z "$time_limit" ]; then
-        wait_end=frames
-        return 1
-      fi
-      wait_why="$wait_why and ran $(seconds_text $((clock - first_clock))) s of its own time"
-      if [ $((clock - first_clock)) -ge "$time_limit" ]; then
-        wait_end=frames
-        return 1
-      fi
-      if [ $((seen - clock_moved)) -ge "$still_frames" ]; then
-        wait_end=still
-        wait_why="$wait_why: its clock stood still for the last $((seen - clock_moved)) frames"
-        return 1
-      fi
-    fi
-    if [ "$log_lines" != "$last_lines" ] || [ "$ticks" != "$last_ticks" ]; then
-      last_lines=$log_lines
-      last_ticks=$ticks
-      idle_since=$SECONDS
-    elif [ $((SECONDS - idle_since)) -ge "$idle_limit" ]; then
-      wait_end=stalled
-      wait_why="nothing moved for $idle_limit seconds: no line in the log, no processor time used"
+    "$@" >"$check_out" 2>&1 && return 0
+    if wait_over "$@"; then
+      [ "$wait_end" = ended ] && "$@" >"$check_out" 2>&1 && return 0
+      wait_why+=$(check_said)
       return 1
     fi
     nap
   done
 }
+
+# wait_over CHECK...: the stop rules of wait_until, which calls it after each failed check, with
+# its own variables. Status 0, with wait_end and wait_why set, when the wait must end:
+#   - the process ended: wait_end=ended;
+#   - the game began FRAMES frames since the wait began and, with -t, its own clock ($log_clock)
+#     ran MILLISECONDS since then too: wait_end=frames;
+#   - with -t, the game's clock stood still for still_frames of the FRAMES or more frames it began
+#     (a time scale of 0): wait_end=still;
+#   - nothing moved for idle_limit seconds, no line added to the game's log and no processor time
+#     used by the process's main thread (it hangs, or it starts up or plays its movie without
+#     frames and never gets to them): wait_end=stalled.
+# Past the script's deadline the script fails instead.
+wait_over() {
+  if ! main_thread_ticks "$watched"; then
+    wait_end=ended
+    wait_why="the game ended"
+    [ "$watched" = "$game_pid" ] || wait_why="process $watched ended"
+    return 0
+  fi
+  if [ "$clock" != "$clock_seen" ]; then
+    clock_seen=$clock
+    clock_moved=$seen
+  fi
+  if [ -n "$frame_limit" ] && [ "$seen" -ge $((first_frames + frame_limit)) ]; then
+    if [ -z "$time_limit" ] || [ $((clock - first_clock)) -ge "$time_limit" ]; then
+      wait_end=frames
+      wait_why="$(wait_ran) without it"
+      return 0
+    fi
+    if [ $((seen - clock_moved)) -ge "$still_frames" ]; then
+      wait_end=still
+      wait_why="$(wait_ran) without it: its clock stood still for the last $((seen - clock_moved)) frames"
+      return 0
+    fi
+  fi
+  if [ "$log_lines" != "$last_lines" ] || [ "$ticks" != "$last_ticks" ]; then
+    last_lines=$log_lines
+    last_ticks=$ticks
+    idle_since=$SECONDS
+  elif [ $((SECONDS - idle_since)) -ge "$idle_limit" ]; then
+    wait_end=stalled
+    wait_why="nothing moved for $idle_limit seconds: no line in the log, no processor time used"
+    return 0
+  fi
+  [ "$SECONDS" -lt "$deadline" ] || deadline_passed "$*; in the wait $(wait_ran)$(check_said)"
+  return 1
+}
+
+# wait_ran: what the game ran since the wait began (in wait_over).
+wait_ran() {
+  echo -n "the game began $((seen - first_frames)) frames"
+  [ -z "$time_limit" ] || echo -n " and ran $(seconds_text $((clock - first_clock))) s of its own time"
+}
+
+# check_said: the last lines the check printed, as the end of a reason ("" when it printed none).
+check_said() {
+  local said
+  said=$(tail -n 3 "$check_out" 2>/dev/null | tr -s '\n' ' ') || true
+  said=${said% }
+  [ -z "$said" ] || echo "; the check said: ${said:0:400}"
+}
+
+# wait_place: the script's line that the wait was called from, and the functions it went through.
+wait_place() {
+  local i last=$((${#FUNCNAME[@]} - 1)) through=""
+  for ((i = last - 1; i >= 1; i--)); do
+    case ${FUNCNAME[i]} in
+      wait_over | wait_until | deadline_* | within_deadline) ;;
+      *) through+="${through:+, }${FUNCNAME[i]}" ;;
+    esac
+  done
+  echo "${BASH_SOURCE[last]##*/} line ${BASH_LINENO[last - 1]}${through:+ (in $through)}"
+}
+
+# deadline_passed WHAT: fails saying that the script's deadline passed while it waited for WHAT.
+deadline_passed() {
+  fail "the script's deadline passed: $SECONDS s on the machine's clock since it started (its limit" \
+    "$deadline s), still waiting at $(wait_place) for: $*"
+}
+
+# deadline_left WHAT: sets left to the whole seconds left before the script's deadline, or fails as
+# deadline_passed WHAT when none are.
+deadline_left() {
+  left=$((deadline - SECONDS))
+  [ "$left" -gt 0 ] || deadline_passed "$1"
+}
+
+# within_deadline WHAT COMMAND...: runs COMMAND, a program that waits by itself (the movie
+# watcher), until the script's deadline at most, and returns its status; fails as deadline_passed
+# WHAT when the deadline ended it.
+within_deadline() {
+  local what=$1 status=0
+  shift
+  deadline_left "$what"
+  timeout -k 5 "$left" "$@" || status=$?
+  [ "$status" != 124 ] && [ "$status" != 137 ] || deadline_passed "$what"
+  return "$status"
+}
+
 # seconds_text MILLISECONDS: prints them as seconds with one decimal.
 seconds_text() {
   echo "$(($1 / 1000)).$(($1 / 100 % 10))"
 }
 
-# The frames and the seconds of the game's own time within which the game's own timing brings a
-# state that a script waits for: a fade of a second or two, the load screen's counted frames, a
+# The frames and the milliseconds of the game's own time within which the game's own timing brings
+# a state that a script waits for: a fade of a second or two, the load screen's counted frames, a
 # login over the loopback device, a window mapped before the first frame. Ample: a wait whose state
 # comes ends as soon as it is there, and one whose state never comes ends after this.
 due_frames=30
-due_seconds=10
+due_ms=10000
 # wait_due CHECK...: waits for such a state.
 wait_due() {
-  wait_until -f "$due_frames" -t "$due_seconds" "$@"
+  wait_until -f "$due_frames" -t "$due_ms" "$@"
 }
 
 # wait_frames N [or_exit]: waits until the game has begun N more frames, so that it has read what
@@ -284,7 +353,8 @@ wait_frames() {
 # turn, a slider's rise) is the same however many frames a busy or an idle machine runs in it.
 # Fails when the game ends, stalls or its clock stands still.
 play_for() {
-  wait_until -f 1 -t "$1" false || [ "$wait_end" = frames ] ||
+  milliseconds "$1"
+  wait_until -f 1 -t "$ms" false || [ "$wait_end" = frames ] ||
     fail "the game did not run $1 s of its own time: $wait_why"
 }
 
@@ -293,7 +363,7 @@ play_for() {
 # and a second more without it.
 wait_current_for() {
   milliseconds "$2"
-  wait_until -f "$taken_frames" -t "$(seconds_text $((ms + 1000)))" current_for "$1" "$2" ||
+  wait_until -f "$taken_frames" -t $((ms + 1000)) current_for "$1" "$2" ||
     fail "${3:-$1 was not current for $2 s}: $wait_why"
 }
 
@@ -423,9 +493,9 @@ focused() {
   [ "$(xdotool getwindowfocus 2>/dev/null)" = "$window" ]
 }
 
-# act [-t SECONDS] ACTION CHECK...: runs the command line ACTION once and waits until CHECK
+# act [-t MILLISECONDS] ACTION CHECK...: runs the command line ACTION once and waits until CHECK
 # succeeds; status 1 (the reason in $wait_why) when ACTION failed, or when the game has begun
-# taken_frames frames since (and, with -t, run SECONDS of its own time) without it, or ended or
+# taken_frames frames since (and, with -t, run MILLISECONDS of its own time) without it, or ended or
 # stalled first. For inputs that a test is about: an input the game did not take is a failure.
 # CHECK must come true in the frame that takes the input (a change of the current screen, a log
 # line, a file written) or, for the game's end, in its shut-down; -t for an input whose effect the
@@ -446,7 +516,7 @@ act() {
   wait_until "${bound[@]}" "$@"
 }
 
-# act_until [-t SECONDS] ACTION CHECK...: as act, but an input the game did not take is sent
+# act_until [-t MILLISECONDS] ACTION CHECK...: as act, but an input the game did not take is sent
 # again, four times more at most, and each time a line says so. For inputs a test needs on its way
 # and is not about, such as a key that may come before the screen that takes it. Status 1 when
 # CHECK never came true ($wait_why says why the last try ended).
@@ -488,9 +558,12 @@ console_echoes() {
   count=$(grep -acF "\\cf0 ${1^^}\\par" "$work/Console.RTF" 2>/dev/null) || true
   echo "${count:-0}"
 }
-# echoed_more TEXT N: the console has echoed TEXT more than N times.
+# echoed_more TEXT N: the console has echoed TEXT more than N times (it prints how often it has).
 echoed_more() {
-  [ "$(console_echoes "$1")" -gt "$2" ]
+  local count
+  count=$(console_echoes "$1")
+  echo "the console has echoed ${1^^} $count times"
+  [ "$count" -gt "$2" ]
 }
 
 # console_type TEXT: types the line into the console and, once the game has taken the characters,
@@ -535,7 +608,7 @@ console_ready() {
     console_type "memreport"
     wait_until -f "$taken_frames" echoed_more memreport "$before" && return 0
   done
-  fail "the console never ran a typed line"
+  fail "the console never ran a typed line: the last round's echo of MEMREPORT did not come: $wait_why"
 }
 
 # ---- The port and the way into a game ----------------------------------------------------------
@@ -548,7 +621,8 @@ need_game_port() {
   local lock=/tmp/zv-e2e-port-1413.lock
   [ -e "$lock" ] || (umask 0 && : >>"$lock") 2>/dev/null || true
   exec 9<"$lock" || fail "cannot open $lock"
-  flock 9
+  deadline_left "the lock $lock (another test's game uses port 1413)"
+  flock -w "$left" 9 || deadline_passed "the lock $lock (another test's game uses port 1413)"
   "$py" -c '
 import socket
 s = socket.socket()
@@ -578,7 +652,7 @@ click_left_pilot() {
   wait_frames 2
   xdotool mousemove --window "$window" 252 302
   wait_frames "$taken_frames"
-  act_until -t 2 'xdotool click 1' loading || fail "choosing a pilot did not start the load screen: $wait_why"
+  act_until -t 2000 'xdotool click 1' loading || fail "choosing a pilot did not start the load screen: $wait_why"
 }
 loading() {
   grep -aq 'Using LoadScreen for' "$work/Console.RTF"

@@ -11,10 +11,10 @@ Exit status 0 when it does, 1 otherwise (the reason on stdout).
 
 Usage: main_menu.py WINDOW_ID page
 Prints "main" or "options": which menu page the window shows once the page's items have slid in.
-The main menu has six items and the options menu four, so only the main menu has a label in the
-rows of items 4 and 5 (item i's text has its top-left corner at 60 + 10 i, 203 + 40 i, over the
-dark left part of the background). Exit status 1 when neither can be told (what the rows hold on
-stdout).
+The picture must show the menus' background first. The main menu has six items and the options
+menu four, so only the main menu has a label in the rows of items 4 and 5 (item i's text has its
+top-left corner at 60 + 10 i, 203 + 40 i, over the dark left part of the background). Exit status
+1 when no menu page is shown or neither can be told (the reason on stdout).
 """
 import collections
 import sys
@@ -66,7 +66,11 @@ def label_pixels(picture, item):
 
 
 def menu_page(picture):
-    """('main' or 'options', '') for the page whose items have slid in, else (None, reason)."""
+    """('main' or 'options', '') for the page whose items have slid in, else (None, reason).
+    Without the menus' background a picture has no labels in those rows either (a black screen)."""
+    shown, reason = shows_main_menu(picture)
+    if not shown:
+        return None, "no menu page: " + reason
     # The shortest label ("Exit") has over a thousand light pixels in its row, the cursor far fewer.
     labelled = [label_pixels(picture, item) >= 300 for item in (4, 5)]
     if all(labelled):
