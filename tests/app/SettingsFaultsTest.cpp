@@ -119,11 +119,9 @@ TEST_F(SettingsTest, ANameThatIsNoFileOrCannotBeReadIsNeverWaitedOnAndIsLeftAlon
 }
 
 TEST_F(SettingsTest, AFileNotReadCleanlyToItsEndIsKeptAsideAndWhatWasReadIsUsed) {
-    const std::string valid = BuildFile(Fields{});
-    const size_t keyCodesAt = valid.find("800*600@32") + 10 + 10 * 4;
-    const size_t countAt = valid.find("Ann") - 4 - 4;
-    const size_t secondEntryAt = valid.find("Apache") - 4 - 4;
-    const size_t bestScoreAt = valid.size() - 4 - (4 + 5) - 4;
+    const Fields file;
+    const std::string valid = BuildFile(file);
+    auto at = [&](const std::string& field) { return FieldAt(file, field); };
     using Damage = std::function<void(std::string&)>;
     auto cut = [](size_t at) -> Damage { return [at](std::string& b) { b.resize(at); }; };
     auto put = [](size_t at, int32_t v) -> Damage { return [at, v](std::string& b) { std::memcpy(&b[at], &v, 4); }; };
@@ -172,7 +170,7 @@ TEST_F(SettingsTest, AFileNotReadCleanlyToItsEndIsKeptAsideAndWhatWasReadIsUsed)
                                  1 + i % 3, std::to_string(i) + ":00", 9000 - 100 * i});
     }
     std::string flipped = BuildFile(twenty);
-    flipped[countAt] ^= 0x10;
+    flipped[FieldAt(twenty, "high-score count")] ^= 0x10;
     auto flippedRead = [&](Fields& f) {
         f = twenty;
         f.scoreCount = 4;
@@ -203,19 +201,22 @@ TEST_F(SettingsTest, AFileNotReadCleanlyToItsEndIsKeptAsideAndWhatWasReadIsUsed)
     };
     const Case cases[] = {
         // Cut where a field begins.
-        {endsBefore("key code 2"), cut(keyCodesAt + 4), upToKey1, kRestDefault},
-        {endsBefore("high-score name"), cut(secondEntryAt), firstEntry, kRestDefault},
-        {endsBefore("high-score level"), cut(valid.find("Apache") + 6), firstEntry, kRestDefault},
-        {endsBefore("best score"), cut(bestScoreAt), upToBest, kRestDefault},
+        {endsBefore("key code 2"), cut(at("key code 2")), upToKey1, kRestDefault},
+        {endsBefore("high-score name"), cut(at("high-score name 2")), firstEntry, kRestDefault},
+        {endsBefore("high-score level"), cut(at("high-score level 2")), firstEntry, kRestDefault},
+        {endsBefore("best score"), cut(at("best score")), upToBest, kRestDefault},
         // Cut inside a field.
-        {endsInside("key code 2"), cut(keyCodesAt + 6), upToKey1, kRestDefault},
-        {endsInside("best score"), cut(bestScoreAt + 2), upToBest, kRestDefault},
-        // A count or a length that breaks the layout.
-        {damagedAt(std::string("high-score chopper") + kLengthPastEnd), cut(valid.find("Apache") + 3), firstEntry,
+        {endsInside("key code 2"), cut(at("key code 2") + 2), upToKey1, kRestDefault},
+        {endsInside("best score"), cut(at("best score") + 2), upToBest, kRestDefault},
+        // A count or a length that breaks the layout: the file ends inside the text of the second
+        // entry's chopper, and a length that runs past the end.
+        {damagedAt(std::string("high-score chopper") + kLengthPastEnd), cut(at("high-score level 2") - 3),
+         firstEntry, kRestDefault},
+        {damagedAt("high-score count (it is out of range)"), put(at("high-score count"), 21), noTable,
          kRestDefault},
-        {damagedAt("high-score count (it is out of range)"), put(countAt, 21), noTable, kRestDefault},
-        {damagedAt("high-score count (it is out of range)"), put(countAt, -1), noTable, kRestDefault},
-        {damagedAt(std::string("stored text 1") + kLengthPastEnd), put(bestScoreAt + 4, 1000), upToTexts,
+        {damagedAt("high-score count (it is out of range)"), put(at("high-score count"), -1), noTable,
+         kRestDefault},
+        {damagedAt(std::string("stored text 1") + kLengthPastEnd), put(at("stored text 1"), 1000), upToTexts,
          kRestDefault},
         // Every field read whole, with bytes after the last one.
         {bytesAfter(8), [](std::string& b) { b += "garbage!"; }, [](Fields& f) { f = Fields{}; }, kReadBefore},
@@ -249,19 +250,20 @@ TEST_F(SettingsTest, AFileNotReadCleanlyToItsEndIsKeptAsideAndWhatWasReadIsUsed)
     }
 }
 
-// The data set's first-run file with each one-bit flip of its display mode's length (the low byte,
-// at byte 31: after the 7 header bytes and the 24 of the file's own name): whatever the flip makes
-// of the rest, the file is not read cleanly to its end and is kept aside as it was.
+// The data set's first-run file with each one-bit flip of its display mode's length (the low byte):
+// whatever the flip makes of the rest, the file is not read cleanly to its end and is kept aside as
+// it was.
 TEST_F(SettingsTest, EveryFlipOfABitOfTheDisplayModesLengthKeepsTheFileAside) {
     std::string error;
     ASSERT_TRUE(MakeDemoSettings(dir_.Path(), &error)) << error;
     const std::string firstRun = FileNow();
-    ASSERT_EQ(firstRun.substr(31, 14), std::string("\x0A\0\0\0" "800*600@32", 14));
+    const size_t modeAt = FieldAt(Fields{}, "display mode");
+    ASSERT_EQ(firstRun.substr(modeAt, 14), std::string("\x0A\0\0\0" "800*600@32", 14));
     for (int bit = 0; bit < 8; ++bit) {
         SCOPED_TRACE("bit " + std::to_string(bit));
         std::filesystem::remove_all(dir_ / "Textures");
         std::string flipped = firstRun;
-        flipped[31] = static_cast<char>(flipped[31] ^ (1 << bit));
+        flipped[modeAt] = static_cast<char>(flipped[modeAt] ^ (1 << bit));
         zvtest::WriteFile(FilePath(), flipped);
 
         zvtest::LogCapture capture(3);
