@@ -267,10 +267,6 @@ void LoadSettings() {
     ApplySettings(record);
 }
 
-void LoadSettingsIfPresent() {
-    LoadSettings();
-}
-
 void ApplyMenuSettings() {
     GameEffectsSoundGroup().SetVolume(0.0f);
     MenuSoundGroup().SetVolume(EffectsVolumeOption().value.AsFloat());

@@ -28,11 +28,9 @@ void SaveSettings();
 // the fields read whole, is logged and is renamed aside as well, so that what follows the break
 // survives. Where no name can be had, and for a file that cannot be opened or a settings name that
 // is not a file (a folder, a FIFO, a device: never opened, so the read cannot wait on it), the file
-// is left where it is and the saves of the run do not write over it; one line says so.
+// is left where it is and the saves of the run do not write over it; one line says so. Also the
+// menus' load when they are built.
 void LoadSettings();
-// The menus' load at their start: LoadSettings, for which a missing file is nothing to read and
-// nothing to leave alone (the run's saves then write the file).
-void LoadSettingsIfPresent();
 
 // Game mode -> menu mode: game sounds silent, menu sounds at the effects volume, the video device
 // on the application window at 800 x 600.

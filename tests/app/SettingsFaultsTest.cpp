@@ -43,7 +43,7 @@ TEST_F(SettingsTest, AFileWhoseHeaderFailsChangesNothingAndIsKeptAside) {
         ApplySettings(SettingsRecord());
         SetDistinctState();
         zvtest::LogCapture capture(3);
-        LoadSettingsIfPresent();
+        LoadSettings();
         ExpectDistinctState();
         if (c.keptAs == nullptr) {
             EXPECT_TRUE(capture.Lines().empty());
@@ -96,7 +96,7 @@ TEST_F(SettingsTest, ANameThatIsNoFileOrCannotBeReadIsNeverWaitedOnAndIsLeftAlon
             DropFileAccessOverride();
             // The modes bind this thread as they bind the player: the file does not open.
             if (c.type == fs::file_type::regular) EXPECT_FALSE(std::ifstream(FilePath()).is_open());
-            LoadSettingsIfPresent();
+            LoadSettings();
         }));
         ExpectDistinctState();
         EXPECT_EQ(capture.Lines(), std::vector<std::string>{"Settings: Textures\\crete07.ZVT " + std::string(c.fault) +

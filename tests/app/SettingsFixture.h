@@ -258,7 +258,7 @@ protected:
         VideoModeItems().clear();
         ApplySettings(SettingsRecord());
         // A run that finds no file, whatever the test before found.
-        LoadSettingsIfPresent();
+        LoadSettings();
         log_.clear();
     }
     void TearDown() override {
@@ -266,7 +266,7 @@ protected:
         RemoveRtfSinks();
         // The suites after this one start as a run that finds no file, too.
         std::filesystem::remove_all(dir_ / "Textures");
-        LoadSettingsIfPresent();
+        LoadSettings();
     }
     std::string FilePath() const { return dir_ / "Textures/crete07.ZVT"; }
     std::string FileNow() const { return ReadFile(FilePath()); }

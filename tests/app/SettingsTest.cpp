@@ -161,7 +161,7 @@ TEST_F(SettingsTest, ANameThatLinksToAFileIsReadAndSavedThroughTheLink) {
     VideoModeItems() = {"1024*768@32", "800*600@32"};
     zvtest::WriteFile(dir_ / "Saved/mine.ZVT", BuildFile(Fields{}));
     fs::create_symlink("../Saved/mine.ZVT", FilePath());
-    LoadSettingsIfPresent();
+    LoadSettings();
     ExpectDistinctState();
 
     ViewDistanceOption().SetInt(99);

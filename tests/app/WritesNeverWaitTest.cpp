@@ -81,7 +81,7 @@ TEST(WritesNeverWait, AFifoInTheWayOfAFileTheGameWritesIsLoggedAndSkipped) {
         SCOPED_TRACE(c.name);
         zvtest::TempDir dir;
         // A run that found no settings file saves it.
-        LoadSettingsIfPresent();
+        LoadSettings();
         fs::create_directories(fs::path(c.fifo).parent_path().empty() ? "." : fs::path(c.fifo).parent_path());
         ASSERT_EQ(mkfifo(c.fifo.c_str(), 0600), 0);
         zvtest::LogCapture capture(3);
