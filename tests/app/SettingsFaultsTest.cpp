@@ -1,8 +1,9 @@
-// Settings files the game cannot use whole: a bad header, a name that is no file or a file that
-// cannot be read (never waited on, left alone and not saved over), a file not read cleanly to its
-// end (cut short, damaged after the header, bytes after its last field, too large: what was read
-// is used, and the file is kept aside under the first free name, or, where none can be had, never
-// saved over), and the data set's first-run file with a bit of its display mode's length flipped.
+// Settings files the game cannot use whole: a bad header, a name that is no file, a link that leads
+// nowhere or a file that cannot be read (never waited on, left alone and not saved over), a file
+// not read cleanly to its end (cut short, damaged after the header, bytes after its last field, too
+// large, over 2 GiB too: what was read is used, and the file is kept aside under the first free
+// name, beside the file a link leads to, or, where none can be had, never saved over), and the
+// data set's first-run file with a bit of its display mode's length flipped.
 #include <sys/stat.h>
 
 #include <cstring>
@@ -70,12 +71,18 @@ TEST_F(SettingsTest, ANameThatIsNoFileOrCannotBeReadIsNeverWaitedOnAndIsLeftAlon
         std::function<void(const std::string&)> make;
         fs::file_type type;  // of the name itself, links not followed
         const char* fault;   // what the log says of the name
+        const char* linkTo = nullptr;  // the text of a link
     };
     const Case cases[] = {
         {"FIFO", [](const std::string& path) { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); }, fs::file_type::fifo,
          "is not a file"},
         {"link to a device", [](const std::string& path) { fs::create_symlink("/dev/null", path); },
-         fs::file_type::symlink, "is not a file"},
+         fs::file_type::symlink, "is not a file", "/dev/null"},
+        // A save would replace either with a file of its own (or make the file it names).
+        {"link that leads nowhere", [](const std::string& path) { fs::create_symlink("gone.ZVT", path); },
+         fs::file_type::symlink, "is a link that leads nowhere", "gone.ZVT"},
+        {"link to itself", [](const std::string& path) { fs::create_symlink("crete07.ZVT", path); },
+         fs::file_type::symlink, "is a link that leads nowhere", "crete07.ZVT"},
         {"folder", [](const std::string& path) { fs::create_directory(path); }, fs::file_type::directory,
          "is not a file"},
         // The player's own file at mode 000.
@@ -108,7 +115,7 @@ TEST_F(SettingsTest, ANameThatIsNoFileOrCannotBeReadIsNeverWaitedOnAndIsLeftAlon
         EXPECT_EQ(capture.Lines().size(), 1u);
         std::error_code none;
         EXPECT_EQ(fs::symlink_status(FilePath()).type(), c.type);
-        if (c.type == fs::file_type::symlink) EXPECT_EQ(fs::read_symlink(FilePath(), none), "/dev/null");
+        if (c.type == fs::file_type::symlink) EXPECT_EQ(fs::read_symlink(FilePath(), none), c.linkTo);
         if (c.type == fs::file_type::directory) EXPECT_TRUE(fs::is_empty(FilePath(), none));
         if (c.type == fs::file_type::regular) {
             EXPECT_EQ(fs::status(FilePath()).permissions(), fs::perms::none);
@@ -248,6 +255,63 @@ TEST_F(SettingsTest, AFileNotReadCleanlyToItsEndIsKeptAsideAndWhatWasReadIsUsed)
         EXPECT_EQ(zvtest::ReadFile(dir_ / ("Textures/" + keptAs)), bytes);
         EXPECT_EQ(FilesBesideTheSettings(), asides);
     }
+}
+
+// A file over 2 GiB (sparse: it takes no room) holding a whole settings file in its first bytes:
+// too large, kept aside whole, and what its first megabyte holds is used.
+TEST_F(SettingsTest, AFileOverTwoGigabytesIsKeptAsideAsTooLarge) {
+    namespace fs = std::filesystem;
+    const std::string valid = BuildFile(Fields{});
+    const uintmax_t size = (uintmax_t{1} << 31) + 1;
+    zvtest::WriteFile(FilePath(), valid);
+    fs::resize_file(FilePath(), size);
+    VideoModeItems() = {"1024*768@32", "800*600@32"};
+    ApplySettings(SettingsRecord());
+
+    zvtest::LogCapture capture(3);
+    LoadSettings();
+    EXPECT_EQ(capture.Lines(),
+              std::vector<std::string>{"Settings: Textures\\crete07.ZVT is too large (2147483649 bytes; only "
+                                       "the first 1048576 are read); it is kept as Textures\\crete07.ZVT"
+                                       ".damaged and the settings read from them are used"});
+    ExpectDistinctState();
+    SaveSettings();
+    ASSERT_EQ(fs::file_size(FilePath()), valid.size());
+    EXPECT_EQ(FileNow(), valid);
+    const std::string aside = FilePath() + ".damaged";
+    EXPECT_EQ(fs::file_size(aside), size);
+    std::string start(valid.size(), '\0');
+    std::ifstream(aside, std::ios::binary).read(start.data(), static_cast<std::streamsize>(start.size()));
+    EXPECT_EQ(start, valid);
+}
+
+// A damaged file behind a link is kept aside beside the file the link leads to, and the link
+// stays: the saves write that file anew through it.
+TEST_F(SettingsTest, ADamagedFileBehindALinkIsKeptAsideBesideItsFileAndTheLinkStays) {
+    namespace fs = std::filesystem;
+    const std::string damaged = BuildFile(Fields{}) + "garbage!";
+    zvtest::WriteFile(dir_ / "Saved/mine.ZVT", damaged);
+    fs::create_symlink("../Saved/mine.ZVT", FilePath());
+    const std::string aside = fs::canonical(dir_.Path()).string() + "/Saved/mine.ZVT.damaged";
+
+    zvtest::LogCapture capture(3);
+    LoadSettings();
+    EXPECT_EQ(capture.Lines(),
+              std::vector<std::string>{"Settings: Textures\\crete07.ZVT has 8 bytes after its last field; it "
+                                       "is kept as " +
+                                       aside + " and the settings read before them are used"});
+    EXPECT_EQ(zvtest::ReadFile(aside), damaged);
+    ViewDistanceOption().SetInt(99);
+    SaveSettings();
+    SaveSettings();
+    Fields saved;
+    saved.viewDistance = 99;
+    EXPECT_EQ(fs::read_symlink(FilePath()), "../Saved/mine.ZVT");
+    EXPECT_EQ(zvtest::ReadFile(dir_ / "Saved/mine.ZVT"), BuildFile(saved));
+    EXPECT_EQ(zvtest::ReadFile(aside), damaged);
+    EXPECT_EQ(FilesBesideTheSettings(), 0);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_ / "Saved"), fs::directory_iterator()), 2);
+    EXPECT_EQ(capture.Lines().size(), 1u);
 }
 
 // The data set's first-run file with each one-bit flip of its display mode's length (the low byte):
