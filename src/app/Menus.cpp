@@ -121,7 +121,7 @@ void Build() {
     // A second call (a second run of the game in one process) builds nothing again but still
     // reads the settings.
     if (objects.mainMenu != nullptr) {
-        LoadSettingsIfPresent();
+        LoadSettings();
         return;
     }
     std::vector<SharedName> twoChoices{Text(520), Text(521)};
@@ -140,7 +140,7 @@ void Build() {
     objects.credits = new CreditsScreen();
     objects.exitScreen = &MakeExitScreen;
 
-    LoadSettingsIfPresent();
+    LoadSettings();
 }
 
 }  // namespace Menus

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -22,7 +23,7 @@ constexpr int kMenuHeight = 600;
 constexpr int kMinModeWidth = 640;
 constexpr int kMinModeHeight = 480;
 // More than any settings file the game writes; a bigger file is read only this far.
-constexpr int kMaxSettingsFileSize = 1 << 20;
+constexpr uint64_t kMaxSettingsFileSize = 1 << 20;
 
 // The mode text last read from the file: saved again while the device lists no mode, so that
 // the player's choice is not lost on a machine that cannot show it.
@@ -49,35 +50,61 @@ constexpr const char* kNotSaved = "the settings of this run are not saved";
 constexpr const char* kLeftAloneWithDefaults = "it is left alone, the default settings are used";
 
 // Set when the file found at start-up must stay as it is: it cannot be read, it is not a file, or
-// it is damaged and could not be kept aside. The saves of the run then leave it alone.
+// it is damaged and could not be kept aside; or when a save found a file it may not write over.
+// The saves of the run then leave it alone.
 bool& FileLeftAlone() {
     static bool leftAlone = false;
     return leftAlone;
 }
 
-// The file is left as it is for the whole run. fault says what is wrong with it, consequence what
-// the game uses instead.
+// The file is left as it is for the rest of the run. fault says what is wrong with it,
+// consequence what the game does instead.
 void LeaveFileAlone(const std::string& fault, const char* consequence) {
     FileLeftAlone() = true;
     ConsoleHub::Error(EngineLog(), "Settings: %s %s; %s and %s", kSettingsFileName, fault.c_str(), consequence,
                       kNotSaved);
 }
 
+// A file at the settings name (links followed), or none.
+struct KnownFile {
+    bool exists = false;
+    plat::FileIdentity identity;
+};
+
+KnownFile FileAtTheName(const char* fileName) {
+    KnownFile now;
+    now.exists = plat::GetFileIdentity(fileName, &now.identity);
+    return now;
+}
+
+// What this run last read or wrote at the settings name. Another game sharing the folder saves by
+// renaming its new file over the name: a save finds a file other than this one, or a file where
+// this run found none, and leaves it alone.
+KnownFile& LastKnownFile() {
+    static KnownFile known;
+    return known;
+}
+
 // A settings file that cannot be read whole may still hold what the player had: it is renamed
 // beside itself, to the first free name of "....damaged", "....damaged2" and so on (a name taken
 // by anything, a file, a folder or a link, is skipped), before a new one is written over its name.
+// Behind a link the file the link leads to is renamed, beside that file, and the link stays.
 // Where it cannot be renamed, the run does not save over it. fault says what is wrong with the
 // file, consequence what the game uses instead.
 void KeepDamagedFileAside(const std::string& fault, const char* consequence) {
     constexpr int kMostAsides = 100;
-    for (int i = 1; i <= kMostAsides; ++i) {
-        SharedName aside = i == 1 ? SharedName::Format("%s.damaged", kSettingsFileName)
-                                  : SharedName::Format("%s.damaged%d", kSettingsFileName, i);
-        const plat::RenameResult renamed = plat::RenameToFreeName(kSettingsFileName, aside.CStr());
+    const std::string file = plat::FollowLink(kSettingsFileName);
+    for (int i = 1; !file.empty() && i <= kMostAsides; ++i) {
+        // Built without the formatting buffer's limit, which could cut a long name back to the file's.
+        const std::string aside = file + ".damaged" + (i == 1 ? "" : std::to_string(i));
+        const plat::RenameResult renamed = plat::RenameToFreeName(file.c_str(), aside.c_str());
         if (renamed == plat::RenameResult::kTaken) continue;
-        if (renamed == plat::RenameResult::kRenamed) {
+        if (renamed == plat::RenameResult::kRenamed || renamed == plat::RenameResult::kBothNames) {
+            // The name is free now (or still holds the very file the aside name keeps): the saves
+            // may write it.
+            LastKnownFile() = FileAtTheName(kSettingsFileName);
             ConsoleHub::Error(EngineLog(), "Settings: %s %s; it is kept as %s and %s", kSettingsFileName,
-                              fault.c_str(), aside.CStr(), consequence);
+                              fault.c_str(), aside.c_str(), consequence);
             return;
         }
         break;
@@ -89,6 +116,44 @@ void KeepDamagedFileAside(const std::string& fault, const char* consequence) {
 // cannot wait on it, and never replaced: whoever put it there keeps it.
 bool NamesNoFile(const char* fileName) {
     return plat::GetPathKind(fileName) == plat::PathKind::kOther;
+}
+
+enum class WriteResult { kWritten, kMayNotWrite, kFailed };
+
+// Writes the record into a new file beside the file the name leads to, with that file's
+// permissions, and renames it over that file. What is then at the name goes to written.
+WriteResult WriteThroughTheName(const char* fileName, const SettingsRecord& record, KnownFile& written) {
+    if (NamesNoFile(fileName)) return WriteResult::kFailed;
+    // A name that is a link is saved through it: the file it leads to is replaced, the link stays.
+    const std::string target = plat::FollowLink(fileName);
+    if (target.empty()) return WriteResult::kFailed;
+    const int permissions = plat::GetPermissions(target.c_str());
+    if (permissions >= 0 && !plat::MayWriteFile(target.c_str())) return WriteResult::kMayNotWrite;
+    // Named after this process, so that two games sharing the folder never write one new file, and
+    // built without the formatting buffer's limit, which could cut it back to the target's name.
+    const std::string temporary = target + "." + std::to_string(plat::GetCurrentProcessId()) + ".tmp";
+    FileOutputStream out(temporary.c_str());
+    // Only a file made here is removed again: a folder, a FIFO or a device at the name stays.
+    if (!out.IsOpen()) return WriteResult::kFailed;
+    // The new file takes the old one's permissions before it holds anything.
+    const bool permitted = permissions < 0 || plat::SetPermissions(temporary.c_str(), permissions);
+    if (permitted) {
+        WriteSettings(out, record);
+        out.Sync();
+    }
+    plat::FileIdentity made;
+    if (out.Close() && permitted && plat::GetFileIdentity(temporary.c_str(), &made) &&
+        plat::RenameFile(temporary.c_str(), target.c_str())) {
+        // The rename changes the file's time of change: it is taken again from the name, unless
+        // another file already took the name, which the next save then finds.
+        written = FileAtTheName(fileName);
+        if (written.identity.device != made.device || written.identity.inode != made.inode) {
+            written = KnownFile{true, made};
+        }
+        return WriteResult::kWritten;
+    }
+    plat::RemoveFile(temporary.c_str());
+    return WriteResult::kFailed;
 }
 
 }  // namespace
@@ -198,35 +263,45 @@ void ApplySettings(const SettingsRecord& r) {
 }
 
 bool WriteSettingsFile(const SharedName& fileName, const SettingsRecord& record) {
-    if (NamesNoFile(fileName.CStr())) return false;
-    // A name that is a link is saved through it: the file it leads to is replaced, the link stays.
-    const std::string target = plat::FollowLink(fileName.CStr());
-    // Named after this process, so that two games sharing the folder never write one new file.
-    SharedName temporary = SharedName::Format("%s.%u.tmp", target.c_str(), plat::GetCurrentProcessId());
-    FileOutputStream out(temporary);
-    // Only a file made here is removed again: a folder, a FIFO or a device at the name stays.
-    if (!out.IsOpen()) return false;
-    WriteSettings(out, record);
-    out.Sync();
-    if (out.Close() && plat::RenameFile(temporary.CStr(), target.c_str())) return true;
-    plat::RemoveFile(temporary.CStr());
-    return false;
+    KnownFile written;
+    return WriteThroughTheName(fileName.CStr(), record, written) == WriteResult::kWritten;
 }
 
 void SaveSettings() {
     if (FileLeftAlone()) return;
-    if (!WriteSettingsFile(kSettingsFileName, GatherSettings())) {
-        ConsoleHub::Warning(EngineLog(), "Settings: cannot write %s; the file is left as it was", kSettingsFileName);
+    const KnownFile now = FileAtTheName(kSettingsFileName);
+    const KnownFile& known = LastKnownFile();
+    if (now.exists && !known.exists) {
+        LeaveFileAlone("has appeared since this game found none (another game has saved it)",
+                       "it is left alone");
+        return;
+    }
+    if (now.exists && now.identity != known.identity) {
+        LeaveFileAlone("is not the file this game last read or wrote (another game has saved it since)",
+                       "it is left alone");
+        return;
+    }
+    switch (WriteThroughTheName(kSettingsFileName, GatherSettings(), LastKnownFile())) {
+        case WriteResult::kWritten:
+            break;
+        case WriteResult::kMayNotWrite:
+            LeaveFileAlone("cannot be opened for writing", "it is left as it was");
+            break;
+        case WriteResult::kFailed:
+            ConsoleHub::Warning(EngineLog(), "Settings: cannot write %s; the file is left as it was",
+                                kSettingsFileName);
+            break;
     }
 }
 
 void LoadSettings() {
     FileLeftAlone() = false;
+    LastKnownFile() = KnownFile{};
     std::vector<uint8_t> bytes;
-    int fileSize;
+    uint64_t fileSize = 0;
     {
-        FileInputStream in(kSettingsFileName);
-        if (!in.IsOpen()) {
+        FILE* file = plat::OpenFile(kSettingsFileName, "rb");
+        if (file == nullptr) {
             switch (plat::GetPathKind(kSettingsFileName)) {
                 case plat::PathKind::kMissing:
                     break;
@@ -236,12 +311,20 @@ void LoadSettings() {
                 case plat::PathKind::kOther:
                     LeaveFileAlone("is not a file", kLeftAloneWithDefaults);
                     break;
+                case plat::PathKind::kBrokenLink:
+                    // A save would put a file of its own in the link's place.
+                    LeaveFileAlone("is a link that leads nowhere", kLeftAloneWithDefaults);
+                    break;
             }
             return;
         }
-        fileSize = in.Size();
+        // The identity of the file read, taken from the open file itself.
+        KnownFile& known = LastKnownFile();
+        known.exists = plat::GetFileIdentity(file, &known.identity);
+        fileSize = known.identity.size;
         bytes.resize(static_cast<size_t>(std::min(fileSize, kMaxSettingsFileSize)));
-        if (!bytes.empty()) bytes.resize(static_cast<size_t>(in.ReadBytes(bytes.data(), static_cast<int>(bytes.size()))));
+        if (!bytes.empty()) bytes.resize(std::fread(bytes.data(), 1, bytes.size(), file));
+        std::fclose(file);
     }
     // What the file cannot give keeps the value it has now: the default when the menus are built.
     SettingsRecord record = GatherSettings();
@@ -265,10 +348,6 @@ void LoadSettings() {
         KeepDamagedFileAside(result.stop, "the settings from there on keep their defaults");
     }
     ApplySettings(record);
-}
-
-void LoadSettingsIfPresent() {
-    LoadSettings();
 }
 
 void ApplyMenuSettings() {

@@ -15,19 +15,18 @@ class ByteCursor {
 public:
     ByteCursor(const uint8_t* bytes, size_t size) : bytes_(bytes), size_(size) {}
 
-    bool Ok() const { return reason_ == nullptr; }
+    bool Ok() const { return stop_ == StopKind::kNone; }
+    // Why the cursor stopped; null while it has not.
     const char* Reason() const { return reason_; }
     // True when the cursor stopped at a read that would pass the end of the file.
-    bool RanPastTheEnd() const { return reason_ == kEndsInsideARecord; }
+    bool RanPastTheEnd() const { return stop_ == StopKind::kPastTheEnd; }
     size_t Remaining() const { return Ok() ? size_ - position_ : 0; }
 
-    bool Fail(const char* reason) {
-        if (reason_ == nullptr) reason_ = reason;
-        return false;
-    }
+    // Stops the cursor at a value that breaks a rule of the format (the first stop is kept).
+    bool Fail(const char* reason) { return StopAt(StopKind::kBrokenRule, reason); }
 
     bool Take(void* destination, size_t n) {
-        if (n > Remaining()) return Fail(kEndsInsideARecord);
+        if (n > Remaining()) return PastTheEnd();
         if (n > 0) std::memcpy(destination, bytes_ + position_, n);
         position_ += n;
         return true;
@@ -35,7 +34,7 @@ public:
     // Where the next read starts.
     const uint8_t* Here() const { return bytes_ + position_; }
     bool Skip(size_t n) {
-        if (n > Remaining()) return Fail(kEndsInsideARecord);
+        if (n > Remaining()) return PastTheEnd();
         position_ += n;
         return true;
     }
@@ -87,10 +86,20 @@ public:
     }
 
 private:
-    static constexpr const char* kEndsInsideARecord = "the file ends inside a record";
+    enum class StopKind { kNone, kPastTheEnd, kBrokenRule };
+
+    bool StopAt(StopKind kind, const char* reason) {
+        if (stop_ == StopKind::kNone) {
+            stop_ = kind;
+            reason_ = reason;
+        }
+        return false;
+    }
+    bool PastTheEnd() { return StopAt(StopKind::kPastTheEnd, "the file ends inside a record"); }
 
     const uint8_t* bytes_;
     size_t size_;
     size_t position_ = 0;
+    StopKind stop_ = StopKind::kNone;
     const char* reason_ = nullptr;
 };

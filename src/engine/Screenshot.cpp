@@ -19,6 +19,10 @@ SharedName NextScreenshotName() {
         if (kind == plat::PathKind::kMissing) return name;
         if (kind == plat::PathKind::kOther) {
             ConsoleHub::Warning(EngineLog(), "Screenshot: %s is not a file; it is skipped", name.CStr());
+        } else if (kind == plat::PathKind::kBrokenLink) {
+            // A write through the link would make the file it names.
+            ConsoleHub::Warning(EngineLog(), "Screenshot: %s is a link that leads nowhere; it is skipped",
+                                name.CStr());
         }
     }
 }

@@ -1,8 +1,9 @@
-// Settings files the game cannot use whole: a bad header, a name that is no file or a file that
-// cannot be read (never waited on, left alone and not saved over), a file not read cleanly to its
-// end (cut short, damaged after the header, bytes after its last field, too large: what was read
-// is used, and the file is kept aside under the first free name, or, where none can be had, never
-// saved over), and the data set's first-run file with a bit of its display mode's length flipped.
+// Settings files the game cannot use whole: a bad header, a name that is no file, a link that leads
+// nowhere or a file that cannot be read (never waited on, left alone and not saved over), a file
+// not read cleanly to its end (cut short, damaged after the header, bytes after its last field, too
+// large, over 2 GiB too: what was read is used, and the file is kept aside under the first free
+// name, beside the file a link leads to, or, where none can be had, never saved over), and the
+// data set's first-run file with a bit of its display mode's length flipped.
 #include <sys/stat.h>
 
 #include <cstring>
@@ -43,7 +44,7 @@ TEST_F(SettingsTest, AFileWhoseHeaderFailsChangesNothingAndIsKeptAside) {
         ApplySettings(SettingsRecord());
         SetDistinctState();
         zvtest::LogCapture capture(3);
-        LoadSettingsIfPresent();
+        LoadSettings();
         ExpectDistinctState();
         if (c.keptAs == nullptr) {
             EXPECT_TRUE(capture.Lines().empty());
@@ -70,12 +71,18 @@ TEST_F(SettingsTest, ANameThatIsNoFileOrCannotBeReadIsNeverWaitedOnAndIsLeftAlon
         std::function<void(const std::string&)> make;
         fs::file_type type;  // of the name itself, links not followed
         const char* fault;   // what the log says of the name
+        const char* linkTo = nullptr;  // the text of a link
     };
     const Case cases[] = {
         {"FIFO", [](const std::string& path) { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); }, fs::file_type::fifo,
          "is not a file"},
         {"link to a device", [](const std::string& path) { fs::create_symlink("/dev/null", path); },
-         fs::file_type::symlink, "is not a file"},
+         fs::file_type::symlink, "is not a file", "/dev/null"},
+        // A save would replace either with a file of its own (or make the file it names).
+        {"link that leads nowhere", [](const std::string& path) { fs::create_symlink("gone.ZVT", path); },
+         fs::file_type::symlink, "is a link that leads nowhere", "gone.ZVT"},
+        {"link to itself", [](const std::string& path) { fs::create_symlink("crete07.ZVT", path); },
+         fs::file_type::symlink, "is a link that leads nowhere", "crete07.ZVT"},
         {"folder", [](const std::string& path) { fs::create_directory(path); }, fs::file_type::directory,
          "is not a file"},
         // The player's own file at mode 000.
@@ -96,7 +103,7 @@ TEST_F(SettingsTest, ANameThatIsNoFileOrCannotBeReadIsNeverWaitedOnAndIsLeftAlon
             DropFileAccessOverride();
             // The modes bind this thread as they bind the player: the file does not open.
             if (c.type == fs::file_type::regular) EXPECT_FALSE(std::ifstream(FilePath()).is_open());
-            LoadSettingsIfPresent();
+            LoadSettings();
         }));
         ExpectDistinctState();
         EXPECT_EQ(capture.Lines(), std::vector<std::string>{"Settings: Textures\\crete07.ZVT " + std::string(c.fault) +
@@ -108,7 +115,7 @@ TEST_F(SettingsTest, ANameThatIsNoFileOrCannotBeReadIsNeverWaitedOnAndIsLeftAlon
         EXPECT_EQ(capture.Lines().size(), 1u);
         std::error_code none;
         EXPECT_EQ(fs::symlink_status(FilePath()).type(), c.type);
-        if (c.type == fs::file_type::symlink) EXPECT_EQ(fs::read_symlink(FilePath(), none), "/dev/null");
+        if (c.type == fs::file_type::symlink) EXPECT_EQ(fs::read_symlink(FilePath(), none), c.linkTo);
         if (c.type == fs::file_type::directory) EXPECT_TRUE(fs::is_empty(FilePath(), none));
         if (c.type == fs::file_type::regular) {
             EXPECT_EQ(fs::status(FilePath()).permissions(), fs::perms::none);
@@ -119,11 +126,9 @@ TEST_F(SettingsTest, ANameThatIsNoFileOrCannotBeReadIsNeverWaitedOnAndIsLeftAlon
 }
 
 TEST_F(SettingsTest, AFileNotReadCleanlyToItsEndIsKeptAsideAndWhatWasReadIsUsed) {
-    const std::string valid = BuildFile(Fields{});
-    const size_t keyCodesAt = valid.find("800*600@32") + 10 + 10 * 4;
-    const size_t countAt = valid.find("Ann") - 4 - 4;
-    const size_t secondEntryAt = valid.find("Apache") - 4 - 4;
-    const size_t bestScoreAt = valid.size() - 4 - (4 + 5) - 4;
+    const Fields file;
+    const std::string valid = BuildFile(file);
+    auto at = [&](const std::string& field) { return FieldAt(file, field); };
     using Damage = std::function<void(std::string&)>;
     auto cut = [](size_t at) -> Damage { return [at](std::string& b) { b.resize(at); }; };
     auto put = [](size_t at, int32_t v) -> Damage { return [at, v](std::string& b) { std::memcpy(&b[at], &v, 4); }; };
@@ -172,7 +177,7 @@ TEST_F(SettingsTest, AFileNotReadCleanlyToItsEndIsKeptAsideAndWhatWasReadIsUsed)
                                  1 + i % 3, std::to_string(i) + ":00", 9000 - 100 * i});
     }
     std::string flipped = BuildFile(twenty);
-    flipped[countAt] ^= 0x10;
+    flipped[FieldAt(twenty, "high-score count")] ^= 0x10;
     auto flippedRead = [&](Fields& f) {
         f = twenty;
         f.scoreCount = 4;
@@ -203,19 +208,22 @@ TEST_F(SettingsTest, AFileNotReadCleanlyToItsEndIsKeptAsideAndWhatWasReadIsUsed)
     };
     const Case cases[] = {
         // Cut where a field begins.
-        {endsBefore("key code 2"), cut(keyCodesAt + 4), upToKey1, kRestDefault},
-        {endsBefore("high-score name"), cut(secondEntryAt), firstEntry, kRestDefault},
-        {endsBefore("high-score level"), cut(valid.find("Apache") + 6), firstEntry, kRestDefault},
-        {endsBefore("best score"), cut(bestScoreAt), upToBest, kRestDefault},
+        {endsBefore("key code 2"), cut(at("key code 2")), upToKey1, kRestDefault},
+        {endsBefore("high-score name"), cut(at("high-score name 2")), firstEntry, kRestDefault},
+        {endsBefore("high-score level"), cut(at("high-score level 2")), firstEntry, kRestDefault},
+        {endsBefore("best score"), cut(at("best score")), upToBest, kRestDefault},
         // Cut inside a field.
-        {endsInside("key code 2"), cut(keyCodesAt + 6), upToKey1, kRestDefault},
-        {endsInside("best score"), cut(bestScoreAt + 2), upToBest, kRestDefault},
-        // A count or a length that breaks the layout.
-        {damagedAt(std::string("high-score chopper") + kLengthPastEnd), cut(valid.find("Apache") + 3), firstEntry,
+        {endsInside("key code 2"), cut(at("key code 2") + 2), upToKey1, kRestDefault},
+        {endsInside("best score"), cut(at("best score") + 2), upToBest, kRestDefault},
+        // A count or a length that breaks the layout: the file ends inside the text of the second
+        // entry's chopper, and a length that runs past the end.
+        {damagedAt(std::string("high-score chopper") + kLengthPastEnd), cut(at("high-score level 2") - 3),
+         firstEntry, kRestDefault},
+        {damagedAt("high-score count (it is out of range)"), put(at("high-score count"), 21), noTable,
          kRestDefault},
-        {damagedAt("high-score count (it is out of range)"), put(countAt, 21), noTable, kRestDefault},
-        {damagedAt("high-score count (it is out of range)"), put(countAt, -1), noTable, kRestDefault},
-        {damagedAt(std::string("stored text 1") + kLengthPastEnd), put(bestScoreAt + 4, 1000), upToTexts,
+        {damagedAt("high-score count (it is out of range)"), put(at("high-score count"), -1), noTable,
+         kRestDefault},
+        {damagedAt(std::string("stored text 1") + kLengthPastEnd), put(at("stored text 1"), 1000), upToTexts,
          kRestDefault},
         // Every field read whole, with bytes after the last one.
         {bytesAfter(8), [](std::string& b) { b += "garbage!"; }, [](Fields& f) { f = Fields{}; }, kReadBefore},
@@ -249,19 +257,77 @@ TEST_F(SettingsTest, AFileNotReadCleanlyToItsEndIsKeptAsideAndWhatWasReadIsUsed)
     }
 }
 
-// The data set's first-run file with each one-bit flip of its display mode's length (the low byte,
-// at byte 31: after the 7 header bytes and the 24 of the file's own name): whatever the flip makes
-// of the rest, the file is not read cleanly to its end and is kept aside as it was.
+// A file over 2 GiB (sparse: it takes no room) holding a whole settings file in its first bytes:
+// too large, kept aside whole, and what its first megabyte holds is used.
+TEST_F(SettingsTest, AFileOverTwoGigabytesIsKeptAsideAsTooLarge) {
+    namespace fs = std::filesystem;
+    const std::string valid = BuildFile(Fields{});
+    const uintmax_t size = (uintmax_t{1} << 31) + 1;
+    zvtest::WriteFile(FilePath(), valid);
+    fs::resize_file(FilePath(), size);
+    VideoModeItems() = {"1024*768@32", "800*600@32"};
+    ApplySettings(SettingsRecord());
+
+    zvtest::LogCapture capture(3);
+    LoadSettings();
+    EXPECT_EQ(capture.Lines(),
+              std::vector<std::string>{"Settings: Textures\\crete07.ZVT is too large (2147483649 bytes; only "
+                                       "the first 1048576 are read); it is kept as Textures\\crete07.ZVT"
+                                       ".damaged and the settings read from them are used"});
+    ExpectDistinctState();
+    SaveSettings();
+    ASSERT_EQ(fs::file_size(FilePath()), valid.size());
+    EXPECT_EQ(FileNow(), valid);
+    const std::string aside = FilePath() + ".damaged";
+    EXPECT_EQ(fs::file_size(aside), size);
+    std::string start(valid.size(), '\0');
+    std::ifstream(aside, std::ios::binary).read(start.data(), static_cast<std::streamsize>(start.size()));
+    EXPECT_EQ(start, valid);
+}
+
+// A damaged file behind a link is kept aside beside the file the link leads to, and the link
+// stays: the saves write that file anew through it.
+TEST_F(SettingsTest, ADamagedFileBehindALinkIsKeptAsideBesideItsFileAndTheLinkStays) {
+    namespace fs = std::filesystem;
+    const std::string damaged = BuildFile(Fields{}) + "garbage!";
+    zvtest::WriteFile(dir_ / "Saved/mine.ZVT", damaged);
+    fs::create_symlink("../Saved/mine.ZVT", FilePath());
+    const std::string aside = fs::canonical(dir_.Path()).string() + "/Saved/mine.ZVT.damaged";
+
+    zvtest::LogCapture capture(3);
+    LoadSettings();
+    EXPECT_EQ(capture.Lines(),
+              std::vector<std::string>{"Settings: Textures\\crete07.ZVT has 8 bytes after its last field; it "
+                                       "is kept as " +
+                                       aside + " and the settings read before them are used"});
+    EXPECT_EQ(zvtest::ReadFile(aside), damaged);
+    ViewDistanceOption().SetInt(99);
+    SaveSettings();
+    SaveSettings();
+    Fields saved;
+    saved.viewDistance = 99;
+    EXPECT_EQ(fs::read_symlink(FilePath()), "../Saved/mine.ZVT");
+    EXPECT_EQ(zvtest::ReadFile(dir_ / "Saved/mine.ZVT"), BuildFile(saved));
+    EXPECT_EQ(zvtest::ReadFile(aside), damaged);
+    EXPECT_EQ(FilesBesideTheSettings(), 0);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_ / "Saved"), fs::directory_iterator()), 2);
+    EXPECT_EQ(capture.Lines().size(), 1u);
+}
+
+// The data set's first-run file with each one-bit flip of its display mode's length (the low byte):
+// whatever the flip makes of the rest, the file is not read cleanly to its end and is kept aside as
+// it was.
 TEST_F(SettingsTest, EveryFlipOfABitOfTheDisplayModesLengthKeepsTheFileAside) {
     std::string error;
     ASSERT_TRUE(MakeDemoSettings(dir_.Path(), &error)) << error;
     const std::string firstRun = FileNow();
-    ASSERT_EQ(firstRun.substr(31, 14), std::string("\x0A\0\0\0" "800*600@32", 14));
+    const size_t modeAt = FieldAt(Fields{}, "display mode");
+    ASSERT_EQ(firstRun.substr(modeAt, 14), std::string("\x0A\0\0\0" "800*600@32", 14));
     for (int bit = 0; bit < 8; ++bit) {
         SCOPED_TRACE("bit " + std::to_string(bit));
         std::filesystem::remove_all(dir_ / "Textures");
         std::string flipped = firstRun;
-        flipped[31] = static_cast<char>(flipped[31] ^ (1 << bit));
+        flipped[modeAt] = static_cast<char>(flipped[modeAt] ^ (1 << bit));
         zvtest::WriteFile(FilePath(), flipped);
 
         zvtest::LogCapture capture(3);

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -61,9 +62,14 @@ public:
     void GetKeyName(SharedName& name, KeyCode code) override { name = SharedName::Format("K%d", code); }
 };
 
-// A settings file built field by field, in the order the file holds them.
+// A settings file built field by field, in the order the file holds them; where each field
+// begins is recorded under the name the game's log gives it.
 class FileBytes {
 public:
+    FileBytes& At(const std::string& field) {
+        offsets[field] = data.size();
+        return *this;
+    }
     FileBytes& Raw(const std::string& bytes) {
         data += bytes;
         return *this;
@@ -81,6 +87,7 @@ public:
         return Raw(text);
     }
     std::string data;
+    std::map<std::string, size_t> offsets;
 };
 
 struct Score {
@@ -115,16 +122,38 @@ struct Fields {
     std::string text2 = "";
 };
 
-inline std::string BuildFile(const Fields& f) {
+// The fields of a high-score entry are named with the entry's number from 1 ("high-score name 2").
+inline FileBytes LayOutFile(const Fields& f) {
     FileBytes b;
-    b.Raw("ZV2").I32(f.version).Str("Textures\\crete07.ZVT").Str(f.mode);
-    b.I32(f.stored[0]).I32(f.stored[1]).I32(f.stored[2]).I32(f.viewDistance).I32(f.stored[3]).I32(f.brightness);
-    b.I32(f.sampleRate).I32(f.voiceCount).F32(f.effects).F32(f.music);
-    for (int32_t key : f.keys) b.I32(key);
-    b.I32(f.sensitivity).I32(f.invert).I32(f.pilot).I32(f.value5).I32(f.value6).I32(f.scoreCount);
-    for (const Score& s : f.scores) b.Str(s.name).Str(s.chopper).I32(s.level).Str(s.time).I32(s.score);
-    b.I32(f.best).Str(f.text1).Str(f.text2);
-    return b.data;
+    b.Raw("ZV2").I32(f.version).At("file's own name").Str("Textures\\crete07.ZVT");
+    b.At("display mode").Str(f.mode);
+    b.At("stored option 1").I32(f.stored[0]).At("stored option 2").I32(f.stored[1]);
+    b.At("stored option 3").I32(f.stored[2]).At("view distance").I32(f.viewDistance);
+    b.At("stored option 4").I32(f.stored[3]).At("brightness").I32(f.brightness);
+    b.At("sample-rate index").I32(f.sampleRate).At("voice-count index").I32(f.voiceCount);
+    b.At("effects volume").F32(f.effects).At("music volume").F32(f.music);
+    for (int i = 0; i < 18; ++i) b.At("key code " + std::to_string(i + 1)).I32(f.keys[i]);
+    b.At("mouse sensitivity").I32(f.sensitivity).At("invert-mouse choice").I32(f.invert);
+    b.At("pilot choice").I32(f.pilot).At("stored value 5").I32(f.value5).At("stored value 6").I32(f.value6);
+    b.At("high-score count").I32(f.scoreCount);
+    for (size_t i = 0; i < f.scores.size(); ++i) {
+        const Score& s = f.scores[i];
+        const std::string n = " " + std::to_string(i + 1);
+        b.At("high-score name" + n).Str(s.name).At("high-score chopper" + n).Str(s.chopper);
+        b.At("high-score level" + n).I32(s.level).At("high-score time" + n).Str(s.time);
+        b.At("high-score points" + n).I32(s.score);
+    }
+    b.At("best score").I32(f.best).At("stored text 1").Str(f.text1).At("stored text 2").Str(f.text2);
+    return b;
+}
+
+inline std::string BuildFile(const Fields& f) {
+    return LayOutFile(f).data;
+}
+
+// Where the field begins in the file of those values.
+inline size_t FieldAt(const Fields& f, const std::string& field) {
+    return LayOutFile(f).offsets.at(field);
 }
 
 // Puts the state of Fields{} where the game keeps it, through the holders themselves.
@@ -229,7 +258,7 @@ protected:
         VideoModeItems().clear();
         ApplySettings(SettingsRecord());
         // A run that finds no file, whatever the test before found.
-        LoadSettingsIfPresent();
+        LoadSettings();
         log_.clear();
     }
     void TearDown() override {
@@ -237,7 +266,7 @@ protected:
         RemoveRtfSinks();
         // The suites after this one start as a run that finds no file, too.
         std::filesystem::remove_all(dir_ / "Textures");
-        LoadSettingsIfPresent();
+        LoadSettings();
     }
     std::string FilePath() const { return dir_ / "Textures/crete07.ZVT"; }
     std::string FileNow() const { return ReadFile(FilePath()); }

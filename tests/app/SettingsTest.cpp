@@ -1,8 +1,11 @@
 // The settings file and the option objects: the file's layout written field by field, reading it
 // back, values out of range (replaced alone), a name that links to a file (read and saved
-// through), writes that fail or are cut short, and what each option and the menu and game modes
-// apply to the devices and the sound groups. Files the game cannot use whole: SettingsFaultsTest.
+// through, a long path included), writes that fail or are cut short, a file another game saved
+// since (never written over), the file's permissions (kept, and a file the player may not write
+// left alone), and what each option and the menu and game modes apply to the devices and the
+// sound groups. Files the game cannot use whole: SettingsFaultsTest.
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -161,7 +164,7 @@ TEST_F(SettingsTest, ANameThatLinksToAFileIsReadAndSavedThroughTheLink) {
     VideoModeItems() = {"1024*768@32", "800*600@32"};
     zvtest::WriteFile(dir_ / "Saved/mine.ZVT", BuildFile(Fields{}));
     fs::create_symlink("../Saved/mine.ZVT", FilePath());
-    LoadSettingsIfPresent();
+    LoadSettings();
     ExpectDistinctState();
 
     ViewDistanceOption().SetInt(99);
@@ -172,6 +175,136 @@ TEST_F(SettingsTest, ANameThatLinksToAFileIsReadAndSavedThroughTheLink) {
     EXPECT_EQ(zvtest::ReadFile(dir_ / "Saved/mine.ZVT"), BuildFile(saved));
     EXPECT_EQ(FilesBesideTheSettings(), 0);
     EXPECT_EQ(std::distance(fs::directory_iterator(dir_ / "Saved"), fs::directory_iterator()), 1);
+}
+
+// The file the link leads to sits at a path of 1,023 bytes, the longest text the engine's
+// formatting makes, where a name built from it would be cut back to the path itself: the save's new
+// file and a damaged file's name aside are named after the whole path, so the file is replaced by a
+// new one (not written over in place) and a damaged one is kept aside.
+TEST_F(SettingsTest, ASaveThroughALinkToALongPathWritesANewFileBesideIt) {
+    namespace fs = std::filesystem;
+    std::string folder = fs::canonical(dir_.Path()).string() + "/Saved";
+    const std::string fileName = "/mine.ZVT";
+    while (1023 - fileName.size() - folder.size() > 250) folder += "/" + std::string(100, 'f');
+    folder += "/" + std::string(1023 - fileName.size() - folder.size() - 1, 'g');
+    const std::string target = folder + fileName;
+    ASSERT_EQ(target.size(), 1023u);
+    fs::create_symlink(target, FilePath());
+    auto inode = [](const std::string& path) {
+        struct stat info {};
+        return stat(path.c_str(), &info) == 0 ? info.st_ino : 0;
+    };
+    Fields saved;
+    saved.viewDistance = 99;
+    struct Case {
+        const char* name;
+        std::string bytes;
+    };
+    const Case cases[] = {{"valid file", BuildFile(Fields{})},
+                          {"damaged file", BuildFile(Fields{}) + "garbage!"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir_ / "Saved");
+        zvtest::WriteFile(target, c.bytes);
+        const ino_t before = inode(target);
+        LoadSettings();
+        ViewDistanceOption().SetInt(99);
+        SaveSettings();
+        EXPECT_EQ(zvtest::ReadFile(target), BuildFile(saved));
+        EXPECT_NE(inode(target), before);
+        EXPECT_EQ(fs::read_symlink(FilePath()), target);
+        const bool damaged = c.bytes.size() != BuildFile(Fields{}).size();
+        if (damaged) EXPECT_EQ(zvtest::ReadFile(target + ".damaged"), c.bytes);
+        EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), damaged ? 2 : 1);
+    }
+}
+
+// Another game on the same folder saved the file since this run last read or wrote it (it renames
+// its new file over the name, or writes it in place), or made one where this run found none: the
+// run leaves that file alone from then on, so nothing the other game saved is lost.
+TEST_F(SettingsTest, AFileAnotherGameSavedSinceIsNeverWrittenOver) {
+    namespace fs = std::filesystem;
+    // The other game's file; of another size than this run's, whatever the clock's resolution.
+    const std::string theirs = BuildFile(GameDefaults());
+    auto renameOver = [&] {
+        zvtest::WriteFile(FilePath() + ".theirs", theirs);
+        fs::rename(FilePath() + ".theirs", FilePath());
+    };
+    auto inPlace = [&] { zvtest::WriteFile(FilePath(), theirs); };
+    const std::string kSavedSince =
+        "Settings: Textures\\crete07.ZVT is not the file this game last read or wrote (another game has "
+        "saved it since); it is left alone and the settings of this run are not saved";
+    const std::string kAppeared =
+        "Settings: Textures\\crete07.ZVT has appeared since this game found none (another game has saved "
+        "it); it is left alone and the settings of this run are not saved";
+    struct Case {
+        const char* name;
+        bool fileAtLoad;  // the run read the file at its start
+        bool savedFirst;  // the run saved once before the other game did
+        std::function<void()> otherGameSaves;
+        std::string logged;
+    };
+    const Case cases[] = {
+        {"renamed over the file read", true, false, renameOver, kSavedSince},
+        {"written in place over the file read", true, false, inPlace, kSavedSince},
+        {"renamed over the run's own save", false, true, renameOver, kSavedSince},
+        {"renamed over the run's own save of the file read", true, true, renameOver, kSavedSince},
+        {"made where the run found none", false, false, renameOver, kAppeared},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(FilePath());
+        if (c.fileAtLoad) zvtest::WriteFile(FilePath(), BuildFile(Fields{}));
+        LoadSettings();
+        if (c.savedFirst) SaveSettings();
+        c.otherGameSaves();
+
+        zvtest::LogCapture capture(3);
+        ViewDistanceOption().SetInt(99);
+        SaveSettings();
+        SaveSettings();
+        EXPECT_EQ(FileNow(), theirs);
+        EXPECT_EQ(capture.Lines(), std::vector<std::string>{c.logged});
+        EXPECT_EQ(FilesBesideTheSettings(), 0);
+    }
+}
+
+// A save keeps the read, write and execute bits the player gave the file; a file the player may
+// not write is left alone, and the run does not save over it.
+TEST_F(SettingsTest, ASaveKeepsTheFilesModeAndLeavesAFileThePlayerMayNotWriteAlone) {
+    namespace fs = std::filesystem;
+    Fields saved;
+    saved.viewDistance = 99;
+    struct Case {
+        int mode;
+        bool mayWrite;
+    };
+    const Case cases[] = {{0600, true}, {0640, true}, {0755, true}, {0444, false}, {0500, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << std::oct << c.mode);
+        const fs::perms mode = static_cast<fs::perms>(c.mode);
+        fs::remove(FilePath());
+        zvtest::WriteFile(FilePath(), BuildFile(Fields{}));
+        fs::permissions(FilePath(), mode);
+        zvtest::LogCapture capture(3);
+        RunBoundByFileModes([] {
+            LoadSettings();
+            ViewDistanceOption().SetInt(99);
+            SaveSettings();
+            SaveSettings();
+        });
+        EXPECT_EQ(fs::status(FilePath()).permissions(), mode);
+        EXPECT_EQ(FileNow(), BuildFile(c.mayWrite ? saved : Fields{}));
+        EXPECT_EQ(FilesBesideTheSettings(), 0);
+        if (c.mayWrite) {
+            EXPECT_TRUE(capture.Lines().empty());
+        } else {
+            const std::string logged =
+                "Settings: Textures\\crete07.ZVT cannot be opened for writing; it is left as it was and the "
+                "settings of this run are not saved";
+            EXPECT_EQ(capture.Lines(), std::vector<std::string>{logged});
+        }
+    }
 }
 
 TEST_F(SettingsTest, AWriteThatCannotFinishLeavesTheOldFileWhole) {

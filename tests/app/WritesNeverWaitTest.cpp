@@ -47,6 +47,14 @@ TEST(WritesNeverWait, AFifoInTheWayOfAFileTheGameWritesIsLoggedAndSkipped) {
         std::function<void()> write;
         std::string logged;
         std::function<void()> check;  // what was written besides
+        std::function<void()> before = [] {};  // done before the FIFO is made
+    };
+    // The settings file the run saved before the FIFO took its new file's name.
+    std::string settings;
+    ino_t settingsInode = 0;
+    auto inode = [](const char* path) {
+        struct stat info {};
+        return stat(path, &info) == 0 ? info.st_ino : 0;
     };
     const Case cases[] = {
         {"screenshot", "Shot0001.TGA",
@@ -69,19 +77,26 @@ TEST(WritesNeverWait, AFifoInTheWayOfAFileTheGameWritesIsLoggedAndSkipped) {
          "SAVECAM: cannot write Choppers\\Alpha\\4.CAM; it is left as it was", ExpectPresetsButTheFourth},
         {"camera preset", "Choppers/Alpha/4.CAM", SaveAlphaPresets,
          "SAVECAM: Choppers\\Alpha\\4.CAM is not a file; it is left alone", ExpectPresetsButTheFourth},
-        {"settings' new file", settingsNewFile,
-         [] {
-             zvtest::WriteFile("Textures/crete07.ZVT", "the player's");
-             SaveSettings();
-         },
+        {"settings' new file", settingsNewFile, SaveSettings,
          "Settings: cannot write Textures\\crete07.ZVT; the file is left as it was",
-         [] { EXPECT_EQ(zvtest::ReadFile("Textures/crete07.ZVT"), "the player's"); }},
+         [&] {
+             EXPECT_EQ(inode("Textures/crete07.ZVT"), settingsInode);
+             EXPECT_EQ(zvtest::ReadFile("Textures/crete07.ZVT"), settings);
+         },
+         [&] {
+             fs::create_directory("Textures");
+             SaveSettings();
+             settings = zvtest::ReadFile("Textures/crete07.ZVT");
+             settingsInode = inode("Textures/crete07.ZVT");
+             ASSERT_FALSE(settings.empty());
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         zvtest::TempDir dir;
         // A run that found no settings file saves it.
-        LoadSettingsIfPresent();
+        LoadSettings();
+        c.before();
         fs::create_directories(fs::path(c.fifo).parent_path().empty() ? "." : fs::path(c.fifo).parent_path());
         ASSERT_EQ(mkfifo(c.fifo.c_str(), 0600), 0);
         zvtest::LogCapture capture(3);

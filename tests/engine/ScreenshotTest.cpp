@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/EnginePixelVideo.h"
+#include "LogCapture.h"
 #include "TestSupport.h"
 #include "engine/EngineFakes.h"
 #include "engine/Screenshot.h"
@@ -95,6 +96,22 @@ TEST(ScreenshotTest, NeverOverwritesAnEarlierShot) {
     EXPECT_EQ(ReadAll("Shot0001.TGA"), (std::vector<uint8_t>{'e', 'a', 'r', 'l', 'i', 'e', 'r'}));
     ExpectTgaOf(ReadAll("Shot0002.TGA"), video.last, 64, 48);
     ExpectTgaOf(ReadAll("Shot0003.TGA"), video.last, 64, 48);
+}
+
+// A name taken by a link that leads nowhere is skipped like any taken name: a write through the
+// link would make the file it names.
+TEST(ScreenshotTest, ALinkThatLeadsNowhereTakesItsName) {
+    zvtest::TempDir dir;
+    std::filesystem::create_symlink("Elsewhere.TGA", "Shot0001.TGA");
+    CallLog log;
+    CapturingVideo video(&log, 4, 2);
+    zvtest::LogCapture capture(3);
+    ASSERT_TRUE(SaveScreenshot(&video));
+    ExpectTgaOf(ReadAll("Shot0002.TGA"), video.last, 4, 2);
+    EXPECT_FALSE(std::filesystem::exists("Elsewhere.TGA"));
+    EXPECT_EQ(std::filesystem::read_symlink("Shot0001.TGA"), "Elsewhere.TGA");
+    const std::string logged = "Screenshot: Shot0001.TGA is a link that leads nowhere; it is skipped";
+    EXPECT_EQ(capture.Lines(), std::vector<std::string>{logged});
 }
 
 TEST(ScreenshotTest, AFailedCaptureWritesNoFile) {

@@ -1,6 +1,6 @@
-// Path resolution, file opening (regular files only, never waiting), renames and wildcard
-// listings on engine (Windows-style) paths, each test in its own temporary folder that is also the
-// working folder.
+// Path resolution, file opening (regular files only, never waiting), links followed by reading
+// them, renames and wildcard listings on engine (Windows-style) paths, each test in its own
+// temporary folder that is also the working folder.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -164,6 +164,8 @@ TEST_F(FilesTest, AnOpenTakesRegularFilesOnlyAndNeverWaitsOnAFifo) {
     fs::create_directory("Textures/Folder.ZVT");
     fs::create_symlink("/dev/null", "Textures/null.ZVT");
     fs::create_symlink("../Saved/mine.ZVT", "Textures/mine.ZVT");
+    fs::create_symlink("../Saved/gone.ZVT", "Textures/gone.ZVT");
+    fs::create_symlink("self.ZVT", "Textures/self.ZVT");
     struct Case {
         const char* path;
         plat::PathKind kind;
@@ -176,6 +178,8 @@ TEST_F(FilesTest, AnOpenTakesRegularFilesOnlyAndNeverWaitsOnAFifo) {
         {"Textures\\folder.zvt", plat::PathKind::kOther, nullptr},
         {"Textures\\NULL.zvt", plat::PathKind::kOther, nullptr},  // a link to a device
         {"Textures\\missing.zvt", plat::PathKind::kMissing, nullptr},
+        {"Textures\\GONE.zvt", plat::PathKind::kBrokenLink, nullptr},  // a link that leads nowhere
+        {"Textures\\self.zvt", plat::PathKind::kBrokenLink, nullptr},  // a link to itself
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
@@ -191,7 +195,7 @@ TEST_F(FilesTest, AnOpenTakesRegularFilesOnlyAndNeverWaitsOnAFifo) {
             EXPECT_STREQ(text, "ZV2");
             std::fclose(file);
         }
-        if (c.kind == plat::PathKind::kMissing) continue;
+        if (c.kind == plat::PathKind::kMissing || c.kind == plat::PathKind::kBrokenLink) continue;
         // A write replaces only a file, and never waits for a reader at a FIFO.
         for (const char* mode : {"wb", "ab"}) {
             SCOPED_TRACE(mode);
@@ -211,6 +215,39 @@ TEST_F(FilesTest, AnOpenTakesRegularFilesOnlyAndNeverWaitsOnAFifo) {
     EXPECT_EQ(fs::status("Textures/pipe.ZVT").type(), fs::file_type::fifo);
     EXPECT_EQ(fs::symlink_status("Textures/mine.ZVT").type(), fs::file_type::symlink);
     EXPECT_TRUE(fs::is_empty("Textures/Folder.ZVT"));
+}
+
+// Links are followed by reading them, so the path holds whether or not the file at the end is
+// there (a save after the file was renamed aside writes the file the link names).
+TEST_F(FilesTest, FollowingALinkGivesThePathItsLastLinkNames) {
+    WriteText("Textures/crete07.ZVT", "ZV2");
+    WriteText("Saved/mine.ZVT", "ZV2");
+    fs::create_symlink("../Saved/mine.ZVT", "Textures/mine.ZVT");
+    fs::create_symlink("mine.ZVT", "Textures/chain.ZVT");
+    fs::create_symlink(root_ / "Saved/mine.ZVT", "Textures/absolute.ZVT");
+    fs::create_symlink("../Saved/gone.ZVT", "Textures/gone.ZVT");
+    fs::create_symlink("Missing/gone.ZVT", "Textures/nofolder.ZVT");
+    fs::create_symlink("self.ZVT", "Textures/self.ZVT");
+    fs::create_symlink("round2.ZVT", "Textures/round1.ZVT");
+    fs::create_symlink("round1.ZVT", "Textures/round2.ZVT");
+    const std::string saved = fs::canonical(root_).string() + "/Saved/";
+    struct Case {
+        const char* name;
+        std::string path;
+    };
+    const Case cases[] = {
+        {"Textures\\CRETE07.zvt", "Textures\\CRETE07.zvt"},  // a file: as given
+        {"Textures\\none.ZVT", "Textures\\none.ZVT"},        // a missing name: as given
+        {"TEXTURES", "TEXTURES"},                              // a folder: as given
+        {"Textures\\MINE.zvt", saved + "mine.ZVT"},
+        {"Textures\\chain.ZVT", saved + "mine.ZVT"},  // a link to a link
+        {"Textures\\absolute.ZVT", saved + "mine.ZVT"},
+        {"Textures\\gone.ZVT", saved + "gone.ZVT"},  // the file it names is missing
+        {"Textures\\nofolder.ZVT", "Textures/Missing/gone.ZVT"},  // and its folder too
+        {"Textures\\self.ZVT", ""},
+        {"Textures\\round1.ZVT", ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(plat::FollowLink(c.name), c.path) << c.name;
 }
 
 TEST_F(FilesTest, ARenameToAFreeNameLeavesWhateverTakesTheNameAlone) {

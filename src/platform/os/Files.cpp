@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -56,6 +57,38 @@ std::string FindSpelling(const std::string& folder, const std::string& name) {
     }
     closedir(dir);
     return best;
+}
+
+// The folder part of a disk path ("." for a bare name).
+std::string FolderOf(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// An absolute path without links or dot components for a path whose last component may be missing:
+// the folder holding it is made canonical and the name kept. The path as given when the folder
+// does not exist either.
+std::string CanonicalPath(const std::string& path) {
+    std::unique_ptr<char, decltype(&std::free)> whole(realpath(path.c_str(), nullptr), &std::free);
+    if (whole != nullptr) return whole.get();
+    const size_t slash = path.find_last_of('/');
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    std::unique_ptr<char, decltype(&std::free)> folder(realpath(FolderOf(path).c_str(), nullptr), &std::free);
+    if (folder == nullptr || name.empty() || name == "." || name == "..") return path;
+    return JoinPath(folder.get(), name);
+}
+
+constexpr mode_t kPermissionBits = S_IRWXU | S_IRWXG | S_IRWXO;
+
+bool IdentityOf(const struct stat& info, FileIdentity* out) {
+    if (!S_ISREG(info.st_mode) || out == nullptr) return false;
+    out->device = static_cast<uint64_t>(info.st_dev);
+    out->inode = static_cast<uint64_t>(info.st_ino);
+    out->size = static_cast<uint64_t>(info.st_size);
+    out->changeSeconds = static_cast<int64_t>(info.st_ctim.tv_sec);
+    out->changeNanoseconds = static_cast<int64_t>(info.st_ctim.tv_nsec);
+    return true;
 }
 
 // The components of an engine path with "." dropped and ".." applied to the text, as Windows
@@ -192,16 +225,65 @@ FILE* OpenFile(const char* enginePath, const char* mode) {
 PathKind GetPathKind(const char* enginePath) {
     const std::string path = ResolvePath(enginePath);
     struct stat info;
-    if (path.empty() || stat(path.c_str(), &info) != 0) return PathKind::kMissing;
-    return S_ISREG(info.st_mode) ? PathKind::kFile : PathKind::kOther;
+    if (path.empty()) return PathKind::kMissing;
+    if (stat(path.c_str(), &info) == 0) return S_ISREG(info.st_mode) ? PathKind::kFile : PathKind::kOther;
+    // Only the link itself is there: what it leads to is missing, or the links go round.
+    const bool link = lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
+    return link ? PathKind::kBrokenLink : PathKind::kMissing;
 }
 
 std::string FollowLink(const char* enginePath) {
+    // As many links as the system itself follows in one lookup; more are taken for a loop.
+    constexpr int kMostLinks = 40;
+    std::string path = ResolvePath(enginePath);
+    for (int links = 0; links <= kMostLinks; ++links) {
+        struct stat info;
+        if (path.empty() || lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
+            return links == 0 ? std::string(enginePath) : CanonicalPath(path);
+        }
+        char text[PATH_MAX];
+        const ssize_t length = readlink(path.c_str(), text, sizeof text);
+        if (length <= 0 || static_cast<size_t>(length) >= sizeof text) return {};
+        const std::string target(text, static_cast<size_t>(length));
+        // A relative link names a path from the folder that holds the link.
+        path = target.front() == '/' ? target : JoinPath(FolderOf(path), target);
+    }
+    return {};
+}
+
+bool GetFileIdentity(const char* enginePath, FileIdentity* out) {
     const std::string path = ResolvePath(enginePath);
     struct stat info;
-    if (path.empty() || lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return enginePath;
-    std::unique_ptr<char, decltype(&std::free)> target(realpath(path.c_str(), nullptr), &std::free);
-    return target != nullptr ? std::string(target.get()) : std::string(enginePath);
+    return !path.empty() && stat(path.c_str(), &info) == 0 && IdentityOf(info, out);
+}
+
+bool GetFileIdentity(FILE* file, FileIdentity* out) {
+    struct stat info;
+    return file != nullptr && fstat(fileno(file), &info) == 0 && IdentityOf(info, out);
+}
+
+int GetPermissions(const char* enginePath) {
+    const std::string path = ResolvePath(enginePath);
+    struct stat info;
+    if (path.empty() || stat(path.c_str(), &info) != 0) return -1;
+    return static_cast<int>(info.st_mode & kPermissionBits);
+}
+
+bool SetPermissions(const char* enginePath, int permissions) {
+    const std::string path = ResolvePath(enginePath);
+    return !path.empty() && chmod(path.c_str(), static_cast<mode_t>(permissions) & kPermissionBits) == 0;
+}
+
+bool MayWriteFile(const char* enginePath) {
+    const std::string path = ResolvePath(enginePath);
+    if (path.empty()) return false;
+    // Without O_TRUNC the open changes nothing; without O_NONBLOCK a FIFO could hold it.
+    const int fd = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) return false;
+    struct stat info;
+    const bool file = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    close(fd);
+    return file;
 }
 
 bool RemoveFile(const char* enginePath) {
@@ -225,8 +307,7 @@ RenameResult RenameToFreeName(const char* fromEnginePath, const char* toEnginePa
     // A file system that cannot rename without replacing: a second link to the file, which is
     // never made over a name that is taken, then the old name goes.
     if (link(from.c_str(), to.c_str()) != 0) return errno == EEXIST ? RenameResult::kTaken : RenameResult::kFailed;
-    unlink(from.c_str());
-    return RenameResult::kRenamed;
+    return unlink(from.c_str()) == 0 ? RenameResult::kRenamed : RenameResult::kBothNames;
 }
 
 bool MakeDirectory(const char* enginePath) {

@@ -16,28 +16,64 @@ namespace plat {
 // that do not exist are kept as written. Absolute paths ("/..." ) are resolved the same way.
 std::string ResolvePath(const char* enginePath);
 
-// fopen on an engine path. A write to an existing file keeps that file's spelling. Reads and
-// writes open regular files only (a symbolic link to one opens that file): a folder, a FIFO or a
-// device never opens, and the open never waits on one.
+// fopen on an engine path. The mode's first letter is 'r' (read), 'w' (write, created or
+// truncated) or 'a' (append, created); a '+' anywhere also opens for the other way, and 'b' is
+// accepted and changes nothing; any other first letter opens nothing. A write to an existing file
+// keeps that file's spelling. Reads and writes open regular files only (a symbolic link to one
+// opens that file, and a write through a link that leads nowhere makes the file it names): a
+// folder, a FIFO or a device never opens, and the open never waits on one.
 FILE* OpenFile(const char* enginePath, const char* mode);
 
 // What an engine path names on the disk, symbolic links followed.
 enum class PathKind {
     kMissing,
-    kFile,   // a regular file
-    kOther,  // a folder, a FIFO, a device or a socket: nothing that opens for reading
+    kFile,        // a regular file
+    kOther,       // a folder, a FIFO, a device or a socket: nothing that opens for reading or writing
+    kBrokenLink,  // a symbolic link that leads nowhere, or round a loop of links back to itself
 };
 PathKind GetPathKind(const char* enginePath);
 
-// The path a save should replace to keep a symbolic link: for a name that is a link, the file the
-// link leads to (links of links followed); otherwise the path as given.
+// The path a save writes to keep a symbolic link, found by reading the links (links of links
+// followed), so that it holds whether or not the file at the end exists:
+// - a name that is a link: the disk path of the name its last link names, absolute when the
+//   folder it names exists, whether a file is there or not;
+// - a link that comes round to itself, or that passes through too many links: an empty path;
+// - any other name (a file, a folder, a missing name): the path as given.
 std::string FollowLink(const char* enginePath);
+
+// What tells one file, and one version of it, from another: a save renamed over the name changes
+// the inode, a write in place the size or the time of the last change.
+struct FileIdentity {
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    uint64_t size = 0;
+    int64_t changeSeconds = 0;
+    int64_t changeNanoseconds = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+// The identity of the regular file an engine path names (links followed), or of an open file;
+// false (and out unchanged) when there is no regular file.
+bool GetFileIdentity(const char* enginePath, FileIdentity* out);
+bool GetFileIdentity(FILE* file, FileIdentity* out);
+// The read, write and execute bits of the file an engine path names (links followed); -1 when
+// nothing is there.
+int GetPermissions(const char* enginePath);
+bool SetPermissions(const char* enginePath, int permissions);
+// Whether the calling thread may write the regular file an engine path names: the file is opened
+// for writing, neither truncated nor changed, and closed again.
+bool MayWriteFile(const char* enginePath);
 
 bool RemoveFile(const char* enginePath);
 bool RenameFile(const char* fromEnginePath, const char* toEnginePath);  // replaces the target
 // Renames only when the new name is free: whatever holds it (a file, a folder, a FIFO, a link that
 // leads nowhere) is left as it is.
-enum class RenameResult { kRenamed, kTaken, kFailed };
+enum class RenameResult {
+    kRenamed,    // the file is under the new name only
+    kTaken,      // something holds the new name; nothing changed
+    kFailed,     // the file could not be renamed (no such file, no such folder, no permission...)
+    kBothNames,  // the file is under the new name and still under the old one, which could not be
+                 // removed (only where the file system cannot rename without replacing)
+};
 RenameResult RenameToFreeName(const char* fromEnginePath, const char* toEnginePath);
 bool MakeDirectory(const char* enginePath);  // false when it cannot be made or exists already
 // Flushes the stream and waits until its bytes are on the disk itself; false when either fails.
