@@ -10,13 +10,18 @@
 # (W S A D E C R F), camera keys F1-F12 and X, Scroll Lock, now and then the console (grave, a few
 # typed characters, Enter, grave), mouse moves, clicks and wheel turns. Esc and PrintScreen are
 # left out (Esc has no menu to open in this program; screenshots would fill the disk).
-# The game's resident memory (VmRSS) is sampled every minute. The soak fails when
+# The game's resident memory (VmRSS) is sampled every minute, and with it the live entities: the
+# game's own console command ENTITYDUMP, which the server and then the client answer with a census
+# of their entities by type in Console.RTF. The score mission keeps spawning enemies, and while god
+# mode keeps the player alive only those the random fire shoots down are removed, so the counts
+# tell memory that follows the entities from any other growth. The soak fails when
 #   - the game ends early or does not shut down cleanly when its window is closed,
 #   - its output holds a sanitizer report, or
 #   - memory is not flat: once the first 5 minutes are over (half the run when it is shorter),
 #     a sample exceeds the first sample after that point by more than 10 % or 64 MB, whichever
 #     is larger.
-# The game's output, Console.RTF and the samples are kept in build-test/soak/.
+# The game's output, Console.RTF, the memory samples (rss.txt) and the censuses (entities.txt: the
+# minute, then each side's total and its count of each type) are kept in build-test/soak/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -123,11 +128,69 @@ RandomInput() {
 }
 buttons=(1 1 3 4 5)
 
+# Lines of Console.RTF that hold TEXT.
+rtf_count() { grep -acF "$1" "$work/Console.RTF" 2>/dev/null || true; }
+# The game's frames so far: at warning level 3 it logs one line each frame.
+frames() { rtf_count 'zvEngine: Using ClientApp for'; }
+# wait_frames N [TEXT COUNT]: waits until N more frames have come; with TEXT, until Console.RTF
+# holds more than COUNT lines of it, for at most N frames (false when it did not come). A game
+# that runs no frame in 600 polls ends the wait as well (false).
+wait_frames() {
+  local start now last idle=0
+  start=$(frames)
+  last=$start
+  while :; do
+    [ -n "${2:-}" ] && [ "$(rtf_count "$2")" -gt "$3" ] && return 0
+    now=$(frames)
+    if [ "$now" -ge $((start + $1)) ]; then
+      [ -z "${2:-}" ]
+      return
+    fi
+    if [ "$now" = "$last" ]; then idle=$((idle + 1)); else idle=0; last=$now; fi
+    [ "$idle" -lt 600 ] || return 1
+    sleep 0.1
+  done
+}
+# census MINUTE: types ENTITYDUMP into the console and appends both answers to entities.txt.
+# Each round starts with Esc, which closes the console when it is open and does nothing else in
+# this program, so that a key lost on the way leaves nothing open. False after five rounds
+# without both answers.
+census() {
+  local before round
+  before=$(rtf_count 'EntityDump complete')
+  for round in 1 2 3 4 5; do
+    xdotool windowfocus "$window" 2>/dev/null || true
+    xdotool key Escape
+    wait_frames 2 || true
+    xdotool key grave
+    wait_frames 4 || true
+    xdotool key --delay 40 e n t i t y d u m p
+    wait_frames 4 || true
+    xdotool key Return
+    wait_frames 200 'EntityDump complete' $((before + 1)) && break
+  done
+  xdotool key Escape
+  [ "$(rtf_count 'EntityDump complete')" -ge $((before + 2)) ] || return 1
+  # The last two censuses: the server's, then the client's.
+  tr -d '\r' <"$work/Console.RTF" | awk -v minute="$1" '
+    /EntityDump list \(/ { n++; line[n] = ""; total[n] = $0; sub(/.*list \(/, "", total[n]); sub(/ .*/, "", total[n]) }
+    /EntityType: Name = / { name = $0; sub(/.*Name = /, "", name); sub(/\\par$/, "", name) }
+    /EntityType: Count = / { count = $0; sub(/.*Count = /, "", count); sub(/\\par$/, "", count); line[n] = line[n] " " name "=" count }
+    END { print minute " server=" total[n - 1] line[n - 1] " | client=" total[n] line[n] }' >>"$out/entities.txt"
+}
+# The total and the enemy aircraft of one side (server or client) in the last census.
+census_figures() {
+  tail -n 1 "$out/entities.txt" | tr ' ' '\n' | awk -F= -v side="$1" '
+    $1 == side { total = $2 } $1 == "zvEnemyFighter_" (side == "server" ? "S" : "C") { enemies = $2 }
+    END { printf "%s %d (%d enemies)", side, total, enemies }'
+}
+
 settle=$((minutes >= 10 ? 300 : seconds / 2))
 start=$(date +%s)
 next_sample=$start
 baseline=""
 echo "minute rss_mb" >"$out/rss.txt"
+: >"$out/entities.txt"
 echo "soak: $minutes minutes on $DISPLAY (game pid $game_pid); memory samples in $out/rss.txt"
 while :; do
   now=$(date +%s)
@@ -139,7 +202,11 @@ while :; do
   if [ "$now" -ge "$next_sample" ]; then
     mb=$(rss)
     echo "$((elapsed / 60)) $mb" >>"$out/rss.txt"
-    echo "  $((elapsed / 60)) min: ${mb} MB resident"
+    if census "$((elapsed / 60))"; then
+      echo "  $((elapsed / 60)) min: ${mb} MB resident; entities: $(census_figures server), $(census_figures client)"
+    else
+      echo "  $((elapsed / 60)) min: ${mb} MB resident; no census (the console gave no ENTITYDUMP answer)"
+    fi
     if [ "$elapsed" -ge "$settle" ]; then
       if [ -z "$baseline" ]; then
         baseline=$mb
@@ -176,3 +243,5 @@ grep -qE 'ERROR: (AddressSanitizer|LeakSanitizer)|runtime error:|SUMMARY: Undefi
 grep -q 'Shutting down' "$work/Console.RTF" || fail "Console.RTF does not end with the shut-down line"
 states=$(grep -c '^STATE ' "$work/game.out")
 echo "soak passed: $minutes minutes, $states state lines, resident memory $(awk 'NR > 1 {print $2}' "$out/rss.txt" | paste -sd' ') MB"
+echo "entities at the start: $(head -n 1 "$out/entities.txt")"
+echo "entities at the end: $(tail -n 1 "$out/entities.txt")"

@@ -240,9 +240,21 @@ void DS8Audio::Update(float frameTime) {
         if (instance->Block3D() != nullptr && instance->IsPlaying()) Attenuate(*instance);
     }
     mixer_->Lock().Leave();
+    // Every finished one-shot is retired, however many ended since the last frame, or their
+    // decoded buffers would pile up whenever one-shots start faster than the frame rate. They
+    // leave the list before any handle is told, so nothing a handle does in OnFinished can move
+    // the entries still to be walked.
+    std::vector<OneShot> finished;
+    size_t kept = 0;
     for (size_t i = 0; i < oneShots_.size(); ++i) {
-        OneShot shot = oneShots_[i];
-        if (shot.instance->IsPlaying()) continue;
+        if (oneShots_[i].instance->IsPlaying()) {
+            oneShots_[kept++] = oneShots_[i];
+        } else {
+            finished.push_back(oneShots_[i]);
+        }
+    }
+    oneShots_.resize(kept);
+    for (const OneShot& shot : finished) {
         if (shot.handle != nullptr) {
             shot.handle->OnFinished();
             shot.handle->instance = nullptr;
@@ -250,8 +262,6 @@ void DS8Audio::Update(float frameTime) {
         SampleBuffer* buffer = shot.instance->Voice().buffer;
         delete shot.instance;
         delete buffer;
-        oneShots_.erase(oneShots_.begin() + static_cast<std::ptrdiff_t>(i));
-        break;
     }
 }
 

@@ -2,7 +2,7 @@
 // one looping 32,768-byte buffer of the sound card (platform/sound). Four decoder threads decode
 // one-shot sounds completely before they start; every streamed sound has a feeder thread that
 // keeps its one-second ring filled ahead of the voice. The game thread creates and releases
-// sounds and runs Update (3D attenuation, retiring one finished one-shot per frame).
+// sounds and runs Update (3D attenuation, retiring every finished one-shot).
 //
 // Locks: the device lock guards the decoded-sound cache, the active list, the one-shot list and
 // the worker records; the mixer lock guards the voices. When both are held the device lock comes

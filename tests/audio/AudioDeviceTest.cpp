@@ -41,6 +41,15 @@ bool WaitFor(const std::function<bool()>& done, int milliseconds = 5000) {
     return true;
 }
 
+// Waits for a state that other threads bring, a bounded number of 1 ms steps.
+bool WaitSteps(const std::function<bool()>& done, int steps = 10000) {
+    for (int step = 0; step < steps; ++step) {
+        if (done()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return done();
+}
+
 struct InitCase {
     const char* name;
     bool noDevice, failExclusive, failPriority, failPrimary, failSecondary;
@@ -344,6 +353,58 @@ TEST(OneShotTest, AOneShotWhileEveryDecoderIsBusyIsDropped) {
     for (int i = 0; i < 6; ++i) audio.Update(0.016f);
     for (int i = 0; i < 4; ++i) EXPECT_EQ(handles[i].finished.load(), 1) << i;
     EXPECT_EQ(handles[4].finished.load(), 0);
+}
+
+// Adds its number to a shared list when its one-shot has finished.
+class NumberedHandle : public SoundHandle {
+public:
+    NumberedHandle(std::vector<int>* told, int number) : told_(told), number_(number) {}
+    void OnFinished() override { told_->push_back(number_); }
+
+private:
+    std::vector<int>* told_;
+    int number_;
+};
+
+TEST(OneShotTest, EveryOneShotThatEndedWithinAFrameIsRetiredByTheNextUpdate) {
+    // Four one-shots start in turn, the second of them long. One mixer pass ends the three short
+    // ones together; the next update retires all three, in the order they started, and tells
+    // their handles, while the long one plays on.
+    TempDir dir;
+    RegisterSoundLoaders();
+    ASSERT_TRUE(zvtest::WriteConstantWav(dir / "short.wav", 1000, 441));
+    ASSERT_TRUE(zvtest::WriteConstantWav(dir / "long.wav", 1000, 44100));
+    std::vector<int> told;
+    NumberedHandle handles[4] = {{&told, 0}, {&told, 1}, {&told, 2}, {&told, 3}};
+    const char* names[4] = {"short.wav", "long.wav", "short.wav", "short.wav"};
+    auto* device = new plat::MemorySoundDevice(2048);
+    g_nextDevice = device;
+    DS8Audio audio(&TakeDevice);
+    audio.Init(0, nullptr);
+    plat::MemorySoundBuffer* ring = device->secondary;
+    // Init's clearing lock, then the pass mixed at once; the next waits for the play cursor.
+    ASSERT_TRUE(WaitSteps([&] { return ring->LockCount() >= 2; })) << "the mixer never made its first pass";
+    for (int i = 0; i < 4; ++i) {
+        audio.PlaySound(names[i], 1.0f, &handles[i]);
+        ASSERT_NE(handles[i].instance, nullptr) << i;
+        // One at a time, so that the one-shot list holds them in this order.
+        ASSERT_TRUE(WaitSteps([&] { return audio.DecodersIdle(); })) << "one-shot " << i << " was never decoded";
+    }
+    auto shortOnesEnded = [&] {
+        for (int i : {0, 2, 3}) {
+            if (handles[i].instance->IsPlaying()) return false;
+        }
+        return true;
+    };
+    ring->Advance(Mixer::kPassBytes);
+    ASSERT_TRUE(WaitSteps(shortOnesEnded)) << "the mixer's pass did not end the short one-shots";
+    ASSERT_TRUE(handles[1].instance->IsPlaying());
+
+    audio.Update(0.016f);
+    EXPECT_EQ(told, (std::vector<int>{0, 2, 3}));
+    for (int i : {0, 2, 3}) EXPECT_EQ(handles[i].instance, nullptr) << i;
+    EXPECT_NE(handles[1].instance, nullptr);
+    EXPECT_EQ(audio.OneShotCount(), 1u);
 }
 
 TEST(OneShotTest, NoVolumeMeansNoPlayAndNoFileOpened) {
