@@ -3,6 +3,7 @@
 // removing clients whose connection failed (also in the middle of a delivery), and queuing what
 // a socket could not take at once.
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 
@@ -413,6 +414,27 @@ TEST_F(ServerTest, CloseAllClosesEveryClientWithoutDisconnectMessages) {
     EXPECT_TRUE(first.WaitClosed());
     EXPECT_TRUE(second.WaitClosed());
     EXPECT_EQ(server.ListenPort(), 0);
+}
+
+// Accept hands over a blocking socket unless it is asked, in the same call, for a non-blocking
+// one; either way the socket is closed on exec.
+TEST(AcceptTest, NewSocketBlocksUnlessAskedNotTo) {
+    for (plat::AcceptMode mode : {plat::kAcceptBlocking, plat::kAcceptNonBlocking}) {
+        SCOPED_TRACE(mode);
+        const plat::SocketHandle listening = plat::OpenSocket(plat::kSocketStream);
+        ASSERT_EQ(plat::Bind(listening, Loopback(), 0), 0);
+        ASSERT_EQ(plat::Listen(listening, 4), 0);
+        uint16_t at = 0;
+        ASSERT_EQ(plat::LocalPort(listening, &at), 0);
+        RawPeer peer;
+        ASSERT_TRUE(peer.Connect(plat::NetToHostShort(at)));
+        const plat::SocketHandle accepted = plat::Accept(listening, nullptr, nullptr, mode);
+        ASSERT_NE(accepted, plat::kInvalidSocket);
+        EXPECT_EQ((fcntl(accepted, F_GETFL) & O_NONBLOCK) != 0, mode == plat::kAcceptNonBlocking);
+        EXPECT_NE(fcntl(accepted, F_GETFD) & FD_CLOEXEC, 0);
+        plat::CloseSocket(accepted);
+        plat::CloseSocket(listening);
+    }
 }
 
 TEST(ServerStartTest, EmptyAddressListensOnTheLocalMachineOnly) {
