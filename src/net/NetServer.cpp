@@ -1,6 +1,7 @@
 #include "net/NetServer.h"
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 #include "core/Log.h"
@@ -26,14 +27,24 @@ enum LogKind : uint64_t {
     kLogReplaced,
     kLogNoLogin,
     kLogUnwanted,
+    kLogBadLength,
+    kLogReceiveFailed,
+    kLogSendFailed,
+    kLogQueueFull,
+    kLogKinds,
 };
 
 void PrintSummary(uint64_t kind, uint32_t leftOut) {
-    static const char* const kWhat[] = {"connections refused", "connections closed to make room",
-                                        "connections closed without a login",
-                                        "connections closed for frames nobody may receive"};
+    static const char* const kWhat[kLogKinds] = {"connections refused",
+                                                 "connections closed to make room",
+                                                 "connections closed without a login",
+                                                 "connections closed for frames nobody may receive",
+                                                 "connections closed for a frame length out of bounds",
+                                                 "connections closed when a receive failed",
+                                                 "connections closed when a send failed",
+                                                 "connections closed for a full send queue"};
     ConsoleHub::Warning(EngineLog(), "NetServer: %u more %s in the last second", leftOut,
-                        kind < 4 ? kWhat[kind] : "?");
+                        kind < kLogKinds ? kWhat[kind] : "?");
 }
 
 }  // namespace
@@ -104,7 +115,7 @@ void NetServer::Update(float frameTime) {
         ClientConnection& client = *clients_[i];
         if (client.removed) continue;
         if (!client.pending.Empty() && !client.pending.Flush(client.socket)) {
-            RemoveClient(client);
+            CloseForSend(client, kSendFailed);
             continue;
         }
         // What arrived is read first: a late update must not drop a login that came in time. A
@@ -279,7 +290,35 @@ void NetServer::ReceiveFrom(ClientConnection& client) {
     ReceiveResult result =
         NetReceive(client.socket, client.receive, &NetServer::DeliverFrame, &delivery, &client.allowance);
     if (client.receive.count > 0) client.spoke = true;
-    if (result == ReceiveResult::kLost && !client.removed) RemoveClient(client);
+    if (ConnectionLost(result) && !client.removed) CloseFor(client, result);
+}
+
+void NetServer::CloseFor(ClientConnection& client, ReceiveResult result) {
+    // The peer's own close is the ordinary end of a connection: nothing to report.
+    if (result == ReceiveResult::kBadLength && log_.Admit(kLogBadLength)) {
+        PacketHeader header;
+        std::memcpy(&header, client.receive.bytes, sizeof(header));
+        ConsoleHub::Warning(EngineLog(),
+                            "NetServer: client %u closed: a frame of %u bytes (%u to %u allowed)",
+                            client.clientId, header.length, kPacketHeaderSize, kMaxFrameSize);
+    } else if (result == ReceiveResult::kFailed && log_.Admit(kLogReceiveFailed)) {
+        ConsoleHub::Warning(EngineLog(), "NetServer: client %u closed: receive failed (socket error %d)",
+                            client.clientId, plat::LastSocketError());
+    }
+    RemoveClient(client);
+}
+
+void NetServer::CloseForSend(ClientConnection& client, int sendResult) {
+    if (sendResult == kSendQueueFull) {
+        if (log_.Admit(kLogQueueFull))
+            ConsoleHub::Warning(EngineLog(),
+                                "NetServer: client %u closed: its send queue is full (%u bytes waiting)",
+                                client.clientId, static_cast<unsigned>(client.pending.Size()));
+    } else if (log_.Admit(kLogSendFailed)) {
+        ConsoleHub::Warning(EngineLog(), "NetServer: client %u closed: send failed (socket error %d)",
+                            client.clientId, plat::LastSocketError());
+    }
+    RemoveClient(client);
 }
 
 void NetServer::Send(uint32_t target, MessageId id, const void* data, uint32_t size, uint32_t clientId) {
@@ -292,7 +331,8 @@ void NetServer::Send(uint32_t target, MessageId id, const void* data, uint32_t s
         if (client.removed || (clientId == 0 && !client.loggedIn) ||
             (clientId != 0 && client.clientId != clientId))
             continue;
-        if (NetSendPacket(client.socket, client.pending, target, id, data, size) < 0) RemoveClient(client);
+        const int sent = NetSendPacket(client.socket, client.pending, target, id, data, size);
+        if (sent < 0) CloseForSend(client, sent);
         if (clientId != 0) break;
     }
     EndWalk();

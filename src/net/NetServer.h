@@ -4,7 +4,8 @@
 // connections are accepted, then the whole frames each client sent are delivered through the
 // owning ServerNetDispatcher with the client's id as the extra word. A client whose send fails,
 // whose peer closes, or who sends a frame with an impossible length is closed and removed, and
-// zvDisconnectMessage {client id} is raised locally to target 0.
+// zvDisconnectMessage {client id} is raised locally to target 0. Those closes but the peer's own,
+// an ordinary end, are logged like the closes below, throttled, as a peer can cause them at will.
 //
 // No peer can hold the server or make it grow without bound:
 // - each update takes in every connection that waits in the listen queue (it holds at most
@@ -144,6 +145,9 @@ private:
     // Gives every client's queue its share of the budget, divided among the logged-in clients.
     void ShareQueueBudget();
     void ReceiveFrom(ClientConnection& client);
+    // Logs why the client is closed, through the throttle, and closes it.
+    void CloseFor(ClientConnection& client, ReceiveResult result);
+    void CloseForSend(ClientConnection& client, int sendResult);
     // Counts a frame that reached nobody; false when that closed the client.
     bool CountUnwanted(ClientConnection& client);
     // Closes the client, marks it removed (it leaves the list when the walk ends) and raises

@@ -1,7 +1,7 @@
 // The server transport over real sockets on 127.0.0.1: cutting frames however the bytes arrive,
 // refusing impossible lengths, accepting every waiting client, sending to one or all clients,
-// removing clients whose connection failed (also in the middle of a delivery), and queuing what
-// a socket could not take at once.
+// removing clients whose connection failed (also in the middle of a delivery) and logging why,
+// and queuing what a socket could not take at once.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -10,12 +10,15 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "LogCapture.h"
 #include "NetTestSupport.h"
 #include "ServerFixture.h"
+#include "TestSupport.h"
+#include "core/LogThrottle.h"
 
 namespace {
 
@@ -258,6 +261,83 @@ TEST_F(ServerTest, FailingFirstClientIsRemovedWhileTheSecondStillReceives) {
         second.Close();
         ASSERT_TRUE(PumpUntil([&] { return server.ClientIds().empty(); }, [&] { Update(); }));
     }
+}
+
+// How a connection ends and the line it leaves: a peer's own close is the ordinary end and says
+// nothing; a frame length out of bounds, a failed receive, a failed send (also of bytes queued
+// earlier) and a send queue over its share each say why.
+TEST_F(ServerTest, EveryCloseButAPeersOwnIsLogged) {
+    const std::vector<uint8_t> large = Pattern(kMaxFramePayload, 9);
+    // Sends large frames to the client until its socket takes no more and bytes wait in its queue.
+    auto queueBytes = [&](uint32_t clientId) {
+        for (int sent = 0; sent < 2000 && server.PendingBytes(clientId) == 0; ++sent)
+            server.Send(1, zvTestPing, large.data(), kMaxFramePayload, clientId);
+        ASSERT_GT(server.PendingBytes(clientId), 0u);
+    };
+    const struct {
+        const char* what;
+        std::function<void(RawPeer&, uint32_t)> end;  // ends the connection, updating as needed
+        const char* line;                             // the reason logged; null for none
+    } cases[] = {
+        {"peer closes", [&](RawPeer& peer, uint32_t) { peer.Close(); }, nullptr},
+        {"frame length out of bounds",
+         [&](RawPeer& peer, uint32_t) { peer.Write(FrameWithLength(0, zvTestPong, Pattern(64, 1), 70000)); },
+         "closed: a frame of 70000 bytes (12 to 65536 allowed)"},
+        {"peer resets", [&](RawPeer& peer, uint32_t) { peer.Abort(); },
+         "closed: receive failed (socket error"},
+        {"send to a peer that reset",
+         [&](RawPeer& peer, uint32_t clientId) {
+             peer.Abort();
+             uint8_t byte = 0;
+             ASSERT_TRUE(PumpUntil([&] { return !DisconnectedIds().empty(); },
+                                   [&] { server.Send(1, zvTestPing, &byte, 1, clientId); }));
+         },
+         "closed: send failed (socket error"},
+        {"queued bytes for a peer that reset",
+         [&](RawPeer& peer, uint32_t clientId) {
+             queueBytes(clientId);
+             peer.Abort();
+         },
+         "closed: send failed (socket error"},
+        {"send queue over its share",
+         [&](RawPeer&, uint32_t clientId) {
+             queueBytes(clientId);
+             ASSERT_TRUE(
+                 PumpUntil([&] { return !DisconnectedIds().empty(); },
+                           [&] { server.Send(1, zvTestPing, large.data(), kMaxFramePayload, clientId); }));
+         },
+         "closed: its send queue is full"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        game.received.clear();
+        RawPeer peer;
+        const uint32_t clientId = Join(peer);
+        zvtest::LogCapture log;
+        c.end(peer, clientId);
+        ASSERT_TRUE(PumpUntil([&] { return !DisconnectedIds().empty(); }, [&] { Update(); }));
+        EXPECT_EQ(DisconnectedIds(), std::vector<uint32_t>{clientId});
+        const std::string closed = "NetServer: client " + std::to_string(clientId) + " closed";
+        EXPECT_EQ(log.CountContaining(closed), c.line ? 1 : 0);
+        if (c.line) EXPECT_EQ(log.CountContaining(c.line), 1);
+    }
+}
+
+// The close lines are throttled like the others: of twelve connections closed for their frame
+// lengths, ten are logged, and a second later a line counts the other two.
+TEST_F(ServerTest, CloseLinesAreThrottled) {
+    zvtest::TestClockScope time;
+    constexpr size_t kPeers = LogThrottle::kFirstLines + 2;
+    RawPeer peers[kPeers];
+    for (RawPeer& peer : peers) Join(peer);
+    zvtest::LogCapture log;
+    for (RawPeer& peer : peers) peer.Write(FrameWithLength(0, zvTestPong, {}, 5));
+    ASSERT_TRUE(PumpUntil([&] { return server.ClientIds().empty(); }, [&] { Update(); }));
+    EXPECT_EQ(log.CountContaining("closed: a frame of 5 bytes"), static_cast<int>(LogThrottle::kFirstLines));
+    time.clock.milliseconds += LogThrottle::kPeriodMs;
+    Update();
+    EXPECT_EQ(log.CountContaining("NetServer: 2 more connections closed for a frame length out of bounds"),
+              1);
 }
 
 TEST_F(ServerTest, PeerThatClosesIsRemovedByTheReceive) {
