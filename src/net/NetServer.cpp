@@ -256,8 +256,11 @@ void NetServer::MarkLoggedIn(uint32_t clientId) {
 }
 
 bool NetServer::IsLoggedIn(uint32_t clientId) const {
-    const ClientConnection* client = FindLive(clientId);
-    return client != nullptr && client->loggedIn;
+    // Asked for every frame delivered, about its sender: that record is at hand, so the list is
+    // not searched.
+    const ClientConnection* client =
+        delivering_ != nullptr && delivering_->clientId == clientId ? delivering_ : FindLive(clientId);
+    return client != nullptr && !client->removed && client->loggedIn;
 }
 
 bool NetServer::CountUnwanted(ClientConnection& client) {
@@ -287,8 +290,11 @@ bool NetServer::DeliverFrame(void* context, uint32_t target, MessageId id, uint8
 
 void NetServer::ReceiveFrom(ClientConnection& client) {
     Delivery delivery{this, &client};
-    ReceiveResult result =
+    const ClientConnection* outer = delivering_;
+    delivering_ = &client;
+    const ReceiveResult result =
         NetReceive(client.socket, client.receive, &NetServer::DeliverFrame, &delivery, &client.allowance);
+    delivering_ = outer;
     if (client.receive.count > 0) client.spoke = true;
     if (ConnectionLost(result) && !client.removed) CloseFor(client, result);
 }

@@ -173,6 +173,9 @@ private:
     int walking_ = 0;
     // Counts the admissions that had to make room.
     uint32_t admissions_ = 0;
+    // The client whose frames are being delivered: the delivery check asks about its sender, and
+    // the answer is in that record.
+    const ClientConnection* delivering_ = nullptr;
     // The lines about closed and refused connections, which a peer can make as often as it likes.
     LogThrottle log_;
 };

@@ -1,7 +1,8 @@
 // The server transport over real sockets on 127.0.0.1: cutting frames however the bytes arrive,
 // refusing impossible lengths, accepting every waiting client, sending to one or all clients,
 // removing clients whose connection failed (also in the middle of a delivery) and logging why,
-// and queuing what a socket could not take at once.
+// whether a sender has logged in during its delivery, and queuing what a socket could not take at
+// once.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -338,6 +339,34 @@ TEST_F(ServerTest, CloseLinesAreThrottled) {
     Update();
     EXPECT_EQ(log.CountContaining("NetServer: 2 more connections closed for a frame length out of bounds"),
               1);
+}
+
+// Every frame delivered asks whether its sender has logged in. The answer about the sender is
+// its own record's, changed already by its login earlier in the same read; the answers about the
+// other clients stay theirs.
+TEST_F(ServerTest, LoggedInDuringADeliveryIsEachClientsOwn) {
+    RawPeer player;
+    const uint32_t playerId = Join(player);
+    RawPeer stranger;
+    RawPeer sender;
+    ASSERT_TRUE(stranger.Connect(port));
+    ASSERT_TRUE(sender.Connect(port));
+    ASSERT_TRUE(PumpUntil([&] { return server.ClientIds().size() == 3; }, [&] { Update(); }));
+    const uint32_t strangerId = server.ClientIds()[1];
+    const uint32_t senderId = server.ClientIds()[2];
+    std::vector<std::vector<bool>> answers;  // per frame of the sender: the sender, the player, the stranger
+    game.action = [&](const Received& r) {
+        if (r.extra != senderId) return;
+        answers.push_back(
+            {server.IsLoggedIn(senderId), server.IsLoggedIn(playerId), server.IsLoggedIn(strangerId)});
+        if (r.id == zvTestPing) server.MarkLoggedIn(r.extra);
+    };
+    std::vector<uint8_t> stream = FrameRun(3, 0, [](size_t i) { return i == 1 ? zvTestPing : zvTestPong; });
+    sender.Write(stream);
+    ASSERT_TRUE(PumpUntil([&] { return answers.size() == 3; }, [&] { Update(); }));
+    EXPECT_EQ(answers, (std::vector<std::vector<bool>>{
+                           {false, true, false}, {false, true, false}, {true, true, false}}));
+    EXPECT_EQ(game.With(zvTestPong).front().step, game.With(zvTestPong).back().step) << "one read";
 }
 
 TEST_F(ServerTest, PeerThatClosesIsRemovedByTheReceive) {
