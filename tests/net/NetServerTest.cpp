@@ -1,5 +1,5 @@
 // The server transport over real sockets on 127.0.0.1: cutting frames however the bytes arrive,
-// refusing impossible lengths, accepting every waiting client, sending to one or all clients,
+// refusing impossible lengths, accepting waiting clients, sending to one or all clients,
 // removing clients whose connection failed (also in the middle of a delivery) and logging why,
 // whether a sender has logged in during its delivery, and queuing what a socket could not take at
 // once.
