@@ -4,16 +4,22 @@
 // - LoginUnderChurn: two peers connect, log in, ask for a chopper and reset the connection, again and
 //   again, and two fill the server's places with connections that each send 40 frames the server
 //   refuses and never log in;
-// - LoginUnderChurnAlone: only the two peers that log in and reset.
+// - LoginUnderChurnAlone: only the two peers that log in and reset;
+// - LoginBehindABurst: 4,000 such filling connections are made at once before the first login
+//   (fewer where the system's listen queue or the process's descriptors do not allow as many)
+//   and held open.
 // A probe logs in ten times, one after the other; each login is timed from the connect to the
-// arrival of the server's answer and given up after five seconds. The counters give the median
-// and the longest wait, the logins not answered in time, the updates the server made and the
-// longest of them.
+// arrival of the server's answer and given up after five seconds. A player that logged in before
+// the attack began, with a chopper whose state the server sends every update, reads all along.
+// The counters give the median and the longest wait of the probe, the logins not answered in
+// time, the updates the server made, the longest of them, the fewest in a whole second of the
+// run, and the player's longest wait between two arrivals from the server.
 // LoginUnderChurnAlone over the baseline is then the cost of the churning logins; the ratio of
 // LoginUnderChurn the cost of both together.
 #include <benchmark/benchmark.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -23,6 +29,8 @@
 #include <chrono>
 #include <cstring>
 #include <deque>
+#include <fstream>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -42,6 +50,7 @@ using Clock = std::chrono::steady_clock;
 constexpr auto kUpdate = std::chrono::microseconds(16667);
 constexpr auto kLoginLimit = std::chrono::seconds(5);
 constexpr int kProbes = 10;
+constexpr size_t kBurst = 4000;
 
 using benchsockets::FrameOf;
 
@@ -117,14 +126,20 @@ void Churner(uint16_t port, const std::atomic<bool>& stop) {
     }
 }
 
-// Opens connections that send 40 frames the server refuses (a cheat without a login) and never
-// log in, keeping the newest 64 open, until told to stop.
-void Filler(uint16_t port, const std::atomic<bool>& stop) {
+// 40 frames the server refuses from a connection without a login (a cheat).
+std::vector<uint8_t> RefusedFrames() {
     std::vector<uint8_t> refused;
     for (int i = 0; i < 40; ++i) {
         std::vector<uint8_t> frame = FrameOf(kMissionHandle, zvGodCheat, DummyPayload{1});
         refused.insert(refused.end(), frame.begin(), frame.end());
     }
+    return refused;
+}
+
+// Opens connections that send 40 frames the server refuses and never log in, keeping the newest
+// 64 open, until told to stop.
+void Filler(uint16_t port, const std::atomic<bool>& stop) {
+    const std::vector<uint8_t> refused = RefusedFrames();
     std::deque<int> open;
     while (!stop) {
         int s = ConnectBy(port, Clock::now() + std::chrono::seconds(1));
@@ -139,7 +154,113 @@ void Filler(uint16_t port, const std::atomic<bool>& stop) {
     for (int s : open) close(s);
 }
 
-enum class Attack { kNone, kChurn, kChurnAlone };
+// The connections of a burst that the system lets this process hold in the listen queue: the
+// descriptor limit is raised as far as allowed, and the count stays below the queue's length.
+size_t BurstSize() {
+    rlimit files{};
+    getrlimit(RLIMIT_NOFILE, &files);
+    const rlim_t wanted = static_cast<rlim_t>(kBurst + 1024);
+    if (files.rlim_cur < wanted) {
+        files.rlim_cur = files.rlim_max == RLIM_INFINITY ? wanted : std::min(files.rlim_max, wanted);
+        setrlimit(RLIMIT_NOFILE, &files);
+        getrlimit(RLIMIT_NOFILE, &files);
+    }
+    size_t queue = 4096;
+    std::ifstream("/proc/sys/net/core/somaxconn") >> queue;
+    return std::min({kBurst, queue > 96 ? queue - 64 : 32,
+                     files.rlim_cur > 1024 ? static_cast<size_t>(files.rlim_cur) - 1024 : 32});
+}
+
+// Makes `count` connections that each send 40 refused frames, all at once, and holds them open.
+std::vector<int> Burst(uint16_t port, size_t count) {
+    const std::vector<uint8_t> refused = RefusedFrames();
+    std::vector<int> open;
+    for (size_t i = 0; i < count; ++i) {
+        int s = ConnectBy(port, Clock::now() + std::chrono::seconds(1));
+        if (s < 0) continue;
+        send(s, refused.data(), refused.size(), MSG_NOSIGNAL);
+        open.push_back(s);
+    }
+    return open;
+}
+
+// A player that logs in and asks for a chopper before the attack begins, then reads everything
+// the server sends (the chopper's state comes every update) and keeps the longest time between
+// two arrivals while it is told to measure.
+class Player {
+public:
+    Player(uint16_t port, const std::atomic<bool>& stop, const std::atomic<bool>& measure)
+        : stop_(stop), measure_(measure) {
+        socket_ = ConnectBy(port, Clock::now() + kLoginLimit);
+        const std::vector<uint8_t> login = FrameOf(kServerSessionTarget, zvLoginMessage_C, LoginRequest{1});
+        ChopperRequest request{};
+        std::strcpy(request.name, "Watcher");
+        const std::vector<uint8_t> chopper = FrameOf(kMissionHandle, zvRequestChopper, request);
+        loggedIn_ = socket_ >= 0 && benchsockets::SendAll(socket_, login) &&
+                    AwaitLoginAnswer(socket_, Clock::now() + kLoginLimit) &&
+                    benchsockets::SendAll(socket_, chopper);
+        if (loggedIn_) reader_ = std::thread([this] { Read(); });
+    }
+    ~Player() {
+        if (reader_.joinable()) reader_.join();
+        if (socket_ >= 0) Reset(socket_);
+    }
+    Player(const Player&) = delete;
+    Player& operator=(const Player&) = delete;
+
+    bool LoggedIn() const { return loggedIn_; }
+    // Valid once the reader has ended (after the stop).
+    double LongestWait() const { return longest_; }
+    // Whether the server closed the connection while the player read.
+    bool Dropped() const { return dropped_; }
+
+private:
+    void Read() {
+        uint8_t chunk[65536];
+        Clock::time_point last{};
+        while (!stop_) {
+            pollfd wait{socket_, POLLIN, 0};
+            if (poll(&wait, 1, 50) <= 0) continue;
+            const ssize_t got = recv(socket_, chunk, sizeof(chunk), 0);
+            if (got <= 0) {
+                dropped_ = got == 0 || (errno != EAGAIN && errno != EINTR);
+                if (dropped_) return;
+                continue;
+            }
+            const auto now = Clock::now();
+            if (measure_ && last != Clock::time_point{})
+                longest_ = std::max(longest_, std::chrono::duration<double>(now - last).count());
+            last = now;
+        }
+    }
+
+    const std::atomic<bool>& stop_;
+    const std::atomic<bool>& measure_;
+    int socket_ = -1;
+    bool loggedIn_ = false;
+    bool dropped_ = false;
+    double longest_ = 0.0;
+    std::thread reader_;
+};
+
+// The fewest updates that ended within one whole second of the run, the seconds counted from
+// the first update's end.
+int FewestUpdatesInASecond(const std::vector<Clock::time_point>& ends) {
+    if (ends.empty()) return 0;
+    int fewest = -1;
+    int inSecond = 0;
+    auto secondEnds = ends.front() + std::chrono::seconds(1);
+    for (const Clock::time_point end : ends) {
+        for (; end >= secondEnds; secondEnds += std::chrono::seconds(1)) {
+            fewest = fewest < 0 ? inSecond : std::min(fewest, inSecond);
+            inSecond = 0;
+        }
+        ++inSecond;
+    }
+    return std::max(fewest, 0);
+}
+
+enum class Attack { kNone, kChurn, kChurnAlone, kBurst };
 
 // Each iteration is one login of the probe, timed by hand (a login not answered in time counts
 // as the limit); the server runs on a thread of its own, paced at 60 updates a second.
@@ -148,8 +269,10 @@ void LoginWait(benchmark::State& state, Attack attack) {
     ClearChopperTypesForTests();
     std::atomic<int> port{-1};
     std::atomic<bool> stop{false};
+    std::atomic<bool> measure{false};
     int updates = 0;
     double longestUpdate = 0.0;
+    std::vector<Clock::time_point> updateEnds;
     std::thread server([&] {
         ServerApp app(0);
         port = app.ListenPort();
@@ -157,16 +280,25 @@ void LoginWait(benchmark::State& state, Attack attack) {
         while (!stop) {
             const auto start = Clock::now();
             app.Step(std::chrono::duration<float>(kUpdate).count());
-            longestUpdate = std::max(longestUpdate, std::chrono::duration<double>(Clock::now() - start).count());
-            ++updates;
+            const auto end = Clock::now();
+            if (measure) {
+                longestUpdate = std::max(longestUpdate, std::chrono::duration<double>(end - start).count());
+                updateEnds.push_back(end);
+                ++updates;
+            }
             next += kUpdate;
             std::this_thread::sleep_until(std::max(next, Clock::now()));
         }
         app.Mission()->RemoveAllPlayers();
     });
     while (port < 0) std::this_thread::yield();
+    std::unique_ptr<Player> player;
+    if (port > 0) player = std::make_unique<Player>(static_cast<uint16_t>(port), stop, measure);
+    measure = true;
+    std::vector<int> burst;
+    if (port > 0 && attack == Attack::kBurst) burst = Burst(static_cast<uint16_t>(port), BurstSize());
     std::vector<std::thread> attackers;
-    if (port > 0 && attack != Attack::kNone) {
+    if (port > 0 && (attack == Attack::kChurn || attack == Attack::kChurnAlone)) {
         for (int i = 0; i < 2; ++i) attackers.emplace_back(Churner, static_cast<uint16_t>(port), std::cref(stop));
     }
     if (port > 0 && attack == Attack::kChurn) {
@@ -177,8 +309,8 @@ void LoginWait(benchmark::State& state, Attack attack) {
     std::vector<double> waits;
     int unanswered = 0;
     for (auto _ : state) {
-        if (port <= 0) {
-            state.SkipWithError("the server did not start");
+        if (port <= 0 || !player->LoggedIn()) {
+            state.SkipWithError("the server did not start, or did not log the player in");
             break;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -196,6 +328,10 @@ void LoginWait(benchmark::State& state, Attack attack) {
     stop = true;
     for (std::thread& attacker : attackers) attacker.join();
     server.join();
+    const double playerWait = player ? player->LongestWait() : 0.0;
+    const bool playerDropped = player && player->Dropped();
+    player.reset();
+    for (int s : burst) close(s);
 
     std::sort(waits.begin(), waits.end());
     state.counters["login_median_ms"] = waits.empty() ? 0.0 : waits[waits.size() / 2] * 1000.0;
@@ -203,6 +339,10 @@ void LoginWait(benchmark::State& state, Attack attack) {
     state.counters["unanswered"] = unanswered;
     state.counters["updates"] = updates;
     state.counters["longest_update_ms"] = longestUpdate * 1000.0;
+    state.counters["slowest_second_updates"] = FewestUpdatesInASecond(updateEnds);
+    state.counters["player_longest_wait_ms"] = playerWait * 1000.0;
+    state.counters["player_dropped"] = playerDropped ? 1 : 0;
+    state.counters["burst"] = static_cast<double>(burst.size());
     ClearChopperTypesForTests();
 }
 
@@ -212,11 +352,15 @@ void LoginUnderChurn(benchmark::State& state) {
 void LoginUnderChurnAlone(benchmark::State& state) {
     LoginWait(state, Attack::kChurnAlone);
 }
+void LoginBehindABurst(benchmark::State& state) {
+    LoginWait(state, Attack::kBurst);
+}
 void LoginUnderChurn_Baseline(benchmark::State& state) {
     LoginWait(state, Attack::kNone);
 }
 BENCHMARK(LoginUnderChurn)->UseManualTime()->Iterations(kProbes)->Unit(benchmark::kMillisecond);
 BENCHMARK(LoginUnderChurnAlone)->UseManualTime()->Iterations(kProbes)->Unit(benchmark::kMillisecond);
+BENCHMARK(LoginBehindABurst)->UseManualTime()->Iterations(kProbes)->Unit(benchmark::kMillisecond);
 BENCHMARK(LoginUnderChurn_Baseline)->UseManualTime()->Iterations(kProbes)->Unit(benchmark::kMillisecond);
 
 }  // namespace

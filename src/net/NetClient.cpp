@@ -95,7 +95,7 @@ bool NetClient::DeliverFrame(void* context, uint32_t target, MessageId id, uint8
 
 void NetClient::Receive() {
     Delivery delivery{this, generation_};
-    if (NetReceive(socket_, receive_, &NetClient::DeliverFrame, &delivery) == ReceiveResult::kLost) Drop();
+    if (ConnectionLost(NetReceive(socket_, receive_, &NetClient::DeliverFrame, &delivery))) Drop();
 }
 
 void NetClient::ReceiveAnnouncement() {

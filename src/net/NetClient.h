@@ -28,7 +28,8 @@ public:
     // (host order); true when connected.
     bool Connect(const SharedName& host, uint16_t port);
     void Close();
-    // The socket's send result (the frame's length, or -1).
+    // The frame's length, or a failure answer: kSendFailed (also without a connection) or
+    // kSendQueueFull.
     int Send(uint32_t target, MessageId id, const void* data, uint32_t size);
     void Update(float frameTime);
     // Drops any connection and listens for announcements on a datagram socket bound to

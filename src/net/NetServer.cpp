@@ -1,6 +1,7 @@
 #include "net/NetServer.h"
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 #include "core/Log.h"
@@ -26,14 +27,24 @@ enum LogKind : uint64_t {
     kLogReplaced,
     kLogNoLogin,
     kLogUnwanted,
+    kLogBadLength,
+    kLogReceiveFailed,
+    kLogSendFailed,
+    kLogQueueFull,
+    kLogKinds,
 };
 
 void PrintSummary(uint64_t kind, uint32_t leftOut) {
-    static const char* const kWhat[] = {"connections refused", "connections closed to make room",
-                                        "connections closed without a login",
-                                        "connections closed for frames nobody may receive"};
+    static const char* const kWhat[kLogKinds] = {"connections refused",
+                                                 "connections closed to make room",
+                                                 "connections closed without a login",
+                                                 "connections closed for frames nobody may receive",
+                                                 "connections closed for a frame length out of bounds",
+                                                 "connections closed when a receive failed",
+                                                 "connections closed when a send failed",
+                                                 "connections closed for a full send queue"};
     ConsoleHub::Warning(EngineLog(), "NetServer: %u more %s in the last second", leftOut,
-                        kind < 4 ? kWhat[kind] : "?");
+                        kind < kLogKinds ? kWhat[kind] : "?");
 }
 
 }  // namespace
@@ -47,6 +58,7 @@ NetServer::~NetServer() {
     for (const auto& client : clients_) {
         if (client->socket >= 0) plat::CloseSocket(client->socket);
     }
+    if (heldSocket_ >= 0) plat::CloseSocket(heldSocket_);
     if (listenSocket_ >= 0) plat::CloseSocket(listenSocket_);
     if (broadcastSocket_ >= 0) plat::CloseSocket(broadcastSocket_);
     plat::StopSockets();
@@ -89,8 +101,9 @@ void NetServer::Update(float frameTime) {
     }
     log_.Flush();
     Announce(frameTime);
-    // The reads that judge a connection while room is made come out of its own allowance; what
-    // is left of it is then held to its share among the connections that stay.
+    // The reads that judge a connection while room is made come out of its own allowance, and a
+    // newcomer in its place takes over the rest; every allowance is then held to its share among
+    // the connections that stay.
     const ReceiveAllowance allowance = FairAllowance();
     for (const auto& client : clients_) client->allowance = allowance;
     AcceptWaiting();
@@ -104,7 +117,7 @@ void NetServer::Update(float frameTime) {
         ClientConnection& client = *clients_[i];
         if (client.removed) continue;
         if (!client.pending.Empty() && !client.pending.Flush(client.socket)) {
-            RemoveClient(client);
+            CloseForSend(client, kSendFailed);
             continue;
         }
         // What arrived is read first: a late update must not drop a login that came in time. A
@@ -135,12 +148,21 @@ void NetServer::Announce(float frameTime) {
 void NetServer::AcceptWaiting() {
     // Without a dispatcher there is nobody to number the client.
     if (listenSocket_ < 0 || !owner_) return;
-    // Every waiting connection is taken in, so a crowd of connections that never log in cannot
-    // keep a player waiting behind them in the listen queue.
-    for (size_t accepted = 0; accepted < kListenQueueLength && owner_; ++accepted) {
-        int32_t socket = plat::Accept(listenSocket_, nullptr, nullptr);
+    framesLeftByClosed_ = 0;
+    placesFilled_ = false;
+    // A bounded number, so the work of an update stays small whatever waits; the rest wait in the
+    // listen queue, in their order, for the next updates.
+    for (size_t accepted = 0; accepted < kAcceptsPerUpdate && owner_; ++accepted) {
+        int32_t socket = heldSocket_;
+        heldSocket_ = -1;
+        if (socket < 0) socket = plat::Accept(listenSocket_, nullptr, nullptr, plat::kAcceptNonBlocking);
         if (socket == plat::kInvalidSocket) return;
-        if (!Admit(socket)) continue;
+        const Admission admission = Admit(socket);
+        if (admission == Admission::kHeld) {
+            heldSocket_ = socket;
+            return;
+        }
+        if (admission == Admission::kRefused) continue;
         ClientConnection& client = *clients_.back();
         uint32_t payload = client.clientId;
         owner_->Dispatch(0, zvConnectMessage, &payload, sizeof(payload), payload);
@@ -163,25 +185,36 @@ void NetServer::ShareFrameBudget() {
     for (const auto& client : clients_) client->allowance.frames = std::min(client->allowance.frames, share);
 }
 
-bool NetServer::Admit(int32_t socket) {
-    if (LiveClients() >= kMaxClients && !MakeRoom()) {
-        if (log_.Admit(kLogRefused))
-            ConsoleHub::Warning(EngineLog(), "NetServer: connection refused: %u clients connected",
-                                static_cast<unsigned>(kMaxClients));
-        plat::CloseSocket(socket);
-        return false;
+NetServer::Admission NetServer::Admit(int32_t socket) {
+    if (LiveClients() >= kMaxClients) {
+        const Room room = MakeRoom();
+        if (room == Room::kNotNow) return Admission::kHeld;
+        if (room == Room::kNone) {
+            if (log_.Admit(kLogRefused))
+                ConsoleHub::Warning(EngineLog(), "NetServer: connection refused: %u clients connected",
+                                    static_cast<unsigned>(kMaxClients));
+            plat::CloseSocket(socket);
+            return Admission::kRefused;
+        }
     }
-    plat::SetNonBlocking(socket, true);
+    // The socket came non-blocking from the accept.
     plat::SetNoDelay(socket, true);
     // The 64 KB receive buffer is not cleared: only the bytes counted in it are ever read.
     ClientConnection& client = *clients_.emplace_back(std::make_unique_for_overwrite<ClientConnection>());
     client.socket = socket;
     client.clientId = owner_->AllocateHandle();
     client.allowance = FairAllowance();
+    // Once every place has been taken, the update's frames are all handed out: the newcomer reads
+    // with what the connection it replaces had left, so judging and replacing connections adds
+    // nothing to the frames the update delivers.
+    if (placesFilled_) {
+        client.allowance.frames = std::min(client.allowance.frames, framesLeftByClosed_);
+        framesLeftByClosed_ -= client.allowance.frames;
+    }
     client.acceptedAt = plat::TimeGetTime();
     client.unwantedSince = client.acceptedAt;
     ShareQueueBudget();
-    return true;
+    return Admission::kAdmitted;
 }
 
 ClientConnection* NetServer::RoomCandidate() {
@@ -194,18 +227,31 @@ ClientConnection* NetServer::RoomCandidate() {
     return oldest;
 }
 
-bool NetServer::MakeRoom() {
+NetServer::Room NetServer::MakeRoom() {
     ++admissions_;
+    // Every place is taken: from here on the shares are those of kMaxClients connections, and
+    // each judging read comes out of one of them.
+    placesFilled_ = true;
+    ShareFrameBudget();
+    Room room = Room::kMade;
     BeginWalk();
     while (LiveClients() >= kMaxClients) {
         ClientConnection* candidate = RoomCandidate();
-        if (!candidate) break;
-        // Whatever it sent since the last update may be its login (or the rest of it): it is read
-        // once, out of its own allowance, before it is judged, and the choice is made again. An
-        // allowance spent already means it was read in this update, and its frames held no login.
+        if (!candidate) {
+            room = Room::kNone;
+            break;
+        }
+        // Whatever it sent since the last update may be its login (or the rest of it): one frame
+        // of it is read, out of its own allowance, before it is judged, and the choice is made
+        // again. A client sends its login first, so that frame tells. Without a frame left to
+        // read with, it is not judged in this update.
         if (candidate->readForAdmission != admissions_) {
+            if (candidate->allowance.frames == 0) {
+                room = Room::kNotNow;
+                break;
+            }
             candidate->readForAdmission = admissions_;
-            ReceiveFrom(*candidate);
+            ReceiveFrom(*candidate, 1);
             continue;
         }
         if (log_.Admit(kLogReplaced))
@@ -214,7 +260,7 @@ bool NetServer::MakeRoom() {
         RemoveClient(*candidate, true);
     }
     EndWalk();
-    return LiveClients() < kMaxClients;
+    return room;
 }
 
 void NetServer::ShareQueueBudget() {
@@ -245,8 +291,11 @@ void NetServer::MarkLoggedIn(uint32_t clientId) {
 }
 
 bool NetServer::IsLoggedIn(uint32_t clientId) const {
-    const ClientConnection* client = FindLive(clientId);
-    return client != nullptr && client->loggedIn;
+    // Asked for every frame delivered, about its sender: that record is at hand, so the list is
+    // not searched.
+    const ClientConnection* client =
+        delivering_ != nullptr && delivering_->clientId == clientId ? delivering_ : FindLive(clientId);
+    return client != nullptr && !client->removed && client->loggedIn;
 }
 
 bool NetServer::CountUnwanted(ClientConnection& client) {
@@ -274,12 +323,47 @@ bool NetServer::DeliverFrame(void* context, uint32_t target, MessageId id, uint8
     return taken || delivery->server->CountUnwanted(*delivery->client);
 }
 
-void NetServer::ReceiveFrom(ClientConnection& client) {
+void NetServer::ReceiveFrom(ClientConnection& client, size_t frames) {
     Delivery delivery{this, &client};
-    ReceiveResult result =
-        NetReceive(client.socket, client.receive, &NetServer::DeliverFrame, &delivery, &client.allowance);
+    ReceiveAllowance allowance{client.allowance.bytes, std::min(client.allowance.frames, frames)};
+    const size_t framesBefore = allowance.frames;
+    const ClientConnection* outer = delivering_;
+    delivering_ = &client;
+    const ReceiveResult result =
+        NetReceive(client.socket, client.receive, &NetServer::DeliverFrame, &delivery, &allowance);
+    delivering_ = outer;
+    client.allowance.bytes = allowance.bytes;
+    client.allowance.frames -= framesBefore - allowance.frames;
     if (client.receive.count > 0) client.spoke = true;
-    if (result == ReceiveResult::kLost && !client.removed) RemoveClient(client);
+    if (ConnectionLost(result) && !client.removed) CloseFor(client, result);
+}
+
+void NetServer::CloseFor(ClientConnection& client, ReceiveResult result) {
+    // The peer's own close is the ordinary end of a connection: nothing to report.
+    if (result == ReceiveResult::kBadLength && log_.Admit(kLogBadLength)) {
+        PacketHeader header;
+        std::memcpy(&header, client.receive.bytes, sizeof(header));
+        ConsoleHub::Warning(EngineLog(),
+                            "NetServer: client %u closed: a frame of %u bytes (%u to %u allowed)",
+                            client.clientId, header.length, kPacketHeaderSize, kMaxFrameSize);
+    } else if (result == ReceiveResult::kFailed && log_.Admit(kLogReceiveFailed)) {
+        ConsoleHub::Warning(EngineLog(), "NetServer: client %u closed: receive failed (socket error %d)",
+                            client.clientId, plat::LastSocketError());
+    }
+    RemoveClient(client);
+}
+
+void NetServer::CloseForSend(ClientConnection& client, int sendResult) {
+    if (sendResult == kSendQueueFull) {
+        if (log_.Admit(kLogQueueFull))
+            ConsoleHub::Warning(EngineLog(),
+                                "NetServer: client %u closed: its send queue is full (%u bytes waiting)",
+                                client.clientId, static_cast<unsigned>(client.pending.Size()));
+    } else if (log_.Admit(kLogSendFailed)) {
+        ConsoleHub::Warning(EngineLog(), "NetServer: client %u closed: send failed (socket error %d)",
+                            client.clientId, plat::LastSocketError());
+    }
+    RemoveClient(client);
 }
 
 void NetServer::Send(uint32_t target, MessageId id, const void* data, uint32_t size, uint32_t clientId) {
@@ -292,7 +376,8 @@ void NetServer::Send(uint32_t target, MessageId id, const void* data, uint32_t s
         if (client.removed || (clientId == 0 && !client.loggedIn) ||
             (clientId != 0 && client.clientId != clientId))
             continue;
-        if (NetSendPacket(client.socket, client.pending, target, id, data, size) < 0) RemoveClient(client);
+        const int sent = NetSendPacket(client.socket, client.pending, target, id, data, size);
+        if (sent < 0) CloseForSend(client, sent);
         if (clientId != 0) break;
     }
     EndWalk();
@@ -309,6 +394,9 @@ void NetServer::RemoveClient(ClientConnection& client, bool abort) {
     client.socket = -1;
     client.pending.Clear();
     client.removed = true;
+    // A newcomer that takes its place during the intake reads with these.
+    framesLeftByClosed_ += client.allowance.frames;
+    client.allowance.frames = 0;
     uint32_t clientId = client.clientId;
     if (owner_) owner_->Dispatch(0, zvDisconnectMessage, &clientId, sizeof(clientId), clientId);
 }
@@ -332,6 +420,8 @@ void NetServer::CloseAll() {
         client->removed = true;
     }
     EndWalk();
+    if (heldSocket_ >= 0) plat::CloseSocket(heldSocket_);
+    heldSocket_ = -1;
     if (listenSocket_ >= 0) plat::CloseSocket(listenSocket_);
     if (broadcastSocket_ >= 0) plat::CloseSocket(broadcastSocket_);
     listenSocket_ = -1;

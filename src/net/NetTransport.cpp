@@ -124,7 +124,7 @@ bool NetFrameFits(MessageId id, uint32_t size) {
 
 int NetSendPacket(int32_t socket, SendQueue& queue, uint32_t target, MessageId id, const void* data,
                   uint32_t size) {
-    if (size > kMaxFramePayload) return -1;
+    if (size > kMaxFramePayload) return kSendFailed;
     uint32_t length = kPacketHeaderSize + size;
     std::vector<uint8_t>& frame = FrameScratch();
     frame.resize(length);
@@ -133,15 +133,17 @@ int NetSendPacket(int32_t socket, SendQueue& queue, uint32_t target, MessageId i
     if (size > 0) std::memcpy(frame.data() + kPacketHeaderSize, data, size);
 
     if (!queue.Empty()) {
-        if (!queue.Flush(socket)) return -1;
-        if (!queue.Empty()) return queue.Append(frame.data(), length) ? static_cast<int>(length) : -1;
+        if (!queue.Flush(socket)) return kSendFailed;
+        if (!queue.Empty())
+            return queue.Append(frame.data(), length) ? static_cast<int>(length) : kSendQueueFull;
     }
     int sent = plat::Send(socket, frame.data(), static_cast<int>(length));
     if (sent < 0) {
-        if (!plat::IsTransientSocketError(plat::LastSocketError())) return -1;
+        if (!plat::IsTransientSocketError(plat::LastSocketError())) return kSendFailed;
         sent = 0;
     }
-    if (static_cast<uint32_t>(sent) < length && !queue.Append(frame.data() + sent, length - sent)) return -1;
+    if (static_cast<uint32_t>(sent) < length && !queue.Append(frame.data() + sent, length - sent))
+        return kSendQueueFull;
     return static_cast<int>(length);
 }
 
@@ -152,11 +154,11 @@ ReceiveResult Cut(ReceiveBuffer& buffer, FrameHandler handler, void* context, si
         case CutResult::kNeedMore:
             return ReceiveResult::kDone;
         case CutResult::kBadLength:
-            return ReceiveResult::kLost;
+            return ReceiveResult::kBadLength;
         case CutResult::kStopped:
             return ReceiveResult::kStopped;
     }
-    return ReceiveResult::kLost;
+    return ReceiveResult::kBadLength;
 }
 
 }  // namespace
@@ -172,10 +174,10 @@ ReceiveResult NetReceive(int32_t socket, ReceiveBuffer& buffer, FrameHandler han
         // buffer: there is always room to read into.
         assert(buffer.FreeSpace() > 0);
         int got = plat::Receive(socket, buffer.FreeTail(), static_cast<int>(buffer.FreeSpace()));
-        if (got == 0) return ReceiveResult::kLost;
+        if (got == 0) return ReceiveResult::kClosed;
         if (got < 0) {
             return plat::IsTransientSocketError(plat::LastSocketError()) ? ReceiveResult::kDone
-                                                                         : ReceiveResult::kLost;
+                                                                         : ReceiveResult::kFailed;
         }
         buffer.count += static_cast<uint32_t>(got);
         allowance->bytes -= std::min(allowance->bytes, static_cast<size_t>(got));

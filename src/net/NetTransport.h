@@ -68,17 +68,30 @@ int32_t NetOpenServerSocket(const char* address, uint16_t port, plat::SocketType
 // message exists, so a caller sending one is at fault).
 bool NetFrameFits(MessageId id, uint32_t size);
 
+// NetSendPacket's answers other than a length.
+constexpr int kSendFailed = -1;     // the socket failed, or the frame is too long to send
+constexpr int kSendQueueFull = -2;  // the queue would grow past its limit
+
 // Sends one frame (header and payload in one buffer, one send call) after what the queue holds;
-// whatever the socket does not take is queued. Returns the frame's length, or -1 when the socket
-// failed, the queue is full, or the frame is longer than kMaxFrameSize (then nothing is sent).
+// whatever the socket does not take is queued. Returns the frame's length, kSendFailed when the
+// socket failed or the frame is longer than kMaxFrameSize (then nothing is sent), or
+// kSendQueueFull when the queue cannot take what the socket left.
 int NetSendPacket(int32_t socket, SendQueue& queue, uint32_t target, MessageId id, const void* data,
                   uint32_t size);
 
 enum class ReceiveResult {
-    kDone,     // nothing more to read now, or the allowance is spent
-    kLost,     // the peer closed, the socket failed, or a frame had a length out of bounds
-    kStopped,  // the handler stopped the delivery
+    kDone,       // nothing more to read now, or the allowance is spent
+    kClosed,     // the peer closed its end: an ordinary end of the connection
+    kFailed,     // the socket failed (LastSocketError says why)
+    kBadLength,  // a frame had a length out of bounds; it stays at the start of the buffer
+    kStopped,    // the handler stopped the delivery
 };
+
+// True for the results after which the connection is of no more use.
+inline bool ConnectionLost(ReceiveResult result) {
+    return result == ReceiveResult::kClosed || result == ReceiveResult::kFailed ||
+           result == ReceiveResult::kBadLength;
+}
 
 // What may still be read from one connection (bytes) and handed on (frames), counted down.
 struct ReceiveAllowance {

@@ -1,7 +1,8 @@
 // What keeps a hostile or stalled peer from holding the server transport or growing it without
 // bound, over real sockets on 127.0.0.1: the cap on connections (a newcomer replaces a connection
 // without a login, never before reading it, or is refused), churn of connections without a login
-// (which costs the players nothing and holds no login), the login time limit, the bytes read
+// (which costs the players nothing, holds no login and adds nothing to an update's frames), the
+// accepts an update makes however many connections wait, the login time limit, the bytes read
 // per update from one connection, the frames delivered per update from one connection and from
 // all of them, the closing of a connection that floods frames nobody may receive, the send
 // queues' share of the common budget (in bytes and in memory, given back when the shares
@@ -154,51 +155,97 @@ TEST_F(ServerLimitsTest, ConnectionWithoutLoginIsClosedAfterTheTimeLimit) {
     EXPECT_EQ(server.ClientIds(), (std::vector<uint32_t>{ids[0], ids[1]}));
 }
 
-// Connections without a login, judged to make room, are read out of their own allowances: while
-// every place is taken, the update that replaces them by the dozen (64 newcomers and a login in
-// the listen queue, every one of them with frames waiting) still delivers a player's whole share,
-// and reads and logs in the newcomer that sent a login, instead of judging it unread and closing
-// it.
+// Connections without a login, judged to make room, are read out of their own allowances, and
+// the newcomers that replace them read with what those left. In the update that takes in a whole
+// intake (kAcceptsPerUpdate newcomers in the listen queue, one of them a login, every one with
+// frames waiting), with every place taken when it begins or with half of them free, the player
+// gets its whole share, the newcomer that sent a login is read and logged in instead of judged
+// unread and closed, and, with at least a share waiting at every place, the update delivers its
+// frame budget exactly: the reads that judged connections came out of it.
 TEST_F(ServerLimitsTest, ChurnOfConnectionsWithoutLoginDelaysNeitherAPlayerNorALogin) {
-    std::vector<size_t> strangers;
-    for (size_t i = 1; i < NetServer::kMaxClients; ++i) strangers.push_back(i);
-    std::vector<std::unique_ptr<RawPeer>> peers;
-    const uint32_t player = FillPlaces(peers, strangers)[0];
     const std::vector<uint8_t> chatter = FrameRun(40, 0, [](size_t) { return zvTestPong; });
-    for (size_t i : strangers) peers[i]->Write(chatter);
-    for (size_t i : strangers) ASSERT_TRUE(peers[i]->WaitAcknowledged());
-    Update();
+    for (size_t strangerCount : {NetServer::kMaxClients - 1, NetServer::kMaxClients / 2 - 1}) {
+        SCOPED_TRACE(strangerCount);
+        std::vector<size_t> strangers;
+        for (size_t i = 1; i <= strangerCount; ++i) strangers.push_back(i);
+        std::vector<std::unique_ptr<RawPeer>> peers;
+        LogInOnPing();
+        const std::vector<uint32_t> ids = JoinAll(peers, strangerCount + 1);
+        const uint32_t player = ids[0];
+        server.MarkLoggedIn(player);
+        // The strangers have spoken, and still have more than a share waiting.
+        for (size_t i : strangers) peers[i]->Write(chatter);
+        for (size_t i : strangers) ASSERT_TRUE(peers[i]->WaitAcknowledged());
+        Update();
+        for (size_t i : strangers) peers[i]->Write(chatter);
+        for (size_t i : strangers) ASSERT_TRUE(peers[i]->WaitAcknowledged());
 
-    constexpr size_t kChurn = 64;
-    std::vector<std::unique_ptr<RawPeer>> churn;
-    RawPeer newcomer;
-    for (size_t i = 0; i <= kChurn; ++i) {
-        RawPeer* peer = &newcomer;
-        if (i != kChurn / 2) peer = churn.emplace_back(std::make_unique<RawPeer>()).get();
-        ASSERT_TRUE(peer->Connect(port));
-        peer->Write(peer == &newcomer ? Login() : chatter);
-        ASSERT_TRUE(peer->WaitAcknowledged());
-    }
-    const size_t share = NetServer::kFrameBudget / NetServer::kMaxClients;
-    peers[0]->Write(FrameRun(share, 0, [](size_t) { return zvTestPing; }));
-    ASSERT_TRUE(peers[0]->WaitAcknowledged());
-    game.received.clear();
-    Update();
+        constexpr size_t kChurn = NetServer::kAcceptsPerUpdate - 1;
+        std::vector<std::unique_ptr<RawPeer>> churn;
+        RawPeer newcomer;
+        for (size_t i = 0; i <= kChurn; ++i) {
+            RawPeer* peer = &newcomer;
+            if (i != kChurn / 2) peer = churn.emplace_back(std::make_unique<RawPeer>()).get();
+            ASSERT_TRUE(peer->Connect(port));
+            if (peer == &newcomer) peer->Write(Login());
+            peer->Write(chatter);
+            ASSERT_TRUE(peer->WaitAcknowledged());
+        }
+        const size_t share = NetServer::kFrameBudget / NetServer::kMaxClients;
+        peers[0]->Write(FrameRun(share, 0, [](size_t) { return zvTestPing; }));
+        ASSERT_TRUE(peers[0]->WaitAcknowledged());
+        game.received.clear();
+        Update();
 
-    EXPECT_EQ(game.Count(zvTestPing), share + 1);
-    size_t fromPlayer = 0;
-    uint32_t loggedIn = 0;
-    for (const Received& ping : game.With(zvTestPing)) {
-        if (ping.extra == player) ++fromPlayer;
-        else loggedIn = ping.extra;
+        EXPECT_EQ(game.Count(zvTestPing), share + 1);
+        size_t fromPlayer = 0;
+        uint32_t loggedIn = 0;
+        for (const Received& ping : game.With(zvTestPing)) {
+            if (ping.extra == player) {
+                ++fromPlayer;
+            } else {
+                loggedIn = ping.extra;
+            }
+        }
+        EXPECT_EQ(fromPlayer, share);
+        ASSERT_NE(loggedIn, 0u);
+        EXPECT_TRUE(server.IsLoggedIn(loggedIn));
+        // The frames read to judge connections came out of the same budget as the rest.
+        EXPECT_EQ(game.Count(zvTestPing) + game.Count(zvTestPong), NetServer::kFrameBudget);
+        // Every newcomer was taken in, as many connections were closed as there were no places
+        // for, and none of them had logged in.
+        const size_t free = NetServer::kMaxClients - 1 - strangerCount;
+        EXPECT_EQ(game.Count(zvConnectMessage), kChurn + 1);
+        EXPECT_EQ(game.Count(zvDisconnectMessage), kChurn + 1 - free);
+        EXPECT_EQ(server.ClientIds().size(), NetServer::kMaxClients);
+        EXPECT_TRUE(server.IsLoggedIn(player));
+
+        peers.clear();
+        churn.clear();
+        newcomer.Close();
+        ASSERT_TRUE(PumpUntil([&] { return server.ClientIds().empty(); }, [&] { Update(); }));
     }
-    EXPECT_EQ(fromPlayer, share);
-    ASSERT_NE(loggedIn, 0u);
-    EXPECT_TRUE(server.IsLoggedIn(loggedIn));
-    // Every connection beyond the places was closed, and none of them had logged in.
-    EXPECT_EQ(DisconnectedIds().size(), kChurn + 1);
+}
+
+// Thousands of connections waiting in the listen queue: each update takes in kAcceptsPerUpdate
+// of them, however many wait, until none is left.
+TEST_F(ServerLimitsTest, WaitingConnectionsCostAnUpdateNoMoreThanItsAccepts) {
+    const size_t waiting = WaitingConnectionsAllowed(2000);
+    ASSERT_GT(waiting, 3 * NetServer::kAcceptsPerUpdate);
+    std::vector<std::unique_ptr<RawPeer>> crowd;
+    for (size_t i = 0; i < waiting; ++i)
+        ASSERT_TRUE(crowd.emplace_back(std::make_unique<RawPeer>())->Connect(port)) << i;
+    const size_t updates = (waiting + NetServer::kAcceptsPerUpdate - 1) / NetServer::kAcceptsPerUpdate;
+    for (size_t u = 0; u < updates; ++u) {
+        Update();
+        const size_t expected =
+            std::min(NetServer::kAcceptsPerUpdate, waiting - u * NetServer::kAcceptsPerUpdate);
+        ASSERT_EQ(game.Count(zvConnectMessage), expected) << "update " << u;
+        game.received.clear();
+    }
+    Update();
+    EXPECT_EQ(game.Count(zvConnectMessage), 0u);
     EXPECT_EQ(server.ClientIds().size(), NetServer::kMaxClients);
-    EXPECT_TRUE(server.IsLoggedIn(player));
 }
 
 // The login time limit is applied after the connection was read in the same update, however

@@ -1,20 +1,25 @@
 // The server transport over real sockets on 127.0.0.1: cutting frames however the bytes arrive,
-// refusing impossible lengths, accepting every waiting client, sending to one or all clients,
-// removing clients whose connection failed (also in the middle of a delivery), and queuing what
-// a socket could not take at once.
+// refusing impossible lengths, accepting waiting clients, sending to one or all clients,
+// removing clients whose connection failed (also in the middle of a delivery) and logging why,
+// whether a sender has logged in during its delivery, and queuing what a socket could not take at
+// once.
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "LogCapture.h"
 #include "NetTestSupport.h"
 #include "ServerFixture.h"
+#include "TestSupport.h"
+#include "core/LogThrottle.h"
 
 namespace {
 
@@ -259,6 +264,111 @@ TEST_F(ServerTest, FailingFirstClientIsRemovedWhileTheSecondStillReceives) {
     }
 }
 
+// How a connection ends and the line it leaves: a peer's own close is the ordinary end and says
+// nothing; a frame length out of bounds, a failed receive, a failed send (also of bytes queued
+// earlier) and a send queue over its share each say why.
+TEST_F(ServerTest, EveryCloseButAPeersOwnIsLogged) {
+    const std::vector<uint8_t> large = Pattern(kMaxFramePayload, 9);
+    // Sends large frames to the client until its socket takes no more and bytes wait in its queue.
+    auto queueBytes = [&](uint32_t clientId) {
+        for (int sent = 0; sent < 2000 && server.PendingBytes(clientId) == 0; ++sent)
+            server.Send(1, zvTestPing, large.data(), kMaxFramePayload, clientId);
+        ASSERT_GT(server.PendingBytes(clientId), 0u);
+    };
+    const struct {
+        const char* what;
+        std::function<void(RawPeer&, uint32_t)> end;  // ends the connection, updating as needed
+        const char* line;                             // the reason logged; null for none
+    } cases[] = {
+        {"peer closes", [&](RawPeer& peer, uint32_t) { peer.Close(); }, nullptr},
+        {"frame length out of bounds",
+         [&](RawPeer& peer, uint32_t) { peer.Write(FrameWithLength(0, zvTestPong, Pattern(64, 1), 70000)); },
+         "closed: a frame of 70000 bytes (12 to 65536 allowed)"},
+        {"peer resets", [&](RawPeer& peer, uint32_t) { peer.Abort(); },
+         "closed: receive failed (socket error"},
+        {"send to a peer that reset",
+         [&](RawPeer& peer, uint32_t clientId) {
+             peer.Abort();
+             uint8_t byte = 0;
+             ASSERT_TRUE(PumpUntil([&] { return !DisconnectedIds().empty(); },
+                                   [&] { server.Send(1, zvTestPing, &byte, 1, clientId); }));
+         },
+         "closed: send failed (socket error"},
+        {"queued bytes for a peer that reset",
+         [&](RawPeer& peer, uint32_t clientId) {
+             queueBytes(clientId);
+             peer.Abort();
+         },
+         "closed: send failed (socket error"},
+        {"send queue over its share",
+         [&](RawPeer&, uint32_t clientId) {
+             queueBytes(clientId);
+             ASSERT_TRUE(
+                 PumpUntil([&] { return !DisconnectedIds().empty(); },
+                           [&] { server.Send(1, zvTestPing, large.data(), kMaxFramePayload, clientId); }));
+         },
+         "closed: its send queue is full"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        game.received.clear();
+        RawPeer peer;
+        const uint32_t clientId = Join(peer);
+        zvtest::LogCapture log;
+        c.end(peer, clientId);
+        ASSERT_TRUE(PumpUntil([&] { return !DisconnectedIds().empty(); }, [&] { Update(); }));
+        EXPECT_EQ(DisconnectedIds(), std::vector<uint32_t>{clientId});
+        const std::string closed = "NetServer: client " + std::to_string(clientId) + " closed";
+        EXPECT_EQ(log.CountContaining(closed), c.line ? 1 : 0);
+        if (c.line) EXPECT_EQ(log.CountContaining(c.line), 1);
+    }
+}
+
+// The close lines are throttled like the others: of twelve connections closed for their frame
+// lengths, ten are logged, and a second later a line counts the other two.
+TEST_F(ServerTest, CloseLinesAreThrottled) {
+    zvtest::TestClockScope time;
+    constexpr size_t kPeers = LogThrottle::kFirstLines + 2;
+    RawPeer peers[kPeers];
+    for (RawPeer& peer : peers) Join(peer);
+    zvtest::LogCapture log;
+    for (RawPeer& peer : peers) peer.Write(FrameWithLength(0, zvTestPong, {}, 5));
+    ASSERT_TRUE(PumpUntil([&] { return server.ClientIds().empty(); }, [&] { Update(); }));
+    EXPECT_EQ(log.CountContaining("closed: a frame of 5 bytes"), static_cast<int>(LogThrottle::kFirstLines));
+    time.clock.milliseconds += LogThrottle::kPeriodMs;
+    Update();
+    EXPECT_EQ(log.CountContaining("NetServer: 2 more connections closed for a frame length out of bounds"),
+              1);
+}
+
+// Every frame delivered asks whether its sender has logged in. The answer about the sender is
+// its own record's, changed already by its login earlier in the same read; the answers about the
+// other clients stay theirs.
+TEST_F(ServerTest, LoggedInDuringADeliveryIsEachClientsOwn) {
+    RawPeer player;
+    const uint32_t playerId = Join(player);
+    RawPeer stranger;
+    RawPeer sender;
+    ASSERT_TRUE(stranger.Connect(port));
+    ASSERT_TRUE(sender.Connect(port));
+    ASSERT_TRUE(PumpUntil([&] { return server.ClientIds().size() == 3; }, [&] { Update(); }));
+    const uint32_t strangerId = server.ClientIds()[1];
+    const uint32_t senderId = server.ClientIds()[2];
+    std::vector<std::vector<bool>> answers;  // per frame of the sender: the sender, the player, the stranger
+    game.action = [&](const Received& r) {
+        if (r.extra != senderId) return;
+        answers.push_back(
+            {server.IsLoggedIn(senderId), server.IsLoggedIn(playerId), server.IsLoggedIn(strangerId)});
+        if (r.id == zvTestPing) server.MarkLoggedIn(r.extra);
+    };
+    std::vector<uint8_t> stream = FrameRun(3, 0, [](size_t i) { return i == 1 ? zvTestPing : zvTestPong; });
+    sender.Write(stream);
+    ASSERT_TRUE(PumpUntil([&] { return answers.size() == 3; }, [&] { Update(); }));
+    EXPECT_EQ(answers, (std::vector<std::vector<bool>>{
+                           {false, true, false}, {false, true, false}, {true, true, false}}));
+    EXPECT_EQ(game.With(zvTestPong).front().step, game.With(zvTestPong).back().step) << "one read";
+}
+
 TEST_F(ServerTest, PeerThatClosesIsRemovedByTheReceive) {
     RawPeer peer;
     uint32_t clientId = Join(peer);
@@ -413,6 +523,27 @@ TEST_F(ServerTest, CloseAllClosesEveryClientWithoutDisconnectMessages) {
     EXPECT_TRUE(first.WaitClosed());
     EXPECT_TRUE(second.WaitClosed());
     EXPECT_EQ(server.ListenPort(), 0);
+}
+
+// Accept hands over a blocking socket unless it is asked, in the same call, for a non-blocking
+// one; either way the socket is closed on exec.
+TEST(AcceptTest, NewSocketBlocksUnlessAskedNotTo) {
+    for (plat::AcceptMode mode : {plat::kAcceptBlocking, plat::kAcceptNonBlocking}) {
+        SCOPED_TRACE(mode);
+        const plat::SocketHandle listening = plat::OpenSocket(plat::kSocketStream);
+        ASSERT_EQ(plat::Bind(listening, Loopback(), 0), 0);
+        ASSERT_EQ(plat::Listen(listening, 4), 0);
+        uint16_t at = 0;
+        ASSERT_EQ(plat::LocalPort(listening, &at), 0);
+        RawPeer peer;
+        ASSERT_TRUE(peer.Connect(plat::NetToHostShort(at)));
+        const plat::SocketHandle accepted = plat::Accept(listening, nullptr, nullptr, mode);
+        ASSERT_NE(accepted, plat::kInvalidSocket);
+        EXPECT_EQ((fcntl(accepted, F_GETFL) & O_NONBLOCK) != 0, mode == plat::kAcceptNonBlocking);
+        EXPECT_NE(fcntl(accepted, F_GETFD) & FD_CLOEXEC, 0);
+        plat::CloseSocket(accepted);
+        plat::CloseSocket(listening);
+    }
 }
 
 TEST(ServerStartTest, EmptyAddressListensOnTheLocalMachineOnly) {

@@ -116,10 +116,11 @@ int Listen(SocketHandle socket, int backlog) {
     return 0;
 }
 
-SocketHandle Accept(SocketHandle socket, uint32_t* address, uint16_t* port) {
+SocketHandle Accept(SocketHandle socket, uint32_t* address, uint16_t* port, AcceptMode mode) {
     sockaddr_in from;
     socklen_t length = sizeof(from);
-    int accepted = ::accept4(socket, reinterpret_cast<sockaddr*>(&from), &length, SOCK_CLOEXEC);
+    const int flags = SOCK_CLOEXEC | (mode == kAcceptNonBlocking ? SOCK_NONBLOCK : 0);
+    int accepted = ::accept4(socket, reinterpret_cast<sockaddr*>(&from), &length, flags);
     if (accepted < 0) {
         Fail();
         return kInvalidSocket;

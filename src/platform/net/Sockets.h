@@ -50,9 +50,16 @@ SocketHandle OpenSocket(SocketType type);
 int Connect(SocketHandle socket, uint32_t address, uint16_t port);
 int Bind(SocketHandle socket, uint32_t address, uint16_t port);
 int Listen(SocketHandle socket, int backlog);
+// How Accept hands over the new socket.
+enum AcceptMode : int {
+    kAcceptBlocking = 0,
+    kAcceptNonBlocking = 1,  // non-blocking from the start, without a call of its own
+};
+
 // The next pending connection, blocking like its socket; kInvalidSocket when none (or on error).
-// The new socket is blocking whatever the listening socket is.
-SocketHandle Accept(SocketHandle socket, uint32_t* address, uint16_t* port);
+// The new socket is blocking whatever the listening socket is, unless the mode says otherwise.
+SocketHandle Accept(SocketHandle socket, uint32_t* address, uint16_t* port,
+                    AcceptMode mode = kAcceptBlocking);
 // The byte count taken or kSocketError; a short count is possible on a non-blocking socket.
 int Send(SocketHandle socket, const void* data, int size);
 int SendTo(SocketHandle socket, const void* data, int size, uint32_t address, uint16_t port);

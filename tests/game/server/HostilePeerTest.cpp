@@ -2,13 +2,11 @@
 // could: a burst of 100,000 junk frames, a flood of frames the server accepts, peers that log in
 // and never read, and a crowd of connections that never log in waiting ahead of a player. The
 // server's updates stay short, its log stays small, the connections stay within the cap and a
-// player still logs in.
+// player still logs in, within a bound of updates.
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <vector>
 
@@ -192,21 +190,10 @@ TEST_F(HostilePeerTest, IdlePeersBeyondTheCapAreClosed) {
 }
 
 // Connections that never log in, thousands of them waiting in the listen queue ahead of a
-// player: an update takes in every one of them, so the player is logged in by the next.
+// player: each update takes in its bound of them, so the player, behind W of them, is logged in
+// within ceil(W / kAcceptsPerUpdate) + 1 updates.
 TEST_F(HostilePeerTest, ConnectionFloodDoesNotHoldALogin) {
-    // Both ends of every connection live in this process: raise the descriptor limit as far as
-    // allowed, and stay below the listen queue's length, so no connect waits.
-    rlimit files{};
-    getrlimit(RLIMIT_NOFILE, &files);
-    if (files.rlim_cur < 8192) {
-        files.rlim_cur = files.rlim_max == RLIM_INFINITY ? 8192 : std::min<rlim_t>(files.rlim_max, 8192);
-        setrlimit(RLIMIT_NOFILE, &files);
-        getrlimit(RLIMIT_NOFILE, &files);
-    }
-    size_t queue = 4096;
-    std::ifstream("/proc/sys/net/core/somaxconn") >> queue;
-    const size_t count = std::min<size_t>(
-        {3000, queue > 96 ? queue - 64 : 32, files.rlim_cur > 256 ? files.rlim_cur - 200 : 32});
+    const size_t count = nettest::WaitingConnectionsAllowed(3000);
     std::vector<std::unique_ptr<RawPeer>> crowd;
     for (size_t i = 0; i < count; ++i) {
         crowd.push_back(std::make_unique<RawPeer>());
@@ -214,6 +201,8 @@ TEST_F(HostilePeerTest, ConnectionFloodDoesNotHoldALogin) {
     }
     ClientRig& player = Player();
     ASSERT_TRUE(player.game.Connect("127.0.0.1", Port()));
+    const int bound =
+        static_cast<int>((count + NetServer::kAcceptsPerUpdate - 1) / NetServer::kAcceptsPerUpdate) + 1;
     const auto start = std::chrono::steady_clock::now();
     int updates = 0;
     PumpUntil([&] { return player.host.entered; },
@@ -222,7 +211,7 @@ TEST_F(HostilePeerTest, ConnectionFloodDoesNotHoldALogin) {
                   ++updates;
               });
     EXPECT_TRUE(player.host.entered) << count << " connections waiting";
-    EXPECT_LE(updates, 2) << count << " connections waiting";
+    EXPECT_LE(updates, bound) << count << " connections waiting";
     EXPECT_LE(app->Net().ClientIds().size(), NetServer::kMaxClients);
     RecordProperty("waiting_connections", static_cast<int>(count));
     RecordProperty("login_updates", updates);
