@@ -19,7 +19,6 @@
 #include <benchmark/benchmark.h>
 #include <netinet/in.h>
 #include <poll.h>
-#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -29,7 +28,6 @@
 #include <chrono>
 #include <cstring>
 #include <deque>
-#include <fstream>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -43,6 +41,7 @@
 #include "game/server/ServerApp.h"
 #include "game/session/SessionHandles.h"
 #include "net/NetFrame.h"
+#include "net/WaitingConnections.h"
 
 namespace {
 
@@ -152,23 +151,6 @@ void Filler(uint16_t port, const std::atomic<bool>& stop) {
         }
     }
     for (int s : open) close(s);
-}
-
-// The connections of a burst that the system lets this process hold in the listen queue: the
-// descriptor limit is raised as far as allowed, and the count stays below the queue's length.
-size_t BurstSize() {
-    rlimit files{};
-    getrlimit(RLIMIT_NOFILE, &files);
-    const rlim_t wanted = static_cast<rlim_t>(kBurst + 1024);
-    if (files.rlim_cur < wanted) {
-        files.rlim_cur = files.rlim_max == RLIM_INFINITY ? wanted : std::min(files.rlim_max, wanted);
-        setrlimit(RLIMIT_NOFILE, &files);
-        getrlimit(RLIMIT_NOFILE, &files);
-    }
-    size_t queue = 4096;
-    std::ifstream("/proc/sys/net/core/somaxconn") >> queue;
-    return std::min({kBurst, queue > 96 ? queue - 64 : 32,
-                     files.rlim_cur > 1024 ? static_cast<size_t>(files.rlim_cur) - 1024 : 32});
 }
 
 // Makes `count` connections that each send 40 refused frames, all at once, and holds them open.
@@ -296,7 +278,7 @@ void LoginWait(benchmark::State& state, Attack attack) {
     if (port > 0) player = std::make_unique<Player>(static_cast<uint16_t>(port), stop, measure);
     measure = true;
     std::vector<int> burst;
-    if (port > 0 && attack == Attack::kBurst) burst = Burst(static_cast<uint16_t>(port), BurstSize());
+    if (port > 0 && attack == Attack::kBurst) burst = Burst(static_cast<uint16_t>(port), nettest::WaitingConnectionsAllowed(kBurst));
     std::vector<std::thread> attackers;
     if (port > 0 && (attack == Attack::kChurn || attack == Attack::kChurnAlone)) {
         for (int i = 0; i < 2; ++i) attackers.emplace_back(Churner, static_cast<uint16_t>(port), std::cref(stop));

@@ -6,19 +6,18 @@
 #include <gtest/gtest.h>
 #include <linux/sockios.h>
 #include <sys/ioctl.h>
-#include <sys/resource.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
-#include <fstream>
 #include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "core/MessageReceiver.h"
+#include "net/WaitingConnections.h"
 #include "core/messages/NetMessages.h"
 #include "platform/net/Sockets.h"
 #include "platform/os/Threads.h"
@@ -146,25 +145,6 @@ inline bool PumpUntil(const std::function<bool()>& done, const std::function<voi
 
 inline uint32_t Loopback() {
     return plat::HostToNetLong(0x7F000001u);
-}
-
-// How many of `wanted` connections a test may leave waiting in a listen queue, both ends of each
-// in this process: the descriptor limit is raised as far as allowed, and the count stays below
-// the system's queue length, so that no connect waits.
-inline size_t WaitingConnectionsAllowed(size_t wanted) {
-    rlimit files{};
-    getrlimit(RLIMIT_NOFILE, &files);
-    const rlim_t target = static_cast<rlim_t>(2 * wanted + 256);
-    if (files.rlim_cur < target) {
-        files.rlim_cur = files.rlim_max == RLIM_INFINITY ? target : std::min(files.rlim_max, target);
-        setrlimit(RLIMIT_NOFILE, &files);
-        getrlimit(RLIMIT_NOFILE, &files);
-    }
-    size_t queue = 4096;
-    std::ifstream("/proc/sys/net/core/somaxconn") >> queue;
-    const size_t byQueue = queue > 96 ? queue - 64 : 32;
-    const size_t byFiles = files.rlim_cur > 256 ? static_cast<size_t>(files.rlim_cur) - 200 : 32;
-    return std::min({wanted, byQueue, byFiles});
 }
 
 // A plain stream socket on 127.0.0.1 that the test drives byte by byte.
