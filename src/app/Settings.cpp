@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "audio/SoundGroup.h"
@@ -65,16 +66,13 @@ void LeaveFileAlone(const std::string& fault, const char* consequence) {
                       kNotSaved);
 }
 
-// A file at the settings name (links followed), or none.
-struct KnownFile {
-    bool exists = false;
-    plat::FileIdentity identity;
-};
+// The file at the settings name (links followed), or none.
+using KnownFile = std::optional<plat::FileIdentity>;
 
 KnownFile FileAtTheName(const char* fileName) {
-    KnownFile now;
-    now.exists = plat::GetFileIdentity(fileName, &now.identity);
-    return now;
+    plat::FileIdentity identity;
+    if (!plat::GetFileIdentity(fileName, &identity)) return std::nullopt;
+    return identity;
 }
 
 // What this run last read or wrote at the settings name. Another game sharing the folder saves by
@@ -147,9 +145,7 @@ WriteResult WriteThroughTheName(const char* fileName, const SettingsRecord& reco
         // The rename changes the file's time of change: it is taken again from the name, unless
         // another file already took the name, which the next save then finds.
         written = FileAtTheName(fileName);
-        if (written.identity.device != made.device || written.identity.inode != made.inode) {
-            written = KnownFile{true, made};
-        }
+        if (!written || written->device != made.device || written->inode != made.inode) written = made;
         return WriteResult::kWritten;
     }
     plat::RemoveFile(temporary.c_str());
@@ -271,12 +267,12 @@ void SaveSettings() {
     if (FileLeftAlone()) return;
     const KnownFile now = FileAtTheName(kSettingsFileName);
     const KnownFile& known = LastKnownFile();
-    if (now.exists && !known.exists) {
+    if (now && !known) {
         LeaveFileAlone("has appeared since this game found none (another game has saved it)",
                        "it is left alone");
         return;
     }
-    if (now.exists && now.identity != known.identity) {
+    if (now && now != known) {
         LeaveFileAlone("is not the file this game last read or wrote (another game has saved it since)",
                        "it is left alone");
         return;
@@ -296,7 +292,7 @@ void SaveSettings() {
 
 void LoadSettings() {
     FileLeftAlone() = false;
-    LastKnownFile() = KnownFile{};
+    LastKnownFile().reset();
     std::vector<uint8_t> bytes;
     uint64_t fileSize = 0;
     {
@@ -319,9 +315,11 @@ void LoadSettings() {
             return;
         }
         // The identity of the file read, taken from the open file itself.
-        KnownFile& known = LastKnownFile();
-        known.exists = plat::GetFileIdentity(file, &known.identity);
-        fileSize = known.identity.size;
+        plat::FileIdentity identity;
+        if (plat::GetFileIdentity(file, &identity)) {
+            LastKnownFile() = identity;
+            fileSize = identity.size;
+        }
         bytes.resize(static_cast<size_t>(std::min(fileSize, kMaxSettingsFileSize)));
         if (!bytes.empty()) bytes.resize(std::fread(bytes.data(), 1, bytes.size(), file));
         std::fclose(file);

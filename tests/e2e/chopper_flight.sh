@@ -20,10 +20,7 @@ states() {
 # game's time, in a frame of its own, once the chopper is there (which the game's own timing brings
 # within wait_due's bounds).
 states_reached() {
-  local count
-  count=$(states)
-  echo "$count states printed"
-  [ "$count" -ge "$1" ]
+  at_least "$(states)" "$1" "states printed"
 }
 wait_states() {
   wait_until -f $(($1 + due_frames)) -t $((($1 / 4 + 1) * 1000 + due_ms)) states_reached $(($(states) + $1)) ||

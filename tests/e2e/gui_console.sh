@@ -13,10 +13,7 @@ console_ready
 console_line 'xyzzy now'
 console_line '%s%n'
 answers() {
-  local count
-  count=$(grep -c 'Command not recognized' Console.RTF) || true
-  echo "${count:-0} answers 'Command not recognized' in Console.RTF"
-  [ "${count:-0}" -ge 2 ]
+  at_least "$(grep -c 'Command not recognized' Console.RTF)" 2 "answers 'Command not recognized' in Console.RTF"
 }
 wait_until -f "$taken_frames" answers || fail "no answer to each of the two unknown commands: $wait_why"
 key Escape

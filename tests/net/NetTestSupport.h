@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "core/MessageReceiver.h"
-#include "net/WaitingConnections.h"
 #include "core/messages/NetMessages.h"
+#include "net/WaitingConnections.h"
 #include "platform/net/Sockets.h"
 #include "platform/os/Threads.h"
 

@@ -72,8 +72,8 @@ std::string FolderOf(const std::string& path) {
 std::string CanonicalPath(const std::string& path) {
     std::unique_ptr<char, decltype(&std::free)> whole(realpath(path.c_str(), nullptr), &std::free);
     if (whole != nullptr) return whole.get();
-    const size_t slash = path.find_last_of('/');
-    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    // The last component (no slash: npos + 1 is 0, the whole path).
+    const std::string name = path.substr(path.find_last_of('/') + 1);
     std::unique_ptr<char, decltype(&std::free)> folder(realpath(FolderOf(path).c_str(), nullptr), &std::free);
     if (folder == nullptr || name.empty() || name == "." || name == "..") return path;
     return JoinPath(folder.get(), name);

@@ -48,10 +48,7 @@ wait_until -f "$taken_frames" probed 'PROBE: selector 1' || fail "the hotkey did
 # The first widget was focused at the start too: the line must come again.
 focus_lines() { grep -ac 'PROBE: focus 0' Console.RTF || true; }
 more_focus_lines() {
-  local count
-  count=$(focus_lines)
-  echo "$count lines 'PROBE: focus 0'"
-  [ "$count" -gt "$1" ]
+  at_least "$(focus_lines)" $(($1 + 1)) "lines 'PROBE: focus 0'"
 }
 focused_before=$(focus_lines)
 key Up

@@ -558,12 +558,15 @@ console_echoes() {
   count=$(grep -acF "\\cf0 ${1^^}\\par" "$work/Console.RTF" 2>/dev/null) || true
   echo "${count:-0}"
 }
+# at_least COUNT N WHAT: a check on a count: prints "COUNT WHAT", what the check saw, for a wait's
+# reason, and succeeds when COUNT (none counts as 0) is N or more.
+at_least() {
+  echo "${1:-0} $3"
+  [ "${1:-0}" -ge "$2" ]
+}
 # echoed_more TEXT N: the console has echoed TEXT more than N times (it prints how often it has).
 echoed_more() {
-  local count
-  count=$(console_echoes "$1")
-  echo "the console has echoed ${1^^} $count times"
-  [ "$count" -gt "$2" ]
+  at_least "$(console_echoes "$1")" $(($2 + 1)) "echoes of ${1^^} in the console"
 }
 
 # console_type TEXT: types the line into the console and, once the game has taken the characters,
