@@ -1,6 +1,7 @@
 #include "net/NetServer.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstring>
 #include <utility>
 
@@ -315,6 +316,10 @@ bool NetServer::CountUnwanted(ClientConnection& client) {
 
 bool NetServer::DeliverFrame(void* context, uint32_t target, MessageId id, uint8_t* payload, uint32_t size) {
     auto* delivery = static_cast<Delivery*>(context);
+    // The frame is charged before its handler runs: should the handler close this client, what
+    // its allowance hands on to a newcomer is what is left after this frame.
+    assert(delivery->client->allowance.frames > 0);
+    --delivery->client->allowance.frames;
     delivery->client->spoke = true;
     ServerNetDispatcher* owner = delivery->server->owner_;
     bool taken = owner && owner->DispatchFrame(target, id, payload, size, delivery->client->clientId);
@@ -325,15 +330,15 @@ bool NetServer::DeliverFrame(void* context, uint32_t target, MessageId id, uint8
 
 void NetServer::ReceiveFrom(ClientConnection& client, size_t frames) {
     Delivery delivery{this, &client};
+    // The frames are charged to the record one by one as they are delivered (DeliverFrame); this
+    // copy only stops the read after `frames` of them.
     ReceiveAllowance allowance{client.allowance.bytes, std::min(client.allowance.frames, frames)};
-    const size_t framesBefore = allowance.frames;
     const ClientConnection* outer = delivering_;
     delivering_ = &client;
     const ReceiveResult result =
         NetReceive(client.socket, client.receive, &NetServer::DeliverFrame, &delivery, &allowance);
     delivering_ = outer;
     client.allowance.bytes = allowance.bytes;
-    client.allowance.frames -= framesBefore - allowance.frames;
     if (client.receive.count > 0) client.spoke = true;
     if (ConnectionLost(result) && !client.removed) CloseFor(client, result);
 }
@@ -394,7 +399,8 @@ void NetServer::RemoveClient(ClientConnection& client, bool abort) {
     client.socket = -1;
     client.pending.Clear();
     client.removed = true;
-    // A newcomer that takes its place during the intake reads with these.
+    // A newcomer that takes its place during the intake reads with these: what it had left after
+    // the frames delivered from it, the one whose handler is closing it included.
     framesLeftByClosed_ += client.allowance.frames;
     client.allowance.frames = 0;
     uint32_t clientId = client.clientId;

@@ -27,10 +27,12 @@
 //   and its socket), so an update delivers at most kFrameBudget frames in all. A connection
 //   judged to make room is read for one frame (a client sends its login first), out of its own
 //   share, and the newcomer that replaces it takes over what is left of that share: connections
-//   that never log in take nothing from the players' shares. A connection is never judged
-//   unread: should the one to be judged have nothing left to be read with, the intake stops until
-//   the next update. A connection that sends kMaxUnwantedFrames frames within a second that
-//   nobody may receive is closed;
+//   that never log in take nothing from the players' shares. Each frame is charged to its
+//   connection before it is handed on, so one closed by the handling of its own frame (an answer
+//   that fails to send, a frame too many that nobody may receive) leaves only what is left after
+//   it. A connection is never judged unread: should the one to be judged have nothing left to be
+//   read with, the intake stops until the next update. A connection that sends
+//   kMaxUnwantedFrames frames within a second that nobody may receive is closed;
 // - the logged-in clients' send queues share kQueuedBytesBudget: each may hold its share (at
 //   most SendQueue::kMaxBytes) in bytes and in storage, and a client whose queue would grow past
 //   it is closed; a connection that has not logged in is sent no broadcast.
@@ -55,7 +57,7 @@ struct ClientConnection {
     int32_t socket = -1;
     uint32_t clientId = 0;  // also the handle of the client's proxy and the extra word of its frames
     ReceiveBuffer receive;
-    // What this update may still read from it and deliver.
+    // What this update may still read from it and deliver; a frame is charged as it is delivered.
     ReceiveAllowance allowance;
     SendQueue pending;
     // Removed while the list was being walked; the record leaves the list when the walk ends.
@@ -175,7 +177,8 @@ private:
     void ShareFrameBudget();
     // Gives every client's queue its share of the budget, divided among the logged-in clients.
     void ShareQueueBudget();
-    // Reads and delivers what the client's allowance lets through, at most `frames` frames of it.
+    // Reads and delivers what the client's allowance lets through, at most `frames` frames of it,
+    // charging each frame to the allowance before its handler runs.
     void ReceiveFrom(ClientConnection& client, size_t frames = SIZE_MAX);
     // Logs why the client is closed, through the throttle, and closes it.
     void CloseFor(ClientConnection& client, ReceiveResult result);

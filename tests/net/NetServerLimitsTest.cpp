@@ -1,18 +1,23 @@
 // What keeps a hostile or stalled peer from holding the server transport or growing it without
 // bound, over real sockets on 127.0.0.1: the cap on connections (a newcomer replaces a connection
 // without a login, never before reading it, or is refused), churn of connections without a login
-// (which costs the players nothing, holds no login and adds nothing to an update's frames), the
-// accepts an update makes however many connections wait, the login time limit, the bytes read
-// per update from one connection, the frames delivered per update from one connection and from
-// all of them, the closing of a connection that floods frames nobody may receive, the send
-// queues' share of the common budget (in bytes and in memory, given back when the shares
-// shrink), and broadcasts that reach logged-in clients only.
+// (which costs the players nothing, holds no login and adds nothing to an update's frames, also
+// where a connection's own frame closes it), the accepts an update makes however many
+// connections wait, the login time limit, the bytes read per update from one connection, the
+// frames delivered per update from one connection and from all of them, the closing of a
+// connection that floods frames nobody may receive, the send queues' share of the common budget
+// (in bytes and in memory, given back when the shares shrink), and broadcasts that reach
+// logged-in clients only.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <map>
 #include <memory>
+#include <sstream>
+#include <string>
 #include <vector>
 
+#include "LogCapture.h"
 #include "NetTestSupport.h"
 #include "ServerFixture.h"
 #include "TestSupport.h"
@@ -20,6 +25,41 @@
 namespace {
 
 using namespace nettest;
+
+constexpr MessageId zvTestRefused = MessageIdFromName("zvTestRefused");
+
+// Stands in for the session's delivery check: counts every frame the transport hands on, from
+// each client, and refuses zvTestRefused, a frame nobody may receive.
+struct CountingCheck {
+    static bool Check(void* context, MessageReceiver*, uint32_t, MessageId id, void*, uint32_t,
+                      uint32_t clientId) {
+        auto* self = static_cast<CountingCheck*>(context);
+        ++self->frames;
+        ++self->from[clientId];
+        return id != zvTestRefused;
+    }
+    size_t frames = 0;
+    std::map<uint32_t, size_t> from;  // client id -> frames
+};
+
+// Whether the system lists a TCP connection between the two ports of 127.0.0.1 in either
+// direction: an end that has closed, or taken a reset, is no longer listed.
+bool ConnectionListed(std::ifstream& table, uint16_t port, uint16_t otherPort) {
+    std::string line;
+    std::getline(table, line);  // the column names
+    while (std::getline(table, line)) {
+        std::istringstream fields(line);
+        std::string slot, local, remote;
+        fields >> slot >> local >> remote;
+        const auto portOf = [](const std::string& address) {
+            return static_cast<uint16_t>(std::stoul(address.substr(address.find(':') + 1), nullptr, 16));
+        };
+        const uint16_t ends[2] = {portOf(local), portOf(remote)};
+        if ((ends[0] == port && ends[1] == otherPort) || (ends[0] == otherPort && ends[1] == port))
+            return true;
+    }
+    return false;
+}
 
 class ServerLimitsTest : public ServerFixture {
 protected:
@@ -66,6 +106,21 @@ protected:
         std::vector<uint8_t> login = Login();
         peer.Write(std::vector<uint8_t>(login.begin() + 10, login.end()));
         ASSERT_TRUE(peer.WaitAcknowledged());
+    }
+
+    // Resets the peer's connection, then waits until the server's end has taken the reset: what
+    // the peer sent before is still read there, and a send to it fails.
+    void Reset(RawPeer& peer) {
+        uint16_t local = 0;
+        ASSERT_EQ(plat::LocalPort(peer.Socket(), &local), 0);
+        local = plat::NetToHostShort(local);
+        peer.Abort();
+        ASSERT_TRUE(PumpUntil(
+            [&] {
+                std::ifstream table("/proc/net/tcp");
+                return table.is_open() && !ConnectionListed(table, port, local);
+            },
+            [] {}));
     }
 };
 
@@ -224,6 +279,116 @@ TEST_F(ServerLimitsTest, ChurnOfConnectionsWithoutLoginDelaysNeitherAPlayerNorAL
         churn.clear();
         newcomer.Close();
         ASSERT_TRUE(PumpUntil([&] { return server.ClientIds().empty(); }, [&] { Update(); }));
+    }
+}
+
+// A connection judged to make room can be closed by its own frame: the session's answer to its
+// login fails to send (its peer reset after sending the login), or the frame is the
+// kMaxUnwantedFrames-th in a second that nobody may receive. The newcomer that takes its place
+// reads with what its share has left after that frame, so with every place taken and a share
+// waiting at each, the update that takes in kAcceptsPerUpdate newcomers in place of such
+// connections delivers its frame budget exactly, the frames that closed them included.
+TEST_F(ServerLimitsTest, ConnectionClosedByItsOwnFrameLeavesItsNewcomerOnlyWhatItsShareHasLeft) {
+    const struct {
+        const char* what;
+        size_t loginsThatFail;  // connections without a login that send one and reset
+        size_t floods;          // connections one frame short of the frames nobody may receive
+        const char* reason;     // what the log says of their closes
+    } cases[] = {
+        {"the answer to its login fails", 8, 0, "closed: send failed"},
+        {"its frame nobody may receive is one too many", 0, 8, "frames in a second that nobody may receive"},
+    };
+    zvtest::TestClockScope time;
+    constexpr size_t kChatter = 40;
+    const std::vector<uint8_t> chatter = FrameRun(kChatter, 0, [](size_t) { return zvTestPong; });
+    const size_t share = NetServer::kFrameBudget / NetServer::kMaxClients;
+    CountingCheck check;
+    dispatcher.SetDeliveryCheck(&CountingCheck::Check, &check);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        check = {};
+        // The session stand-in logs a client in on its first ping and answers it.
+        game.action = [&](const Received& r) {
+            if (r.id != zvTestPing || server.IsLoggedIn(r.extra)) return;
+            // A failed answer raises a disconnect, whose record may move r's.
+            const uint32_t client = r.extra;
+            server.MarkLoggedIn(client);
+            server.Send(0, zvTestPong, nullptr, 0, client);
+        };
+        // The player, then the connections to be closed by their own frames, then strangers.
+        std::vector<std::unique_ptr<RawPeer>> peers;
+        const std::vector<uint32_t> ids = JoinAll(peers, NetServer::kMaxClients);
+        ASSERT_EQ(ids.size(), NetServer::kMaxClients);
+        server.MarkLoggedIn(ids[0]);
+        const size_t closers = c.loginsThatFail + c.floods;
+        const auto isStranger = [&](size_t i) { return i > closers; };
+        const auto floods = [&](size_t i) { return i >= 1 && i <= c.floods; };
+
+        // The strangers speak; the floods send all but one of the frames nobody may receive that
+        // a second allows them (the clock stands still).
+        const std::vector<uint8_t> refused =
+            FrameRun(NetServer::kMaxUnwantedFrames - 1, 0, [](size_t) { return zvTestRefused; });
+        for (size_t i = 1; i < peers.size(); ++i) {
+            if (isStranger(i)) peers[i]->Write(chatter);
+            if (floods(i)) peers[i]->Write(refused);
+        }
+        for (auto& peer : peers) ASSERT_TRUE(peer->WaitAcknowledged());
+        const auto allRead = [&] {
+            for (size_t i = 1; i < peers.size(); ++i) {
+                size_t expected = 0;
+                if (isStranger(i)) expected = kChatter;
+                if (floods(i)) expected = NetServer::kMaxUnwantedFrames - 1;
+                if (check.from[ids[i]] != expected) return false;
+            }
+            return true;
+        };
+        ASSERT_TRUE(PumpUntil(
+            allRead, [&] { Update(); }, [&] { return check.frames; }));
+        ASSERT_TRUE(DisconnectedIds().empty());
+
+        // The update: the closers' frames wait, every stranger and the player have at least a
+        // share waiting, and kAcceptsPerUpdate newcomers with more than a share each wait in the
+        // listen queue.
+        for (size_t i = 1; i <= closers; ++i) {
+            if (floods(i)) {
+                peers[i]->Write(Frame(0, zvTestRefused, {}));
+                ASSERT_TRUE(peers[i]->WaitAcknowledged());
+            } else {
+                peers[i]->Write(Login());
+                ASSERT_TRUE(peers[i]->WaitAcknowledged());
+                Reset(*peers[i]);
+            }
+        }
+        for (size_t i = closers + 1; i < peers.size(); ++i) peers[i]->Write(chatter);
+        peers[0]->Write(FrameRun(share, 0, [](size_t) { return zvTestPing; }));
+        for (auto& peer : peers) ASSERT_TRUE(peer->Socket() < 0 || peer->WaitAcknowledged());
+        std::vector<std::unique_ptr<RawPeer>> newcomers;
+        for (size_t i = 0; i < NetServer::kAcceptsPerUpdate; ++i) {
+            RawPeer& newcomer = *newcomers.emplace_back(std::make_unique<RawPeer>());
+            ASSERT_TRUE(newcomer.Connect(port));
+            newcomer.Write(chatter);
+            ASSERT_TRUE(newcomer.WaitAcknowledged());
+        }
+        game.received.clear();
+        check.frames = 0;
+        zvtest::LogCapture log;
+        Update();
+
+        EXPECT_EQ(check.frames, NetServer::kFrameBudget);
+        // Each closer was closed by its frame while room was made, before any other connection.
+        EXPECT_EQ(log.CountContaining(c.reason), static_cast<int>(closers));
+        const std::vector<uint32_t> closed = DisconnectedIds();
+        ASSERT_GE(closed.size(), closers);
+        EXPECT_EQ(
+            std::vector<uint32_t>(closed.begin(), closed.begin() + static_cast<std::ptrdiff_t>(closers)),
+            std::vector<uint32_t>(ids.begin() + 1, ids.begin() + 1 + static_cast<std::ptrdiff_t>(closers)));
+        EXPECT_EQ(game.Count(zvConnectMessage), NetServer::kAcceptsPerUpdate);
+        EXPECT_EQ(server.ClientIds().size(), NetServer::kMaxClients);
+
+        peers.clear();
+        newcomers.clear();
+        ASSERT_TRUE(PumpUntil([&] { return server.ClientIds().empty(); }, [&] { Update(); }));
+        game.received.clear();
     }
 }
 
