@@ -25,6 +25,8 @@ constexpr int kMinModeWidth = 640;
 constexpr int kMinModeHeight = 480;
 // More than any settings file the game writes; a bigger file is read only this far.
 constexpr uint64_t kMaxSettingsFileSize = 1 << 20;
+// The names tried for a damaged file kept aside, and for a save's new file, before giving up.
+constexpr int kMostNamesTried = 100;
 
 // The mode text last read from the file: saved again while the device lists no mode, so that
 // the player's choice is not lost on a machine that cannot show it.
@@ -83,29 +85,40 @@ KnownFile& LastKnownFile() {
     return known;
 }
 
-// A settings file that cannot be read whole may still hold what the player had: it is renamed
-// beside itself, to the first free name of "....damaged", "....damaged2" and so on (a name taken
-// by anything, a file, a folder or a link, is skipped), before a new one is written over its name.
-// Behind a link the file the link leads to is renamed, beside that file, and the link stays.
-// Where it cannot be renamed, the run does not save over it. fault says what is wrong with the
-// file, consequence what the game uses instead.
+// Where this run itself has left the settings name a link that leads nowhere (a damaged file
+// behind it renamed aside, where the file system refuses a hard link): the path the link leads
+// to, which the next save makes again. Empty otherwise.
+std::string& LinkTargetKeptAside() {
+    static std::string path;
+    return path;
+}
+
+// A settings file that cannot be read whole may still hold what the player had: it is kept beside
+// itself under the first free name of "....damaged", "....damaged2" and so on (a name taken by
+// anything, a file, a folder or a link, is skipped), as a second name of the same file, so that
+// the settings name keeps it until a save replaces it: a run that ends before it saves leaves
+// the file where the next run finds it again (and finds it kept aside already). Where the file
+// system refuses hard links, the file is renamed to that name instead. Behind a link the file the
+// link leads to is kept, beside that file, and the link stays. Where it cannot be kept aside, the
+// run does not save over it. fault says what is wrong with the file, consequence what the game
+// uses instead.
 void KeepDamagedFileAside(const std::string& fault, const char* consequence) {
-    constexpr int kMostAsides = 100;
     const std::string file = plat::FollowLink(kSettingsFileName);
-    for (int i = 1; !file.empty() && i <= kMostAsides; ++i) {
+    for (int i = 1; !file.empty() && i <= kMostNamesTried; ++i) {
         // Built without the formatting buffer's limit, which could cut a long name back to the file's.
         const std::string aside = file + ".damaged" + (i == 1 ? "" : std::to_string(i));
-        const plat::RenameResult renamed = plat::RenameToFreeName(file.c_str(), aside.c_str());
-        if (renamed == plat::RenameResult::kTaken) continue;
-        if (renamed == plat::RenameResult::kRenamed || renamed == plat::RenameResult::kBothNames) {
-            // The name is free now (or still holds the very file the aside name keeps): the saves
-            // may write it.
-            LastKnownFile() = FileAtTheName(kSettingsFileName);
-            ConsoleHub::Error(EngineLog(), "Settings: %s %s; it is kept as %s and %s", kSettingsFileName,
-                              fault.c_str(), aside.c_str(), consequence);
-            return;
+        const plat::KeepResult kept = plat::KeepUnderFreeName(file.c_str(), aside.c_str());
+        if (kept == plat::KeepResult::kTaken) continue;
+        if (kept == plat::KeepResult::kFailed) break;
+        if (kept == plat::KeepResult::kMoved) {
+            // The name is free now, or a link that leads to the path the file had: the saves may
+            // write either.
+            LastKnownFile().reset();
+            if (file != kSettingsFileName) LinkTargetKeptAside() = file;
         }
-        break;
+        ConsoleHub::Error(EngineLog(), "Settings: %s %s; it is kept as %s and %s", kSettingsFileName,
+                          fault.c_str(), aside.c_str(), consequence);
+        return;
     }
     LeaveFileAlone(fault + " and cannot be kept aside", consequence);
 }
@@ -116,38 +129,47 @@ bool NamesNoFile(const char* fileName) {
     return plat::GetPathKind(fileName) == plat::PathKind::kOther;
 }
 
-enum class WriteResult { kWritten, kMayNotWrite, kFailed };
+enum class WriteResult { kWritten, kMayNotWrite, kNoFreeName, kFailed };
 
 // Writes the record into a new file beside the file the name leads to, with that file's
-// permissions, and renames it over that file. What is then at the name goes to written.
-WriteResult WriteThroughTheName(const char* fileName, const SettingsRecord& record, KnownFile& written) {
+// permissions, and renames it over that file. The file written goes to known.
+WriteResult WriteThroughTheName(const char* fileName, const SettingsRecord& record, KnownFile& known) {
     if (NamesNoFile(fileName)) return WriteResult::kFailed;
     // A name that is a link is saved through it: the file it leads to is replaced, the link stays.
     const std::string target = plat::FollowLink(fileName);
     if (target.empty()) return WriteResult::kFailed;
     const int permissions = plat::GetPermissions(target.c_str());
     if (permissions >= 0 && !plat::MayWriteFile(target.c_str())) return WriteResult::kMayNotWrite;
-    // Named after this process, so that two games sharing the folder never write one new file, and
-    // built without the formatting buffer's limit, which could cut it back to the target's name.
-    const std::string temporary = target + "." + std::to_string(plat::GetCurrentProcessId()) + ".tmp";
-    FileOutputStream out(temporary.c_str());
-    // Only a file made here is removed again: a folder, a FIFO or a device at the name stays.
-    if (!out.IsOpen()) return WriteResult::kFailed;
-    // The new file takes the old one's permissions before it holds anything.
-    const bool permitted = permissions < 0 || plat::SetPermissions(temporary.c_str(), permissions);
-    if (permitted) {
+    // The new file is made, never through a link and never over anything, under the first free
+    // name of "<target>.<process>.tmp", "<target>.<process>.2.tmp" and so on: named after this
+    // process, so that two games sharing the folder never make one new file, and built without the
+    // formatting buffer's limit, which could cut it back to the target's name.
+    const std::string stem = target + "." + std::to_string(plat::GetCurrentProcessId());
+    std::string temporary;
+    FILE* file = nullptr;
+    for (int i = 1; file == nullptr; ++i) {
+        if (i > kMostNamesTried) return WriteResult::kNoFreeName;
+        temporary = stem + (i == 1 ? "" : "." + std::to_string(i)) + ".tmp";
+        if (plat::CreateNewFile(temporary.c_str(), &file) == plat::CreateResult::kFailed)
+            return WriteResult::kFailed;
+    }
+    // Until the rename the new file is handled through its descriptor alone, never by its name: it
+    // takes the old one's permissions before it holds anything, and its identity is taken from it.
+    FileOutputStream out(file);
+    plat::FileIdentity made;
+    bool ready = permissions < 0 || plat::SetPermissions(file, permissions);
+    if (ready) {
         WriteSettings(out, record);
         out.Sync();
+        ready = plat::GetFileIdentity(file, &made);
     }
-    plat::FileIdentity made;
-    if (out.Close() && permitted && plat::GetFileIdentity(temporary.c_str(), &made) &&
-        plat::RenameFile(temporary.c_str(), target.c_str())) {
-        // The rename changes the file's time of change: it is taken again from the name, unless
-        // another file already took the name, which the next save then finds.
-        written = FileAtTheName(fileName);
-        if (!written || written->device != made.device || written->inode != made.inode) written = made;
+    if (out.Close() && ready && plat::RenameFile(temporary.c_str(), target.c_str())) {
+        // A rename keeps the time of modification: should another file take the name after it, the
+        // next save finds that one is not this.
+        known = made;
         return WriteResult::kWritten;
     }
+    // Only the file made here is removed again.
     plat::RemoveFile(temporary.c_str());
     return WriteResult::kFailed;
 }
@@ -259,12 +281,20 @@ void ApplySettings(const SettingsRecord& r) {
 }
 
 bool WriteSettingsFile(const SharedName& fileName, const SettingsRecord& record) {
-    KnownFile written;
-    return WriteThroughTheName(fileName.CStr(), record, written) == WriteResult::kWritten;
+    KnownFile known;
+    return WriteThroughTheName(fileName.CStr(), record, known) == WriteResult::kWritten;
 }
 
 void SaveSettings() {
     if (FileLeftAlone()) return;
+    // The name is checked as the load checks it: a link that leads nowhere (or to itself) is not
+    // this game's to follow and make a file at, unless this run left it so by keeping the file
+    // aside, and it leads where that file was.
+    if (plat::GetPathKind(kSettingsFileName) == plat::PathKind::kBrokenLink &&
+        (LinkTargetKeptAside().empty() || plat::FollowLink(kSettingsFileName) != LinkTargetKeptAside())) {
+        LeaveFileAlone("is a link that leads nowhere", "it is left alone");
+        return;
+    }
     const KnownFile now = FileAtTheName(kSettingsFileName);
     const KnownFile& known = LastKnownFile();
     if (now && !known) {
@@ -279,9 +309,19 @@ void SaveSettings() {
     }
     switch (WriteThroughTheName(kSettingsFileName, GatherSettings(), LastKnownFile())) {
         case WriteResult::kWritten:
+            // The link leads to this run's file now: should it lead nowhere again, that is not
+            // this run's doing.
+            LinkTargetKeptAside().clear();
             break;
         case WriteResult::kMayNotWrite:
             LeaveFileAlone("cannot be opened for writing", "it is left as it was");
+            break;
+        case WriteResult::kNoFreeName:
+            ConsoleHub::Warning(
+                EngineLog(),
+                "Settings: cannot write %s: the %d names tried for its new file are all taken; "
+                "the file is left as it was",
+                kSettingsFileName, kMostNamesTried);
             break;
         case WriteResult::kFailed:
             ConsoleHub::Warning(EngineLog(), "Settings: cannot write %s; the file is left as it was",
@@ -293,6 +333,7 @@ void SaveSettings() {
 void LoadSettings() {
     FileLeftAlone() = false;
     LastKnownFile().reset();
+    LinkTargetKeptAside().clear();
     std::vector<uint8_t> bytes;
     uint64_t fileSize = 0;
     {

@@ -90,6 +90,8 @@ public:
 class FileOutputStream : public OutputStream {
 public:
     explicit FileOutputStream(const SharedName& fileName);
+    // Takes over a file opened for writing elsewhere (a new file made exclusively, say).
+    explicit FileOutputStream(FILE* file) : file_(file) {}
     ~FileOutputStream() override;
     FileOutputStream(const FileOutputStream&) = delete;
     FileOutputStream& operator=(const FileOutputStream&) = delete;
@@ -105,6 +107,8 @@ public:
     void WriteBytes(const void* source, int n) override;
 
     bool IsOpen() const { return file_ != nullptr; }
+    // The open file, for calls that work on it rather than on its name; null once closed.
+    FILE* File() const { return file_; }
     void Flush();
     // Flushes and waits until the written bytes are on the disk itself (a write that must survive
     // a crash); a failure counts as a failed write.

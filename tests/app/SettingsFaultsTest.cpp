@@ -2,9 +2,12 @@
 // nowhere or a file that cannot be read (never waited on, left alone and not saved over), a file
 // not read cleanly to its end (cut short, damaged after the header, bytes after its last field, too
 // large, over 2 GiB too: what was read is used, and the file is kept aside under the first free
-// name, beside the file a link leads to, or, where none can be had, never saved over), and the
-// data set's first-run file with a bit of its display mode's length flipped.
+// name, beside the file a link leads to, as a second name until the save, so that a run that ends
+// first leaves it for the next, renamed where a hard link is refused, or, where no name can be
+// had, never saved over), and the data set's first-run file with a bit of its display mode's
+// length flipped.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
@@ -52,8 +55,9 @@ TEST_F(SettingsTest, AFileWhoseHeaderFailsChangesNothingAndIsKeptAside) {
         }
         EXPECT_EQ(capture.CountContaining(std::string("it is kept as Textures\\") + c.keptAs), 1);
         EXPECT_EQ(zvtest::ReadFile(dir_ / (std::string("Textures/") + c.keptAs)), c.bytes);
-        // The next save writes a new file and leaves the kept one alone.
-        EXPECT_FALSE(std::filesystem::exists(FilePath()));
+        // The name keeps the file until the next save, which writes a new one over it and leaves
+        // the kept one alone.
+        EXPECT_TRUE(std::filesystem::equivalent(FilePath(), dir_ / (std::string("Textures/") + c.keptAs)));
         SaveSettings();
         EXPECT_EQ(FileNow(), valid);
         EXPECT_EQ(zvtest::ReadFile(dir_ / (std::string("Textures/") + c.keptAs)), c.bytes);
@@ -312,6 +316,104 @@ TEST_F(SettingsTest, ADamagedFileBehindALinkIsKeptAsideBesideItsFileAndTheLinkSt
     EXPECT_EQ(FilesBesideTheSettings(), 0);
     EXPECT_EQ(std::distance(fs::directory_iterator(dir_ / "Saved"), fs::directory_iterator()), 2);
     EXPECT_EQ(capture.Lines().size(), 1u);
+}
+
+// A run that ends between keeping a damaged file aside and its first save (killed, or without a
+// display at start-up) leaves the file at its name, through a link as well: the next run reads it
+// again, finds it kept aside already, and its save writes the file anew; the damaged bytes stay
+// kept, once.
+TEST_F(SettingsTest, ARunThatEndsBeforeItsSaveLeavesTheDamagedFileForTheNextRun) {
+    namespace fs = std::filesystem;
+    const std::string damaged = BuildFile(Fields{}) + "garbage!";
+    const std::string saved = dir_ / "Saved/mine.ZVT";
+    VideoModeItems() = {"1024*768@32", "800*600@32"};
+    struct Case {
+        const char* name;
+        bool behindALink;
+        std::string file;    // the damaged file on the disk
+        std::string keptAs;  // its name aside, as the log gives it
+    };
+    const Case cases[] = {
+        {"file", false, FilePath(), "Textures\\crete07.ZVT.damaged"},
+        {"behind a link", true, saved, fs::canonical(dir_.Path()).string() + "/Saved/mine.ZVT.damaged"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir_ / "Textures");
+        fs::remove_all(dir_ / "Saved");
+        fs::create_directories(dir_ / "Textures");
+        zvtest::WriteFile(c.file, damaged);
+        if (c.behindALink) fs::create_symlink("../Saved/mine.ZVT", FilePath());
+        const std::string logged =
+            "Settings: Textures\\crete07.ZVT has 8 bytes after its last field; it is kept as " + c.keptAs +
+            " and the settings read before them are used";
+        // Two runs: the first ends before it saves.
+        for (int run = 1; run <= 2; ++run) {
+            SCOPED_TRACE(run);
+            ApplySettings(SettingsRecord());
+            zvtest::LogCapture capture(3);
+            LoadSettings();
+            EXPECT_EQ(capture.Lines(), std::vector<std::string>{logged});
+            ExpectDistinctState();
+            EXPECT_EQ(zvtest::ReadFile(FilePath()), damaged);
+        }
+        ViewDistanceOption().SetInt(99);
+        SaveSettings();
+        Fields expected;
+        expected.viewDistance = 99;
+        EXPECT_EQ(zvtest::ReadFile(FilePath()), BuildFile(expected));
+        EXPECT_EQ(zvtest::ReadFile(c.file + ".damaged"), damaged);
+        EXPECT_EQ(fs::is_symlink(FilePath()), c.behindALink);
+        EXPECT_EQ(
+            std::distance(fs::directory_iterator(fs::path(c.file).parent_path()), fs::directory_iterator()),
+            2);
+        EXPECT_EQ(FilesBesideTheSettings(), c.behindALink ? 0 : 1);
+    }
+}
+
+// Where a hard link is refused (here by the rule that protects other owners' files, as a file
+// system without hard links refuses them all), a damaged file is renamed aside instead: the name is
+// free, or a link that leads where the file was, and the run's saves write the file anew there.
+TEST_F(SettingsTest, WhereAHardLinkIsRefusedADamagedFileIsRenamedAside) {
+    namespace fs = std::filesystem;
+    if (geteuid() != 0) GTEST_SKIP() << "giving the file another owner takes root";
+    if (zvtest::ReadFile("/proc/sys/fs/protected_hardlinks") != "1\n")
+        GTEST_SKIP() << "hard links are not protected";
+    const std::string damaged = BuildFile(Fields{}) + "garbage!";
+    const std::string saved = dir_ / "Saved/mine.ZVT";
+    struct Case {
+        const char* name;
+        bool behindALink;
+        std::string file;
+    };
+    const Case cases[] = {{"file", false, FilePath()}, {"behind a link", true, saved}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir_ / "Textures");
+        fs::remove_all(dir_ / "Saved");
+        fs::create_directories(dir_ / "Textures");
+        zvtest::WriteFile(c.file, damaged);
+        constexpr uid_t kNobody = 65534;
+        ASSERT_EQ(chown(c.file.c_str(), kNobody, kNobody), 0);
+        fs::permissions(c.file, fs::perms(0644));
+        if (c.behindALink) fs::create_symlink("../Saved/mine.ZVT", FilePath());
+        zvtest::LogCapture capture(3);
+        RunBoundByFileModes([&] {
+            LoadSettings();
+            EXPECT_EQ(fs::symlink_status(FilePath()).type(),
+                      c.behindALink ? fs::file_type::symlink : fs::file_type::not_found);
+            EXPECT_FALSE(fs::exists(c.file));
+            ViewDistanceOption().SetInt(99);
+            SaveSettings();
+            SaveSettings();
+        });
+        EXPECT_EQ(capture.Lines().size(), 1u);
+        Fields expected;
+        expected.viewDistance = 99;
+        EXPECT_EQ(zvtest::ReadFile(c.file), BuildFile(expected));
+        EXPECT_EQ(fs::is_symlink(FilePath()), c.behindALink);
+        EXPECT_EQ(zvtest::ReadFile(c.file + ".damaged"), damaged);
+    }
 }
 
 // The data set's first-run file with each one-bit flip of its display mode's length (the low byte):

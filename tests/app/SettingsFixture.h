@@ -5,10 +5,13 @@
 
 #include <gtest/gtest.h>
 #include <linux/capability.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -231,14 +234,15 @@ inline Fields GameDefaults() {
     return f;
 }
 
-// Takes from the calling thread the power to open files whatever their modes say (root's
-// CAP_DAC_OVERRIDE and CAP_DAC_READ_SEARCH), so that the modes bind it as they bind a player even
-// when the tests run as root; the other threads keep it. Capabilities are the thread's own.
+// Takes from the calling thread the powers to open files whatever their modes say and to act on
+// files whatever their owners (root's CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH and CAP_FOWNER), so
+// that modes and owners bind it as they bind a player even when the tests run as root; the other
+// threads keep them. Capabilities are the thread's own.
 inline void DropFileAccessOverride() {
     __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
     __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3] = {};
     ASSERT_EQ(syscall(SYS_capget, &header, data), 0);
-    data[0].effective &= ~(1u << CAP_DAC_OVERRIDE | 1u << CAP_DAC_READ_SEARCH);
+    data[0].effective &= ~(1u << CAP_DAC_OVERRIDE | 1u << CAP_DAC_READ_SEARCH | 1u << CAP_FOWNER);
     ASSERT_EQ(syscall(SYS_capset, &header, data), 0);
 }
 
@@ -248,6 +252,27 @@ inline void RunBoundByFileModes(const std::function<void()>& work) {
         DropFileAccessOverride();
         work();
     }).join();
+}
+
+// Waits until the clock the file system stamps files with has passed the times of the file at the
+// path (when there is one), so that whatever changes the file next gives it times of its own,
+// however coarse that clock. Each step is a millisecond; the clock moves on every few.
+inline void WaitForTheFileClockToPass(const std::string& path) {
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0) return;
+    auto later = [](const timespec& a, const timespec& b) {
+        return a.tv_sec != b.tv_sec ? a.tv_sec > b.tv_sec : a.tv_nsec > b.tv_nsec;
+    };
+    const timespec latest = later(info.st_mtim, info.st_ctim) ? info.st_mtim : info.st_ctim;
+    constexpr int kMostSteps = 10000;
+    for (int step = 0; step < kMostSteps; ++step) {
+        timespec now{};
+        clock_gettime(CLOCK_REALTIME_COARSE, &now);
+        if (later(now, latest)) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    FAIL() << "the file system's clock did not pass the times of " << path << " in " << kMostSteps
+           << " steps";
 }
 
 class SettingsTest : public ::testing::Test {

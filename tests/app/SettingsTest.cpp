@@ -1,9 +1,11 @@
 // The settings file and the option objects: the file's layout written field by field, reading it
 // back, values out of range (replaced alone), a name that links to a file (read and saved
 // through, a long path included), writes that fail or are cut short, a file another game saved
-// since (never written over), the file's permissions (kept, and a file the player may not write
-// left alone), and what each option and the menu and game modes apply to the devices and the
-// sound groups. Files the game cannot use whole: SettingsFaultsTest.
+// since or a link to nowhere made during the run (never written over; a hard link, a chmod or a
+// chown are no such change), the save's new file (never made through a link or over anything),
+// the file's permissions (kept, and a file the player may not write left alone), and what each
+// option and the menu and game modes apply to the devices and the sound groups. Files the game
+// cannot use whole: SettingsFaultsTest.
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -22,6 +24,13 @@
 namespace {
 
 using namespace zvtest;
+
+// The permission bits a new file does not get.
+std::filesystem::perms Umask() {
+    const mode_t mask = umask(0);
+    umask(mask);
+    return static_cast<std::filesystem::perms>(mask);
+}
 
 // Saves with every file limited to the given size: the write that passes it kills the process.
 void SaveUnderFileSizeLimit(rlim_t bytes) {
@@ -220,36 +229,65 @@ TEST_F(SettingsTest, ASaveThroughALinkToALongPathWritesANewFileBesideIt) {
 }
 
 // Another game on the same folder saved the file since this run last read or wrote it (it renames
-// its new file over the name, or writes it in place), or made one where this run found none: the
-// run leaves that file alone from then on, so nothing the other game saved is lost.
-TEST_F(SettingsTest, AFileAnotherGameSavedSinceIsNeverWrittenOver) {
+// its new file over the name, or writes it in place, of another size or of the same), or made one
+// where this run found none; or the name became a link that leads nowhere (or to itself), which
+// the save checks as the load does. The run leaves the name as it is from then on, so nothing the
+// other game saved is lost and no file is made where such a link points.
+TEST_F(SettingsTest, AFileAnotherGameSavedSinceOrALinkToNowhereIsNeverWrittenOver) {
     namespace fs = std::filesystem;
-    // The other game's file; of another size than this run's, whatever the clock's resolution.
+    // The other game's file: of another size than this run's, or of the same.
     const std::string theirs = BuildFile(GameDefaults());
+    Fields sameSize;
+    sameSize.viewDistance = 7;
+    const std::string theirsOfTheSameSize = BuildFile(sameSize);
+    ASSERT_EQ(theirsOfTheSameSize.size(), BuildFile(Fields{}).size());
     auto renameOver = [&] {
         zvtest::WriteFile(FilePath() + ".theirs", theirs);
         fs::rename(FilePath() + ".theirs", FilePath());
     };
-    auto inPlace = [&] { zvtest::WriteFile(FilePath(), theirs); };
+    auto inPlace = [&](const std::string& bytes) { return [&] { zvtest::WriteFile(FilePath(), bytes); }; };
+    auto linkTo = [&](const std::string& to) {
+        return [&, to] {
+            fs::remove(FilePath());
+            fs::create_symlink(to, FilePath());
+        };
+    };
+    const std::string absolute = dir_ / "Elsewhere/nothing.ZVT";
     const std::string kSavedSince =
         "Settings: Textures\\crete07.ZVT is not the file this game last read or wrote (another game has "
         "saved it since); it is left alone and the settings of this run are not saved";
     const std::string kAppeared =
         "Settings: Textures\\crete07.ZVT has appeared since this game found none (another game has saved "
         "it); it is left alone and the settings of this run are not saved";
+    const std::string kLeadsNowhere =
+        "Settings: Textures\\crete07.ZVT is a link that leads nowhere; it is left alone and the settings of "
+        "this run are not saved";
     struct Case {
         const char* name;
         bool fileAtLoad;  // the run read the file at its start
-        bool savedFirst;  // the run saved once before the other game did
-        std::function<void()> otherGameSaves;
+        bool savedFirst;  // the run saved once before the change
+        std::function<void()> change;
         std::string logged;
     };
     const Case cases[] = {
         {"renamed over the file read", true, false, renameOver, kSavedSince},
-        {"written in place over the file read", true, false, inPlace, kSavedSince},
+        {"written in place over the file read", true, false, inPlace(theirs), kSavedSince},
+        {"written in place with the same size", true, false, inPlace(theirsOfTheSameSize), kSavedSince},
         {"renamed over the run's own save", false, true, renameOver, kSavedSince},
         {"renamed over the run's own save of the file read", true, true, renameOver, kSavedSince},
         {"made where the run found none", false, false, renameOver, kAppeared},
+        {"a link to a name that leads nowhere", true, false, linkTo("../Other/nothing.ZVT"), kLeadsNowhere},
+        {"a link to an absolute path that leads nowhere", true, true, linkTo(absolute), kLeadsNowhere},
+        {"a link to itself", true, false, linkTo("crete07.ZVT"), kLeadsNowhere},
+        {"a link that leads nowhere where the run found none", false, false, linkTo("../Other/nothing.ZVT"),
+         kLeadsNowhere},
+    };
+    // What is at the name, links not followed.
+    auto atTheName = [&] {
+        std::error_code none;
+        if (fs::is_symlink(fs::symlink_status(FilePath(), none)))
+            return "link to " + fs::read_symlink(FilePath()).string();
+        return "file " + FileNow();
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -257,16 +295,137 @@ TEST_F(SettingsTest, AFileAnotherGameSavedSinceIsNeverWrittenOver) {
         if (c.fileAtLoad) zvtest::WriteFile(FilePath(), BuildFile(Fields{}));
         LoadSettings();
         if (c.savedFirst) SaveSettings();
-        c.otherGameSaves();
+        // Whatever the change does to the file gives it times of its own.
+        WaitForTheFileClockToPass(FilePath());
+        c.change();
+        const std::string changed = atTheName();
 
         zvtest::LogCapture capture(3);
         ViewDistanceOption().SetInt(99);
         SaveSettings();
         SaveSettings();
-        EXPECT_EQ(FileNow(), theirs);
+        EXPECT_EQ(atTheName(), changed);
         EXPECT_EQ(capture.Lines(), std::vector<std::string>{c.logged});
         EXPECT_EQ(FilesBesideTheSettings(), 0);
+        EXPECT_FALSE(fs::exists(dir_ / "Other"));
+        EXPECT_FALSE(fs::exists(dir_ / "Elsewhere"));
     }
+}
+
+// What changes the file's name, mode or owner but not its bytes (a backup tool's hard link, a
+// chmod, a chown), and a file that is gone altogether, do not stop the save: the run's settings
+// are written, with the bits the file has at the save, and a hard link elsewhere keeps the old
+// bytes.
+TEST_F(SettingsTest, ChangesThatLeaveTheFilesBytesAloneDoNotStopTheSave) {
+    namespace fs = std::filesystem;
+    const std::string read = BuildFile(Fields{});
+    Fields saved;
+    saved.viewDistance = 99;
+    const std::string backup = dir_ / "Backup/crete07.ZVT";
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+        fs::perms mode;  // of the file saved
+    };
+    const Case cases[] = {
+        {"a hard link",
+         [&] {
+             fs::create_directories(dir_ / "Backup");
+             fs::create_hard_link(FilePath(), backup);
+         },
+         fs::perms(0644)},
+        {"a chmod", [&] { fs::permissions(FilePath(), fs::perms(0640)); }, fs::perms(0640)},
+        {"a chown", [&] { ASSERT_EQ(chown(FilePath().c_str(), getuid(), getgid()), 0); }, fs::perms(0644)},
+        {"gone", [&] { fs::remove(FilePath()); }, fs::perms(0666) & ~Umask()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir_ / "Backup");
+        fs::remove(FilePath());
+        zvtest::WriteFile(FilePath(), read);
+        fs::permissions(FilePath(), fs::perms(0644));
+        LoadSettings();
+        WaitForTheFileClockToPass(FilePath());
+        c.change();
+
+        zvtest::LogCapture capture(3);
+        ViewDistanceOption().SetInt(99);
+        SaveSettings();
+        EXPECT_TRUE(capture.Lines().empty());
+        EXPECT_EQ(FileNow(), BuildFile(saved));
+        EXPECT_EQ(fs::status(FilePath()).permissions(), c.mode);
+        if (fs::exists(backup)) EXPECT_EQ(zvtest::ReadFile(backup), read);
+        EXPECT_EQ(FilesBesideTheSettings(), 0);
+    }
+}
+
+// The save's new file is made under a name nothing holds, never through a link: something planted
+// at its first name (a link to another file of the player's, a link that leads nowhere, a folder,
+// a file) is left as it is, and the save lands under the next name. With every name it tries
+// taken, the save is logged and the file left as it was.
+TEST_F(SettingsTest, TheNewFileIsNeverMadeThroughALinkOrOverAnythingAtItsName) {
+    namespace fs = std::filesystem;
+    const std::string first = FilePath() + "." + std::to_string(getpid()) + ".tmp";
+    const std::string precious = dir_ / "Private/precious.txt";
+    Fields saved;
+    saved.viewDistance = 99;
+    struct Case {
+        const char* name;
+        std::function<void()> plant;
+        fs::file_type type;
+    };
+    const Case cases[] = {
+        {"link to another file", [&] { fs::create_symlink(precious, first); }, fs::file_type::symlink},
+        {"link that leads nowhere", [&] { fs::create_symlink(dir_ / "Private/made.txt", first); },
+         fs::file_type::symlink},
+        {"folder", [&] { fs::create_directory(first); }, fs::file_type::directory},
+        {"file", [&] { zvtest::WriteFile(first, "earlier"); }, fs::file_type::regular},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir_ / "Textures");
+        fs::remove_all(dir_ / "Private");
+        zvtest::WriteFile(precious, "precious-bytes");
+        fs::permissions(precious, fs::perms(0600));
+        zvtest::WriteFile(FilePath(), BuildFile(Fields{}));
+        fs::permissions(FilePath(), fs::perms(0664));
+        LoadSettings();
+        c.plant();
+
+        zvtest::LogCapture capture(3);
+        ViewDistanceOption().SetInt(99);
+        SaveSettings();
+        EXPECT_TRUE(capture.Lines().empty());
+        EXPECT_EQ(FileNow(), BuildFile(saved));
+        EXPECT_EQ(fs::symlink_status(FilePath()).type(), fs::file_type::regular);
+        EXPECT_EQ(fs::status(FilePath()).permissions(), fs::perms(0664));
+        EXPECT_EQ(zvtest::ReadFile(precious), "precious-bytes");
+        EXPECT_EQ(fs::status(precious).permissions(), fs::perms(0600));
+        EXPECT_FALSE(fs::exists(dir_ / "Private/made.txt"));
+        EXPECT_EQ(fs::symlink_status(first).type(), c.type);
+        EXPECT_EQ(FilesBesideTheSettings(), 1);
+    }
+
+    // Every name tried is taken.
+    fs::remove_all(dir_ / "Textures");
+    zvtest::WriteFile(FilePath(), BuildFile(Fields{}));
+    LoadSettings();
+    zvtest::WriteFile(first, "");
+    for (int i = 2; i <= 100; ++i)
+        zvtest::WriteFile(FilePath() + "." + std::to_string(getpid()) + "." + std::to_string(i) + ".tmp", "");
+    zvtest::LogCapture capture(3);
+    ViewDistanceOption().SetInt(99);
+    SaveSettings();
+    EXPECT_EQ(capture.Lines(),
+              std::vector<std::string>{"Settings: cannot write Textures\\crete07.ZVT: the 100 names tried "
+                                       "for its new file are all taken; the file is left as it was"});
+    EXPECT_EQ(FileNow(), BuildFile(Fields{}));
+    EXPECT_EQ(FilesBesideTheSettings(), 100);
+    // Once one is free, the save lands there.
+    fs::remove(FilePath() + "." + std::to_string(getpid()) + ".100.tmp");
+    SaveSettings();
+    EXPECT_EQ(FileNow(), BuildFile(saved));
+    EXPECT_EQ(FilesBesideTheSettings(), 99);
 }
 
 // A save keeps the read, write and execute bits the player gave the file; a file the player may
@@ -319,18 +478,20 @@ TEST_F(SettingsTest, AWriteThatCannotFinishLeavesTheOldFileWhole) {
     EXPECT_EXIT(SaveUnderFileSizeLimit(64), ::testing::KilledBySignal(SIGXFSZ), "");
     EXPECT_EQ(FileNow(), old);
 
-    // The new file cannot be made at all.
-    const std::string temporary = FilePath() + "." + std::to_string(getpid()) + ".tmp";
-    std::filesystem::create_directory(temporary);
+    // The new file cannot be made at all: the folder may not be written.
+    namespace fs = std::filesystem;
+    fs::permissions(dir_ / "Textures", fs::perms::owner_write, fs::perm_options::remove);
     {
         zvtest::LogCapture capture(2);
-        SaveSettings();
-        EXPECT_EQ(capture.Count("Settings: cannot write Textures\\crete07.ZVT; the file is left as it was"), 1);
+        RunBoundByFileModes([] { SaveSettings(); });
+        EXPECT_EQ(capture.Lines(),
+                  std::vector<std::string>{
+                      "Settings: cannot write Textures\\crete07.ZVT; the file is left as it was"});
     }
     EXPECT_EQ(FileNow(), old);
 
     // Once it can, the write goes through.
-    std::filesystem::remove(temporary);
+    fs::permissions(dir_ / "Textures", fs::perms::owner_write, fs::perm_options::add);
     SaveSettings();
     Fields f;
     f.viewDistance = 99;

@@ -1,6 +1,7 @@
 // The files the game writes (a screenshot, the log "Console.RTF", SAVECAM's camera presets, the
-// settings' new file) with a FIFO in the way: the write never waits for a reader; the FIFO is
-// logged, left as it is and skipped.
+// settings' new file) with a FIFO in the way: the write never waits for a reader; the FIFO is left
+// as it is, and logged and skipped, or, in the way of the settings' new file, passed over for
+// another name.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -45,11 +46,11 @@ TEST(WritesNeverWait, AFifoInTheWayOfAFileTheGameWritesIsLoggedAndSkipped) {
         const char* name;
         std::string fifo;
         std::function<void()> write;
-        std::string logged;
+        std::string logged;           // empty: nothing is logged
         std::function<void()> check;  // what was written besides
         std::function<void()> before = [] {};  // done before the FIFO is made
     };
-    // The settings file the run saved before the FIFO took its new file's name.
+    // The settings file the run saved before the FIFO took its new file's first name.
     std::string settings;
     ino_t settingsInode = 0;
     auto inode = [](const char* path) {
@@ -77,10 +78,10 @@ TEST(WritesNeverWait, AFifoInTheWayOfAFileTheGameWritesIsLoggedAndSkipped) {
          "SAVECAM: cannot write Choppers\\Alpha\\4.CAM; it is left as it was", ExpectPresetsButTheFourth},
         {"camera preset", "Choppers/Alpha/4.CAM", SaveAlphaPresets,
          "SAVECAM: Choppers\\Alpha\\4.CAM is not a file; it is left alone", ExpectPresetsButTheFourth},
-        {"settings' new file", settingsNewFile, SaveSettings,
-         "Settings: cannot write Textures\\crete07.ZVT; the file is left as it was",
+        {"settings' new file", settingsNewFile, SaveSettings, "",
          [&] {
-             EXPECT_EQ(inode("Textures/crete07.ZVT"), settingsInode);
+             // Saved anew under the next name.
+             EXPECT_NE(inode("Textures/crete07.ZVT"), settingsInode);
              EXPECT_EQ(zvtest::ReadFile("Textures/crete07.ZVT"), settings);
          },
          [&] {
@@ -101,7 +102,11 @@ TEST(WritesNeverWait, AFifoInTheWayOfAFileTheGameWritesIsLoggedAndSkipped) {
         ASSERT_EQ(mkfifo(c.fifo.c_str(), 0600), 0);
         zvtest::LogCapture capture(3);
         EXPECT_TRUE(zvtest::RunBesideFifo(c.fifo, c.write));
-        EXPECT_EQ(capture.Count(c.logged), 1);
+        if (c.logged.empty()) {
+            EXPECT_TRUE(capture.Lines().empty());
+        } else {
+            EXPECT_EQ(capture.Count(c.logged), 1);
+        }
         EXPECT_EQ(fs::symlink_status(c.fifo).type(), fs::file_type::fifo);
         c.check();
     }

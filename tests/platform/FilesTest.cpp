@@ -1,6 +1,7 @@
-// Path resolution, file opening (regular files only, never waiting), links followed by reading
-// them, renames and wildcard listings on engine (Windows-style) paths, each test in its own
-// temporary folder that is also the working folder.
+// Path resolution, file opening (regular files only, never waiting), new files made only where the
+// name is free, links followed by reading them, renames and second names under free names, and
+// wildcard listings on engine (Windows-style) paths, each test in its own temporary folder that is
+// also the working folder.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -280,6 +281,91 @@ TEST_F(FilesTest, ARenameToAFreeNameLeavesWhateverTakesTheNameAlone) {
     EXPECT_TRUE(fs::is_empty("Textures/Folder.damaged"));
     EXPECT_EQ(fs::symlink_status("Textures/pipe.damaged").type(), fs::file_type::fifo);
     EXPECT_EQ(fs::read_symlink("Textures/link.damaged"), "nowhere");
+}
+
+// A file kept under a free name gets it as a second name (a hard link): whatever else holds the
+// name is left as it is, and a name that is already a second name of the file says so.
+TEST_F(FilesTest, KeepingAFileUnderAFreeNameLinksItThereAndLeavesWhateverTakesTheNameAlone) {
+    WriteText("Textures/crete07.ZVT", "damaged");
+    fs::create_directories("Textures/Folder.damaged");
+    WriteText("Textures/FILE.DAMAGED", "earlier");
+    ASSERT_EQ(mkfifo("Textures/pipe.damaged", 0600), 0);
+    fs::create_symlink("nowhere", "Textures/nowhere.damaged");
+    fs::create_symlink("crete07.ZVT", "Textures/link.damaged");  // a link to the file is not the file
+    fs::create_hard_link("Textures/crete07.ZVT", "Textures/same.damaged");
+    struct Case {
+        const char* from;
+        const char* to;
+        plat::KeepResult result;
+    };
+    const Case cases[] = {
+        {"textures\\CRETE07.zvt", "Textures\\folder.damaged", plat::KeepResult::kTaken},
+        {"textures\\CRETE07.zvt", "Textures\\file.damaged",
+         plat::KeepResult::kTaken},  // in another letter case
+        {"textures\\CRETE07.zvt", "Textures\\pipe.damaged", plat::KeepResult::kTaken},
+        {"textures\\CRETE07.zvt", "Textures\\nowhere.damaged", plat::KeepResult::kTaken},
+        {"textures\\CRETE07.zvt", "Textures\\link.damaged", plat::KeepResult::kTaken},
+        {"textures\\CRETE07.zvt", "Textures\\SAME.damaged", plat::KeepResult::kAlreadyThere},
+        {"textures\\CRETE07.zvt", "Missing\\crete07.damaged", plat::KeepResult::kFailed},
+        {"Textures\\gone.ZVT", "Textures\\other.damaged", plat::KeepResult::kFailed},
+        {"Textures\\Folder.damaged", "Textures\\other.damaged", plat::KeepResult::kFailed},  // no file
+        {"textures\\CRETE07.zvt", "Textures\\free.damaged", plat::KeepResult::kLinked},
+    };
+    for (const Case& c : cases) EXPECT_EQ(plat::KeepUnderFreeName(c.from, c.to), c.result) << c.to;
+    EXPECT_EQ(NamesOnDisk("Textures"),
+              (std::vector<std::string>{"FILE.DAMAGED", "Folder.damaged", "crete07.ZVT", "free.damaged",
+                                        "link.damaged", "nowhere.damaged", "pipe.damaged", "same.damaged"}));
+    EXPECT_TRUE(fs::equivalent("Textures/free.damaged", "Textures/crete07.ZVT"));
+    EXPECT_EQ(ReadText("Textures/crete07.ZVT"), "damaged");
+    EXPECT_EQ(ReadText("Textures/FILE.DAMAGED"), "earlier");
+    EXPECT_TRUE(fs::is_empty("Textures/Folder.damaged"));
+    EXPECT_EQ(fs::symlink_status("Textures/pipe.damaged").type(), fs::file_type::fifo);
+    EXPECT_EQ(fs::read_symlink("Textures/nowhere.damaged"), "nowhere");
+    EXPECT_EQ(fs::read_symlink("Textures/link.damaged"), "crete07.ZVT");
+}
+
+// A new file is made only where nothing holds the name, and never through a link: the name's
+// holder (a link to another file, one that leads nowhere, a folder, a FIFO, a file in other
+// letters) stays as it was, and where the folder is missing nothing is made.
+TEST_F(FilesTest, ANewFileIsMadeOnlyWhereNothingHoldsTheName) {
+    WriteText("Private/precious.txt", "precious-bytes");
+    fs::create_symlink(root_ / "Private/precious.txt", "linked.tmp");
+    fs::create_symlink(root_ / "Private/made.txt", "nowhere.tmp");
+    fs::create_directories("Folder.tmp");
+    ASSERT_EQ(mkfifo("pipe.tmp", 0600), 0);
+    WriteText("FILE.TMP", "earlier");
+    struct Case {
+        const char* name;
+        plat::CreateResult result;
+    };
+    const Case cases[] = {
+        {"linked.tmp", plat::CreateResult::kTaken}, {"nowhere.tmp", plat::CreateResult::kTaken},
+        {"folder.tmp", plat::CreateResult::kTaken}, {"pipe.tmp", plat::CreateResult::kTaken},
+        {"file.tmp", plat::CreateResult::kTaken},   {"Missing\\new.tmp", plat::CreateResult::kFailed},
+        {"new.tmp", plat::CreateResult::kCreated},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FILE* file = reinterpret_cast<FILE*>(1);
+        EXPECT_EQ(plat::CreateNewFile(c.name, &file), c.result);
+        EXPECT_EQ(file != nullptr, c.result == plat::CreateResult::kCreated);
+        if (file == nullptr) continue;
+        // Made empty, with the permissions of any new file, and open for writing.
+        const mode_t mask = umask(0);
+        umask(mask);
+        EXPECT_EQ(fs::status(c.name).permissions(), static_cast<fs::perms>(0666 & ~mask));
+        EXPECT_TRUE(fs::is_empty(c.name));
+        EXPECT_EQ(std::fputs("new", file), 1);
+        EXPECT_TRUE(plat::SetPermissions(file, 0640));
+        EXPECT_EQ(std::fclose(file), 0);
+        EXPECT_EQ(fs::status(c.name).permissions(), static_cast<fs::perms>(0640));
+        EXPECT_EQ(ReadText(c.name), "new");
+    }
+    EXPECT_EQ(ReadText("Private/precious.txt"), "precious-bytes");
+    EXPECT_FALSE(fs::exists("Private/made.txt"));
+    EXPECT_EQ(ReadText("FILE.TMP"), "earlier");
+    EXPECT_TRUE(fs::is_empty("Folder.tmp"));
+    EXPECT_EQ(fs::symlink_status("pipe.tmp").type(), fs::file_type::fifo);
 }
 
 TEST_F(FilesTest, RenameReplacesTheTargetUnderItsSpellingAndRemoveDeletes) {

@@ -86,8 +86,8 @@ bool IdentityOf(const struct stat& info, FileIdentity* out) {
     out->device = static_cast<uint64_t>(info.st_dev);
     out->inode = static_cast<uint64_t>(info.st_ino);
     out->size = static_cast<uint64_t>(info.st_size);
-    out->changeSeconds = static_cast<int64_t>(info.st_ctim.tv_sec);
-    out->changeNanoseconds = static_cast<int64_t>(info.st_ctim.tv_nsec);
+    out->modificationSeconds = static_cast<int64_t>(info.st_mtim.tv_sec);
+    out->modificationNanoseconds = static_cast<int64_t>(info.st_mtim.tv_nsec);
     return true;
 }
 
@@ -269,9 +269,8 @@ int GetPermissions(const char* enginePath) {
     return static_cast<int>(info.st_mode & kPermissionBits);
 }
 
-bool SetPermissions(const char* enginePath, int permissions) {
-    const std::string path = ResolvePath(enginePath);
-    return !path.empty() && chmod(path.c_str(), static_cast<mode_t>(permissions) & kPermissionBits) == 0;
+bool SetPermissions(FILE* file, int permissions) {
+    return file != nullptr && fchmod(fileno(file), static_cast<mode_t>(permissions) & kPermissionBits) == 0;
 }
 
 bool MayWriteFile(const char* enginePath) {
@@ -284,6 +283,21 @@ bool MayWriteFile(const char* enginePath) {
     const bool file = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
     close(fd);
     return file;
+}
+
+CreateResult CreateNewFile(const char* enginePath, FILE** out) {
+    *out = nullptr;
+    const std::string path = ResolvePath(enginePath);
+    if (path.empty()) return CreateResult::kFailed;
+    // With O_EXCL the open fails on any name that exists, and a link there is not followed (which
+    // O_NOFOLLOW says once more): nobody can steer the new file's bytes to a file of their choice.
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY, 0666);
+    if (fd < 0) return errno == EEXIST ? CreateResult::kTaken : CreateResult::kFailed;
+    *out = fdopen(fd, "wb");
+    if (*out != nullptr) return CreateResult::kCreated;
+    close(fd);
+    unlink(path.c_str());
+    return CreateResult::kFailed;
 }
 
 bool RemoveFile(const char* enginePath) {
@@ -308,6 +322,36 @@ RenameResult RenameToFreeName(const char* fromEnginePath, const char* toEnginePa
     // never made over a name that is taken, then the old name goes.
     if (link(from.c_str(), to.c_str()) != 0) return errno == EEXIST ? RenameResult::kTaken : RenameResult::kFailed;
     return unlink(from.c_str()) == 0 ? RenameResult::kRenamed : RenameResult::kBothNames;
+}
+
+KeepResult KeepUnderFreeName(const char* fromEnginePath, const char* toEnginePath) {
+    const std::string from = ResolvePath(fromEnginePath);
+    const std::string to = ResolvePath(toEnginePath);
+    struct stat file;
+    if (from.empty() || to.empty() || lstat(from.c_str(), &file) != 0 || !S_ISREG(file.st_mode))
+        return KeepResult::kFailed;
+    // A hard link is never made over a name that is taken.
+    if (link(from.c_str(), to.c_str()) == 0) return KeepResult::kLinked;
+    if (errno == EEXIST) {
+        struct stat there;
+        const bool same =
+            lstat(to.c_str(), &there) == 0 && there.st_dev == file.st_dev && there.st_ino == file.st_ino;
+        return same ? KeepResult::kAlreadyThere : KeepResult::kTaken;
+    }
+    // EPERM: the file system has no hard links, or its rules refuse this one (a file of another
+    // owner where hard links are protected); EMLINK: the file has all the links it may have.
+    if (errno != EPERM && errno != EMLINK) return KeepResult::kFailed;
+    switch (RenameToFreeName(fromEnginePath, toEnginePath)) {
+        case RenameResult::kRenamed:
+            return KeepResult::kMoved;
+        case RenameResult::kBothNames:
+            return KeepResult::kLinked;
+        case RenameResult::kTaken:
+            return KeepResult::kTaken;
+        case RenameResult::kFailed:
+            break;
+    }
+    return KeepResult::kFailed;
 }
 
 bool MakeDirectory(const char* enginePath) {

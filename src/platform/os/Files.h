@@ -42,13 +42,14 @@ PathKind GetPathKind(const char* enginePath);
 std::string FollowLink(const char* enginePath);
 
 // What tells one file, and one version of it, from another: a save renamed over the name changes
-// the inode, a write in place the size or the time of the last change.
+// the inode, a write in place the size or the time of the last modification. Changes that leave
+// the bytes as they were (a hard link, a change of mode or owner) change none of these.
 struct FileIdentity {
     uint64_t device = 0;
     uint64_t inode = 0;
     uint64_t size = 0;
-    int64_t changeSeconds = 0;
-    int64_t changeNanoseconds = 0;
+    int64_t modificationSeconds = 0;
+    int64_t modificationNanoseconds = 0;
     bool operator==(const FileIdentity&) const = default;
 };
 // The identity of the regular file an engine path names (links followed), or of an open file;
@@ -58,10 +59,18 @@ bool GetFileIdentity(FILE* file, FileIdentity* out);
 // The read, write and execute bits of the file an engine path names (links followed); -1 when
 // nothing is there.
 int GetPermissions(const char* enginePath);
-bool SetPermissions(const char* enginePath, int permissions);
+// Sets the read, write and execute bits of an open file.
+bool SetPermissions(FILE* file, int permissions);
 // Whether the calling thread may write the regular file an engine path names: the file is opened
 // for writing, neither truncated nor changed, and closed again.
 bool MayWriteFile(const char* enginePath);
+
+// Makes a new, empty regular file at an engine path and opens it for writing ("wb"), with the
+// permissions a new file gets (0666 less the umask). Never through a link and never over
+// anything: a name that holds anything (a file, a folder, a FIFO, a link, one that leads nowhere
+// included) is kTaken, and nothing changes there.
+enum class CreateResult { kCreated, kTaken, kFailed };
+CreateResult CreateNewFile(const char* enginePath, FILE** out);
 
 bool RemoveFile(const char* enginePath);
 bool RenameFile(const char* fromEnginePath, const char* toEnginePath);  // replaces the target
@@ -75,6 +84,17 @@ enum class RenameResult {
                  // removed (only where the file system cannot rename without replacing)
 };
 RenameResult RenameToFreeName(const char* fromEnginePath, const char* toEnginePath);
+// Gives a regular file a second name where that name is free, with a hard link, so that it stays
+// under its own name too; where the file system refuses hard links, renames it to the free name
+// instead. Whatever else holds the new name is left as it is.
+enum class KeepResult {
+    kLinked,        // the file is under both names
+    kAlreadyThere,  // the new name holds this very file already (a hard link made before)
+    kMoved,         // hard links refused: the file is under the new name only
+    kTaken,         // something else holds the new name; nothing changed
+    kFailed,        // no such file, no such folder, no permission...
+};
+KeepResult KeepUnderFreeName(const char* fromEnginePath, const char* toEnginePath);
 bool MakeDirectory(const char* enginePath);  // false when it cannot be made or exists already
 // Flushes the stream and waits until its bytes are on the disk itself; false when either fails.
 bool SyncFile(FILE* file);
