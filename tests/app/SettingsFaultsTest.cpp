@@ -325,25 +325,19 @@ TEST_F(SettingsTest, ADamagedFileBehindALinkIsKeptAsideBesideItsFileAndTheLinkSt
 TEST_F(SettingsTest, ARunThatEndsBeforeItsSaveLeavesTheDamagedFileForTheNextRun) {
     namespace fs = std::filesystem;
     const std::string damaged = BuildFile(Fields{}) + "garbage!";
-    const std::string saved = dir_ / "Saved/mine.ZVT";
     VideoModeItems() = {"1024*768@32", "800*600@32"};
     struct Case {
         const char* name;
         bool behindALink;
-        std::string file;    // the damaged file on the disk
-        std::string keptAs;  // its name aside, as the log gives it
+        std::string keptAs;  // the damaged file's name aside, as the log gives it
     };
     const Case cases[] = {
-        {"file", false, FilePath(), "Textures\\crete07.ZVT.damaged"},
-        {"behind a link", true, saved, fs::canonical(dir_.Path()).string() + "/Saved/mine.ZVT.damaged"},
+        {"file", false, "Textures\\crete07.ZVT.damaged"},
+        {"behind a link", true, fs::canonical(dir_.Path()).string() + "/Saved/mine.ZVT.damaged"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        fs::remove_all(dir_ / "Textures");
-        fs::remove_all(dir_ / "Saved");
-        fs::create_directories(dir_ / "Textures");
-        zvtest::WriteFile(c.file, damaged);
-        if (c.behindALink) fs::create_symlink("../Saved/mine.ZVT", FilePath());
+        const std::string file = PutSettingsFile(damaged, c.behindALink);
         const std::string logged =
             "Settings: Textures\\crete07.ZVT has 8 bytes after its last field; it is kept as " + c.keptAs +
             " and the settings read before them are used";
@@ -362,11 +356,10 @@ TEST_F(SettingsTest, ARunThatEndsBeforeItsSaveLeavesTheDamagedFileForTheNextRun)
         Fields expected;
         expected.viewDistance = 99;
         EXPECT_EQ(zvtest::ReadFile(FilePath()), BuildFile(expected));
-        EXPECT_EQ(zvtest::ReadFile(c.file + ".damaged"), damaged);
+        EXPECT_EQ(zvtest::ReadFile(file + ".damaged"), damaged);
         EXPECT_EQ(fs::is_symlink(FilePath()), c.behindALink);
         EXPECT_EQ(
-            std::distance(fs::directory_iterator(fs::path(c.file).parent_path()), fs::directory_iterator()),
-            2);
+            std::distance(fs::directory_iterator(fs::path(file).parent_path()), fs::directory_iterator()), 2);
         EXPECT_EQ(FilesBesideTheSettings(), c.behindALink ? 0 : 1);
     }
 }
@@ -380,29 +373,18 @@ TEST_F(SettingsTest, WhereAHardLinkIsRefusedADamagedFileIsRenamedAside) {
     if (zvtest::ReadFile("/proc/sys/fs/protected_hardlinks") != "1\n")
         GTEST_SKIP() << "hard links are not protected";
     const std::string damaged = BuildFile(Fields{}) + "garbage!";
-    const std::string saved = dir_ / "Saved/mine.ZVT";
-    struct Case {
-        const char* name;
-        bool behindALink;
-        std::string file;
-    };
-    const Case cases[] = {{"file", false, FilePath()}, {"behind a link", true, saved}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        fs::remove_all(dir_ / "Textures");
-        fs::remove_all(dir_ / "Saved");
-        fs::create_directories(dir_ / "Textures");
-        zvtest::WriteFile(c.file, damaged);
+    for (bool behindALink : {false, true}) {
+        SCOPED_TRACE(behindALink ? "behind a link" : "file");
+        const std::string file = PutSettingsFile(damaged, behindALink);
         constexpr uid_t kNobody = 65534;
-        ASSERT_EQ(chown(c.file.c_str(), kNobody, kNobody), 0);
-        fs::permissions(c.file, fs::perms(0644));
-        if (c.behindALink) fs::create_symlink("../Saved/mine.ZVT", FilePath());
+        ASSERT_EQ(chown(file.c_str(), kNobody, kNobody), 0);
+        fs::permissions(file, fs::perms(0644));
         zvtest::LogCapture capture(3);
         RunBoundByFileModes([&] {
             LoadSettings();
             EXPECT_EQ(fs::symlink_status(FilePath()).type(),
-                      c.behindALink ? fs::file_type::symlink : fs::file_type::not_found);
-            EXPECT_FALSE(fs::exists(c.file));
+                      behindALink ? fs::file_type::symlink : fs::file_type::not_found);
+            EXPECT_FALSE(fs::exists(file));
             ViewDistanceOption().SetInt(99);
             SaveSettings();
             SaveSettings();
@@ -410,9 +392,9 @@ TEST_F(SettingsTest, WhereAHardLinkIsRefusedADamagedFileIsRenamedAside) {
         EXPECT_EQ(capture.Lines().size(), 1u);
         Fields expected;
         expected.viewDistance = 99;
-        EXPECT_EQ(zvtest::ReadFile(c.file), BuildFile(expected));
-        EXPECT_EQ(fs::is_symlink(FilePath()), c.behindALink);
-        EXPECT_EQ(zvtest::ReadFile(c.file + ".damaged"), damaged);
+        EXPECT_EQ(zvtest::ReadFile(file), BuildFile(expected));
+        EXPECT_EQ(fs::is_symlink(FilePath()), behindALink);
+        EXPECT_EQ(zvtest::ReadFile(file + ".damaged"), damaged);
     }
 }
 

@@ -294,6 +294,18 @@ protected:
         LoadSettings();
     }
     std::string FilePath() const { return dir_ / "Textures/crete07.ZVT"; }
+    // Empties the settings folder and "Saved", then puts the bytes at the settings name, or behind
+    // a link from it to "Saved/mine.ZVT"; returns the path of the file on the disk.
+    std::string PutSettingsFile(const std::string& bytes, bool behindALink) {
+        namespace fs = std::filesystem;
+        fs::remove_all(dir_ / "Textures");
+        fs::remove_all(dir_ / "Saved");
+        fs::create_directories(dir_ / "Textures");
+        const std::string file = behindALink ? dir_ / "Saved/mine.ZVT" : FilePath();
+        WriteFile(file, bytes);
+        if (behindALink) fs::create_symlink("../Saved/mine.ZVT", FilePath());
+        return file;
+    }
     std::string FileNow() const { return ReadFile(FilePath()); }
     // How many files the settings folder holds besides the settings file.
     int FilesBesideTheSettings() const {
