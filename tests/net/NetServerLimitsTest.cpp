@@ -393,10 +393,14 @@ TEST_F(ServerLimitsTest, ConnectionClosedByItsOwnFrameLeavesItsNewcomerOnlyWhatI
 }
 
 // Thousands of connections waiting in the listen queue: each update takes in kAcceptsPerUpdate
-// of them, however many wait, until none is left.
+// of them, however many wait, until none is left. Skipped where the host lets too few wait for
+// more than three updates' accepts.
 TEST_F(ServerLimitsTest, WaitingConnectionsCostAnUpdateNoMoreThanItsAccepts) {
-    const size_t waiting = WaitingConnectionsAllowed(2000);
-    ASSERT_GT(waiting, 3 * NetServer::kAcceptsPerUpdate);
+    const WaitingRoom room = WaitingConnectionsRoom(2000);
+    if (room.count <= 3 * NetServer::kAcceptsPerUpdate)
+        GTEST_SKIP() << "only " << room.count << " connections can wait here, held down by "
+                     << room.LimitedBy() << "; the test needs more than " << 3 * NetServer::kAcceptsPerUpdate;
+    const size_t waiting = room.count;
     std::vector<std::unique_ptr<RawPeer>> crowd;
     for (size_t i = 0; i < waiting; ++i)
         ASSERT_TRUE(crowd.emplace_back(std::make_unique<RawPeer>())->Connect(port)) << i;
