@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cstring>
+#include <iterator>
 #include <utility>
 
 #include "core/Log.h"
@@ -36,14 +37,17 @@ enum LogKind : uint64_t {
 };
 
 void PrintSummary(uint64_t kind, uint32_t leftOut) {
-    static const char* const kWhat[kLogKinds] = {"connections refused",
-                                                 "connections closed to make room",
-                                                 "connections closed without a login",
-                                                 "connections closed for frames nobody may receive",
-                                                 "connections closed for a frame length out of bounds",
-                                                 "connections closed when a receive failed",
-                                                 "connections closed when a send failed",
-                                                 "connections closed for a full send queue"};
+    // One text for each kind, in the order of LogKind; sized by its texts, so a kind added
+    // without its text fails to compile instead of reading past the end.
+    static const char* const kWhat[] = {"connections refused",
+                                        "connections closed to make room",
+                                        "connections closed without a login",
+                                        "connections closed for frames nobody may receive",
+                                        "connections closed for a frame length out of bounds",
+                                        "connections closed when a receive failed",
+                                        "connections closed when a send failed",
+                                        "connections closed for a full send queue"};
+    static_assert(std::size(kWhat) == kLogKinds, "every kind of throttled line needs its text");
     ConsoleHub::Warning(EngineLog(), "NetServer: %u more %s in the last second", leftOut,
                         kind < kLogKinds ? kWhat[kind] : "?");
 }
