@@ -123,6 +123,19 @@ void KeepDamagedFileAside(const std::string& fault, const char* consequence) {
     LeaveFileAlone(fault + " and cannot be kept aside", consequence);
 }
 
+// What a settings name that is a link that cannot be followed to anything is, for the log; null
+// for any other name.
+const char* LinkToNothing(plat::PathKind kind) {
+    switch (kind) {
+        case plat::PathKind::kBrokenLink:
+            return "is a link that leads nowhere";
+        case plat::PathKind::kLinkLoop:
+            return "is a link that loops back on itself or passes through too many links";
+        default:
+            return nullptr;
+    }
+}
+
 // A settings name that names no file (a folder, a FIFO, a device) is never opened, so reading
 // cannot wait on it, and never replaced: whoever put it there keeps it.
 bool NamesNoFile(const char* fileName) {
@@ -287,12 +300,13 @@ bool WriteSettingsFile(const SharedName& fileName, const SettingsRecord& record)
 
 void SaveSettings() {
     if (FileLeftAlone()) return;
-    // The name is checked as the load checks it: a link that leads nowhere (or to itself) is not
-    // this game's to follow and make a file at, unless this run left it so by keeping the file
+    // The name is checked as the load checks it: a link that leads nowhere (or round a loop) is
+    // not this game's to follow and make a file at, unless this run left it so by keeping the file
     // aside, and it leads where that file was.
-    if (plat::GetPathKind(kSettingsFileName) == plat::PathKind::kBrokenLink &&
+    const char* linkFault = LinkToNothing(plat::GetPathKind(kSettingsFileName));
+    if (linkFault != nullptr &&
         (LinkTargetKeptAside().empty() || plat::FollowLink(kSettingsFileName) != LinkTargetKeptAside())) {
-        LeaveFileAlone("is a link that leads nowhere", "it is left alone");
+        LeaveFileAlone(linkFault, "it is left alone");
         return;
     }
     const KnownFile now = FileAtTheName(kSettingsFileName);
@@ -339,7 +353,8 @@ void LoadSettings() {
     {
         FILE* file = plat::OpenFile(kSettingsFileName, "rb");
         if (file == nullptr) {
-            switch (plat::GetPathKind(kSettingsFileName)) {
+            const plat::PathKind kind = plat::GetPathKind(kSettingsFileName);
+            switch (kind) {
                 case plat::PathKind::kMissing:
                     break;
                 case plat::PathKind::kFile:
@@ -349,8 +364,9 @@ void LoadSettings() {
                     LeaveFileAlone("is not a file", kLeftAloneWithDefaults);
                     break;
                 case plat::PathKind::kBrokenLink:
+                case plat::PathKind::kLinkLoop:
                     // A save would put a file of its own in the link's place.
-                    LeaveFileAlone("is a link that leads nowhere", kLeftAloneWithDefaults);
+                    LeaveFileAlone(LinkToNothing(kind), kLeftAloneWithDefaults);
                     break;
             }
             return;

@@ -22,7 +22,8 @@
 // last read or wrote (known by its device, inode, size and time of modification, so that a hard
 // link or a change of mode or owner changes nothing), or where it found none: a file another game
 // saved since (or made where there was none), a file the player may not write, and a link that
-// leads nowhere or to itself, are logged and left alone, and the run saves nothing more.
+// leads nowhere or loops (back on itself, or through too many links), are logged and left alone,
+// and the run saves nothing more.
 void SaveSettings();
 // Reads the file and applies it. A missing file changes nothing. A file too short, not a ZV2 file
 // or of another version changes nothing either and is kept aside under the first free name of
@@ -35,7 +36,7 @@ void SaveSettings();
 // of which only the first is read) keeps the fields read whole, is logged and is kept aside as
 // well, so that what follows the break survives. Where no name can be had, and for a file that
 // cannot be opened, a settings name that is not a file (a folder, a FIFO, a device: never opened,
-// so the read cannot wait on it) or a link that leads nowhere (or to itself), the file is left
+// so the read cannot wait on it) or a link that leads nowhere (or loops), the file is left
 // where it is and the saves of the run do not write over it; one line says so. Also the menus'
 // load when they are built.
 void LoadSettings();

@@ -23,6 +23,12 @@ SharedName NextScreenshotName() {
             // A write through the link would make the file it names.
             ConsoleHub::Warning(EngineLog(), "Screenshot: %s is a link that leads nowhere; it is skipped",
                                 name.CStr());
+        } else if (kind == plat::PathKind::kLinkLoop) {
+            ConsoleHub::Warning(
+                EngineLog(),
+                "Screenshot: %s is a link that loops back on itself or passes through too many "
+                "links; it is skipped",
+                name.CStr());
         }
     }
 }

@@ -1,8 +1,8 @@
 // Screenshots: the PrintScreen key in the engine's input step saves the viewport's pixels as an
 // uncompressed 32-bit TGA file "Shot0001.TGA", "Shot0002.TGA", ... in the working folder, always
 // under the first number whose name is free, so no screenshot is ever overwritten, nothing that is
-// not a file (a folder, a FIFO, a device) is ever opened, and no link that leads nowhere is written
-// through.
+// not a file (a folder, a FIFO, a device) is ever opened, and no link that leads nowhere (or
+// loops) is written through.
 #pragma once
 
 #include <cstdint>
@@ -16,7 +16,7 @@ inline constexpr int kTgaHeaderSize = 18;
 // "Shot%s%d.TGA" with the zero prefix that pads n to four digits ("Shot0007.TGA", "Shot10000.TGA").
 SharedName ScreenshotName(int n);
 // The first screenshot name, from number 1 up, that names nothing on the disk; each name taken by
-// something that is not a file, or by a link that leads nowhere, is logged as skipped.
+// something that is not a file, or by a link that leads nowhere or loops, is logged as skipped.
 SharedName NextScreenshotName();
 // Writes the pixels (A8R8G8B8, rows from the top) as a TGA file whose rows run from the bottom;
 // false when the file cannot be created or written.

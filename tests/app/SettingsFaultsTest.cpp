@@ -70,6 +70,7 @@ TEST_F(SettingsTest, AFileWhoseHeaderFailsChangesNothingAndIsKeptAside) {
 TEST_F(SettingsTest, ANameThatIsNoFileOrCannotBeReadIsNeverWaitedOnAndIsLeftAlone) {
     namespace fs = std::filesystem;
     const std::string unreadable = BuildFile(Fields{});
+    constexpr const char* kLoops = "is a link that loops back on itself or passes through too many links";
     struct Case {
         const char* name;
         std::function<void(const std::string&)> make;
@@ -78,15 +79,26 @@ TEST_F(SettingsTest, ANameThatIsNoFileOrCannotBeReadIsNeverWaitedOnAndIsLeftAlon
         const char* linkTo = nullptr;  // the text of a link
     };
     const Case cases[] = {
-        {"FIFO", [](const std::string& path) { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); }, fs::file_type::fifo,
-         "is not a file"},
+        {"FIFO", [](const std::string& path) { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); },
+         fs::file_type::fifo, "is not a file"},
         {"link to a device", [](const std::string& path) { fs::create_symlink("/dev/null", path); },
          fs::file_type::symlink, "is not a file", "/dev/null"},
         // A save would replace either with a file of its own (or make the file it names).
         {"link that leads nowhere", [](const std::string& path) { fs::create_symlink("gone.ZVT", path); },
          fs::file_type::symlink, "is a link that leads nowhere", "gone.ZVT"},
         {"link to itself", [](const std::string& path) { fs::create_symlink("crete07.ZVT", path); },
-         fs::file_type::symlink, "is a link that leads nowhere", "crete07.ZVT"},
+         fs::file_type::symlink, kLoops, "crete07.ZVT"},
+        // 50 links to a file: more than the system follows in one lookup.
+        {"chain of 50 links",
+         [&](const std::string& path) {
+             zvtest::WriteFile(dir_ / "Saved/mine.ZVT", unreadable);
+             fs::create_directories(dir_ / "Chain");
+             fs::create_symlink("../Saved/mine.ZVT", dir_ / "Chain/49");
+             for (int i = 48; i >= 1; --i)
+                 fs::create_symlink(std::to_string(i + 1), dir_ / ("Chain/" + std::to_string(i)));
+             fs::create_symlink("../Chain/1", path);
+         },
+         fs::file_type::symlink, kLoops, "../Chain/1"},
         {"folder", [](const std::string& path) { fs::create_directory(path); }, fs::file_type::directory,
          "is not a file"},
         // The player's own file at mode 000.

@@ -262,6 +262,10 @@ TEST_F(SettingsTest, AFileAnotherGameSavedSinceOrALinkToNowhereIsNeverWrittenOve
     const std::string kLeadsNowhere =
         "Settings: Textures\\crete07.ZVT is a link that leads nowhere; it is left alone and the settings of "
         "this run are not saved";
+    const std::string kLoops =
+        "Settings: Textures\\crete07.ZVT is a link that loops back on itself or passes through too many "
+        "links; "
+        "it is left alone and the settings of this run are not saved";
     struct Case {
         const char* name;
         bool fileAtLoad;  // the run read the file at its start
@@ -278,7 +282,7 @@ TEST_F(SettingsTest, AFileAnotherGameSavedSinceOrALinkToNowhereIsNeverWrittenOve
         {"made where the run found none", false, false, renameOver, kAppeared},
         {"a link to a name that leads nowhere", true, false, linkTo("../Other/nothing.ZVT"), kLeadsNowhere},
         {"a link to an absolute path that leads nowhere", true, true, linkTo(absolute), kLeadsNowhere},
-        {"a link to itself", true, false, linkTo("crete07.ZVT"), kLeadsNowhere},
+        {"a link to itself", true, false, linkTo("crete07.ZVT"), kLoops},
         {"a link that leads nowhere where the run found none", false, false, linkTo("../Other/nothing.ZVT"),
          kLeadsNowhere},
     };

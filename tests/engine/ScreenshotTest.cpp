@@ -98,20 +98,24 @@ TEST(ScreenshotTest, NeverOverwritesAnEarlierShot) {
     ExpectTgaOf(ReadAll("Shot0003.TGA"), video.last, 64, 48);
 }
 
-// A name taken by a link that leads nowhere is skipped like any taken name: a write through the
-// link would make the file it names.
-TEST(ScreenshotTest, ALinkThatLeadsNowhereTakesItsName) {
+// A name taken by a link that leads nowhere (or loops) is skipped like any taken name: a write
+// through the link would make the file it names.
+TEST(ScreenshotTest, ALinkThatLeadsNowhereOrLoopsTakesItsName) {
     zvtest::TempDir dir;
     std::filesystem::create_symlink("Elsewhere.TGA", "Shot0001.TGA");
+    std::filesystem::create_symlink("Shot0002.TGA", "Shot0002.TGA");
     CallLog log;
     CapturingVideo video(&log, 4, 2);
     zvtest::LogCapture capture(3);
     ASSERT_TRUE(SaveScreenshot(&video));
-    ExpectTgaOf(ReadAll("Shot0002.TGA"), video.last, 4, 2);
+    ExpectTgaOf(ReadAll("Shot0003.TGA"), video.last, 4, 2);
     EXPECT_FALSE(std::filesystem::exists("Elsewhere.TGA"));
     EXPECT_EQ(std::filesystem::read_symlink("Shot0001.TGA"), "Elsewhere.TGA");
-    const std::string logged = "Screenshot: Shot0001.TGA is a link that leads nowhere; it is skipped";
-    EXPECT_EQ(capture.Lines(), std::vector<std::string>{logged});
+    EXPECT_EQ(std::filesystem::read_symlink("Shot0002.TGA"), "Shot0002.TGA");
+    EXPECT_EQ(capture.Lines(), (std::vector<std::string>{
+                                   "Screenshot: Shot0001.TGA is a link that leads nowhere; it is skipped",
+                                   "Screenshot: Shot0002.TGA is a link that loops back on itself or passes "
+                                   "through too many links; it is skipped"}));
 }
 
 TEST(ScreenshotTest, AFailedCaptureWritesNoFile) {

@@ -167,6 +167,11 @@ TEST_F(FilesTest, AnOpenTakesRegularFilesOnlyAndNeverWaitsOnAFifo) {
     fs::create_symlink("../Saved/mine.ZVT", "Textures/mine.ZVT");
     fs::create_symlink("../Saved/gone.ZVT", "Textures/gone.ZVT");
     fs::create_symlink("self.ZVT", "Textures/self.ZVT");
+    // A chain of 50 links to the file: more than the system follows in one lookup.
+    fs::create_symlink("../Saved/mine.ZVT", "Textures/chain50.ZVT");
+    for (int i = 49; i >= 1; --i)
+        fs::create_symlink("chain" + std::to_string(i + 1) + ".ZVT",
+                           "Textures/chain" + std::to_string(i) + ".ZVT");
     struct Case {
         const char* path;
         plat::PathKind kind;
@@ -174,13 +179,15 @@ TEST_F(FilesTest, AnOpenTakesRegularFilesOnlyAndNeverWaitsOnAFifo) {
     };
     const Case cases[] = {
         {"textures\\CRETE07.zvt", plat::PathKind::kFile, "Textures/crete07.ZVT"},
-        {"Textures\\MINE.zvt", plat::PathKind::kFile, "Saved/mine.ZVT"},  // a link to a regular file is a file
+        {"Textures\\MINE.zvt", plat::PathKind::kFile,
+         "Saved/mine.ZVT"},  // a link to a regular file is a file
         {"Textures\\PIPE.ZVT", plat::PathKind::kOther, nullptr},
         {"Textures\\folder.zvt", plat::PathKind::kOther, nullptr},
         {"Textures\\NULL.zvt", plat::PathKind::kOther, nullptr},  // a link to a device
         {"Textures\\missing.zvt", plat::PathKind::kMissing, nullptr},
         {"Textures\\GONE.zvt", plat::PathKind::kBrokenLink, nullptr},  // a link that leads nowhere
-        {"Textures\\self.zvt", plat::PathKind::kBrokenLink, nullptr},  // a link to itself
+        {"Textures\\self.zvt", plat::PathKind::kLinkLoop, nullptr},    // a link to itself
+        {"Textures\\chain1.zvt", plat::PathKind::kLinkLoop, nullptr},  // too many links
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
@@ -196,7 +203,9 @@ TEST_F(FilesTest, AnOpenTakesRegularFilesOnlyAndNeverWaitsOnAFifo) {
             EXPECT_STREQ(text, "ZV2");
             std::fclose(file);
         }
-        if (c.kind == plat::PathKind::kMissing || c.kind == plat::PathKind::kBrokenLink) continue;
+        if (c.kind == plat::PathKind::kMissing || c.kind == plat::PathKind::kBrokenLink ||
+            c.kind == plat::PathKind::kLinkLoop)
+            continue;
         // A write replaces only a file, and never waits for a reader at a FIFO.
         for (const char* mode : {"wb", "ab"}) {
             SCOPED_TRACE(mode);

@@ -227,9 +227,11 @@ PathKind GetPathKind(const char* enginePath) {
     struct stat info;
     if (path.empty()) return PathKind::kMissing;
     if (stat(path.c_str(), &info) == 0) return S_ISREG(info.st_mode) ? PathKind::kFile : PathKind::kOther;
-    // Only the link itself is there: what it leads to is missing, or the links go round.
-    const bool link = lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
-    return link ? PathKind::kBrokenLink : PathKind::kMissing;
+    // Only the link itself is there: what it leads to is missing, or the links go round (or on
+    // past the system's limit).
+    const bool loop = errno == ELOOP;
+    if (lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return PathKind::kMissing;
+    return loop ? PathKind::kLinkLoop : PathKind::kBrokenLink;
 }
 
 std::string FollowLink(const char* enginePath) {

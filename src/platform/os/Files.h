@@ -29,7 +29,9 @@ enum class PathKind {
     kMissing,
     kFile,        // a regular file
     kOther,       // a folder, a FIFO, a device or a socket: nothing that opens for reading or writing
-    kBrokenLink,  // a symbolic link that leads nowhere, or round a loop of links back to itself
+    kBrokenLink,  // a symbolic link that leads nowhere
+    kLinkLoop,    // a symbolic link that comes back round to itself, or passes through more links
+                  // than the system follows in one lookup
 };
 PathKind GetPathKind(const char* enginePath);
 
