@@ -107,8 +107,6 @@ public:
     void WriteBytes(const void* source, int n) override;
 
     bool IsOpen() const { return file_ != nullptr; }
-    // The open file, for calls that work on it rather than on its name; null once closed.
-    FILE* File() const { return file_; }
     void Flush();
     // Flushes and waits until the written bytes are on the disk itself (a write that must survive
     // a crash); a failure counts as a failed write.
