@@ -184,16 +184,19 @@ public:
         if (loggedIn_) reader_ = std::thread([this] { Read(); });
     }
     ~Player() {
-        if (reader_.joinable()) reader_.join();
+        Join();
         if (socket_ >= 0) Reset(socket_);
     }
     Player(const Player&) = delete;
     Player& operator=(const Player&) = delete;
 
     bool LoggedIn() const { return loggedIn_; }
-    // Valid once the reader has ended (after the stop).
+    // Waits for the reader to end, as it does once told to stop; the figures below are read after.
+    void Join() {
+        if (reader_.joinable()) reader_.join();
+    }
     double LongestWait() const { return longest_; }
-    // Whether the server closed the connection while the player read.
+    // Whether the server closed the connection while the player read, before it was being stopped.
     bool Dropped() const { return dropped_; }
 
 private:
@@ -204,10 +207,11 @@ private:
             pollfd wait{socket_, POLLIN, 0};
             if (poll(&wait, 1, 50) <= 0) continue;
             const ssize_t got = recv(socket_, chunk, sizeof(chunk), 0);
+            if (got < 0 && (errno == EAGAIN || errno == EINTR)) continue;
             if (got <= 0) {
-                dropped_ = got == 0 || (errno != EAGAIN && errno != EINTR);
-                if (dropped_) return;
-                continue;
+                // The server closes every connection as it stops: that end is no drop.
+                dropped_ = !stop_;
+                return;
             }
             const auto now = Clock::now();
             if (measure_ && last != Clock::time_point{})
@@ -310,6 +314,7 @@ void LoginWait(benchmark::State& state, Attack attack) {
     stop = true;
     for (std::thread& attacker : attackers) attacker.join();
     server.join();
+    if (player) player->Join();
     const double playerWait = player ? player->LongestWait() : 0.0;
     const bool playerDropped = player && player->Dropped();
     player.reset();
