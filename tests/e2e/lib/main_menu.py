@@ -11,10 +11,13 @@ Exit status 0 when it does, 1 otherwise (the reason on stdout).
 
 Usage: main_menu.py WINDOW_ID page
 Prints "main" or "options": which menu page the window shows once the page's items have slid in.
-The picture must show the menus' background first. The main menu has six items and the options
-menu four, so only the main menu has a label in the rows of items 4 and 5 (item i's text has its
-top-left corner at 60 + 10 i, 203 + 40 i, over the dark left part of the background). Exit status
-1 when no menu page is shown or neither can be told (the reason on stdout).
+The picture must show the menus' background first. Each page draws its item labels, item i's text
+with its top-left corner at 60 + 10 i, 203 + 40 i over the dark left part of the background, in
+the item font's grey (0.75 of white, 0.375 for a disabled item) with grey glows added on top. The
+options menu has four items, all enabled, so its labels are in the rows of items 0 to 3 and none
+in the rows of items 4 and 5; the main menu has six, a label in every row but that of item 1
+("Resume Game"), which is greyed while no game runs. Exit status 1 when no menu page is shown or
+neither can be told (the reason, with what each row holds, on stdout).
 """
 import collections
 import sys
@@ -56,29 +59,62 @@ def shows_main_menu(picture, region=None):
     return True, ""
 
 
-def label_pixels(picture, item):
-    """The light pixels (a label's grey or glow, never the background there) in the row of the
-    menu page's item, over the width of a short label."""
+# The light grey of an enabled label's strokes: the item font's 0.75 of white (191), drawn opaque,
+# less the 2 that the screen's gamma ramp at the default brightness takes off at most. The glows add
+# grey on top, so the strokes stay grey (their channels within the ramp's rounding of each other).
+# Nothing else in the menus' left part is a grey that light: the background is dark blue, its
+# light shafts are bluish, and the cursor, the one white there, covers about a hundred pixels.
+LABEL_GREY = 0xBB
+# A label covers about a thousand such pixels of its row or more (in DejaVu Sans Bold, 974 for
+# "Exit", the shortest); the descenders of the row above and the cursor together cover fewer than
+# three hundred.
+LABEL_PIXELS = 300
+
+
+def label_grey(c):
+    return min(c) >= LABEL_GREY and max(c) - min(c) <= 3
+
+
+def label_row(picture, item):
+    """(pixels, first) for the row of the menu page's item: the pixels of a label's grey in the row
+    (the 40 lines from the item text's top, from 2 pixels left of its corner over the width of the
+    longest label), and the column of the leftmost of them in the row's middle lines (below the
+    row above's descenders), relative to the corner; first is None without any."""
     width, height, rows = picture
     left, top = 60 + 10 * item, 203 + 40 * item
-    return sum(1 for y in range(top, top + 36) for x in range(left, left + 140)
-               if min(pixel(rows, int(x * width / 800), int(y * height / 600))) >= 0x90)
+    pixels, first = 0, None
+    for y in range(top, top + 40):
+        for x in range(left - 2, left + 340):
+            if label_grey(pixel(rows, int(x * width / 800), int(y * height / 600))):
+                pixels += 1
+                if top + 10 <= y < top + 30 and (first is None or x - left < first):
+                    first = x - left
+    return pixels, first
+
+
+def labelled(row):
+    """The row holds a label that begins at the item's corner (its first letter's side bearing
+    at most 12 pixels to the right): a label of the item slid in all the way."""
+    pixels, first = row
+    return pixels >= LABEL_PIXELS and first is not None and -2 <= first <= 12
 
 
 def menu_page(picture):
     """('main' or 'options', '') for the page whose items have slid in, else (None, reason).
-    Without the menus' background a picture has no labels in those rows either (a black screen)."""
+    Without the menus' background a picture has no labels either (a black screen), and a page
+    drawn without its labels shows the background alone."""
     shown, reason = shows_main_menu(picture)
     if not shown:
         return None, "no menu page: " + reason
-    # The shortest label ("Exit") has over a thousand light pixels in its row, the cursor far fewer.
-    labelled = [label_pixels(picture, item) >= 300 for item in (4, 5)]
-    if all(labelled):
-        return "main", ""
-    if not any(labelled):
+    rows = [label_row(picture, item) for item in range(6)]
+    has = [labelled(row) for row in rows]
+    if all(has[:4]) and all(pixels < LABEL_PIXELS for pixels, _ in rows[4:]):
         return "options", ""
-    return None, "light pixels in the rows of items 4 and 5: %d, %d" % (label_pixels(picture, 4),
-                                                                      label_pixels(picture, 5))
+    if has[0] and all(has[2:]):
+        return "main", ""
+    return None, "the menus' background without the labels of either page; in the rows of items " \
+        "0 to 5, pixels of a label's grey and the first one's column from the item's corner: " + \
+        ", ".join("%d at %s" % row for row in rows)
 
 
 def main():
