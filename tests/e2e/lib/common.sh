@@ -54,9 +54,15 @@ cleanup() {
 }
 trap cleanup EXIT
 
+# fail MESSAGE: ends the script with the message, where the script was when it failed
+# (script_place), how the game ended, or that it is still running or never started (game_end),
+# and the ends of the game's output and of its log.
 fail() {
   failed=yes
   echo "FAIL: $*" >&2
+  echo "  at $(script_place)" >&2
+  echo -n "  the game: " >&2
+  game_end >&2
   if [ -f "$work/game.out" ]; then
     echo "--- game output ---" >&2
     tail -n 40 "$work/game.out" >&2
@@ -66,6 +72,52 @@ fail() {
     tail -n 40 "$work/Console.RTF" >&2
   fi
   exit 1
+}
+
+# script_place: the script's line that the failure (or the wait that failed) was called from, and
+# the functions it went through there, leaving out those that only wait and fail.
+script_place() {
+  local i last=$((${#FUNCNAME[@]} - 1)) through=""
+  for ((i = last - 1; i >= 1; i--)); do
+    case ${FUNCNAME[i]} in
+      fail | wait_over | wait_until | deadline_* | within_deadline) ;;
+      *) through+="${through:+, }${FUNCNAME[i]}" ;;
+    esac
+  done
+  echo "${BASH_SOURCE[last]##*/} line ${BASH_LINENO[last - 1]}${through:+ (in $through)}"
+}
+
+# game_end: prints how the script's last game ended ("exit status N", "killed by signal N
+# (SIGNAME)"), or that it is still running or was never started. A game that has ended is waited
+# for here unless wait_for_exit did it already, so it must run in the script's own shell, not in a
+# $(...). Bash gives a game killed by signal N the status 128 + N, which the game never ends with
+# itself.
+game_end() {
+  local status=${game_status:-} state=""
+  if [ -n "$game_pid" ]; then
+    # A game that has ended but was not yet reaped still has its entry, in state Z.
+    { read -r state <"/proc/$game_pid/stat"; } 2>/dev/null || true
+    state=${state##*) }
+    if [ -n "$state" ] && [ "${state%% *}" != Z ]; then
+      echo "still running (process $game_pid)"
+      return
+    fi
+    if [ "$BASHPID" != "$$" ]; then
+      echo "ended (its status is known to the script's own shell only)"
+      return
+    fi
+    status=0
+    wait "$game_pid" 2>/dev/null || status=$?
+    game_status=$status
+    game_pid=""
+  fi
+  if [ -z "$status" ]; then
+    echo "never started"
+  elif [ "$status" -gt 128 ]; then
+    echo "killed by signal $((status - 128)) (SIG$(kill -l $((status - 128)) 2>/dev/null || echo '?'))"
+  else
+    echo "exit status $status"
+  fi
 }
 
 # The games draw with one software-rendering thread (llvmpipe; other drivers ignore the variable).
@@ -285,22 +337,11 @@ check_said() {
   [ -z "$said" ] || echo "; the check said: ${said:0:400}"
 }
 
-# wait_place: the script's line that the wait was called from, and the functions it went through.
-wait_place() {
-  local i last=$((${#FUNCNAME[@]} - 1)) through=""
-  for ((i = last - 1; i >= 1; i--)); do
-    case ${FUNCNAME[i]} in
-      wait_over | wait_until | deadline_* | within_deadline) ;;
-      *) through+="${through:+, }${FUNCNAME[i]}" ;;
-    esac
-  done
-  echo "${BASH_SOURCE[last]##*/} line ${BASH_LINENO[last - 1]}${through:+ (in $through)}"
-}
-
-# deadline_passed WHAT: fails saying that the script's deadline passed while it waited for WHAT.
+# deadline_passed WHAT: fails saying that the script's deadline passed while it waited for WHAT
+# (fail adds where it waited).
 deadline_passed() {
   fail "the script's deadline passed: $SECONDS s on the machine's clock since it started (its limit" \
-    "$deadline s), still waiting at $(wait_place) for: $*"
+    "$deadline s), still waiting for: $*"
 }
 
 # deadline_left WHAT: sets left to the whole seconds left before the script's deadline, or fails as
