@@ -6,22 +6,29 @@
 set -euo pipefail
 source "$(dirname "$0")/lib/common.sh"
 
-# The other program; it ends with the script (or after ten minutes at most). It may bind while
-# connections of an earlier game on the port are still closing; no second listener can.
+# The other program holds the port until the script ends, however it ends: it asks the kernel
+# to kill it when its parent, the script's shell, is gone (PR_SET_PDEATHSIG), and a script already
+# gone by then leaves it nothing to hold. Where need_game_port takes a lock, the program holds it
+# with the script, so the next script that needs the port gets it only once the port is free. It
+# may bind while connections of an earlier game on the port are still closing; no second
+# listener can.
 need_game_port
-"$py" -c '
-import socket, sys, time
+"$py" - "$$" >"$work/holder.out" 2>&1 <<'PY' &
+import ctypes, os, signal, socket, sys
+PR_SET_PDEATHSIG = 1
+if ctypes.CDLL(None, use_errno=True).prctl(PR_SET_PDEATHSIG, signal.SIGKILL) != 0:
+    sys.exit("prctl: " + os.strerror(ctypes.get_errno()))
+if os.getppid() != int(sys.argv[1]):
+    sys.exit("the script has ended")
 s = socket.socket()
 s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
 s.bind(("127.0.0.1", 1413))
 s.listen(1)
 print("held", flush=True)
-time.sleep(600)
-' >"$work/holder.out" 2>&1 &
+while True:
+    signal.pause()
+PY
 holder_pid=$!
-# The shared clean-up runs after it with the script's exit status (and without -e, which would
-# stop the trap at that status).
-trap 'status=$?; kill "$holder_pid" 2>/dev/null || true; set +e; (exit $status); cleanup' EXIT
 wait_until -p "$holder_pid" grep -q held "$work/holder.out" || fail "cannot hold port 1413: $(cat "$work/holder.out")"
 
 open_pilot_choice
