@@ -2,6 +2,7 @@
 #pragma once
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -91,6 +92,13 @@ inline bool RunBesideFifo(const std::string& fifoPath, const std::function<void(
     if (reader >= 0) close(reader);
     runner.join();
     return alone;
+}
+
+// The permission bits a new file gets: 0666 less the process's umask.
+inline std::filesystem::perms NewFilePermissions() {
+    const mode_t mask = umask(0);
+    umask(mask);
+    return static_cast<std::filesystem::perms>(0666 & ~mask);
 }
 
 inline void WriteFile(const std::string& path, const std::string& bytes) {

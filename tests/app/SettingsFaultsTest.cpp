@@ -306,8 +306,7 @@ TEST_F(SettingsTest, AFileOverTwoGigabytesIsKeptAsideAsTooLarge) {
 TEST_F(SettingsTest, ADamagedFileBehindALinkIsKeptAsideBesideItsFileAndTheLinkStays) {
     namespace fs = std::filesystem;
     const std::string damaged = BuildFile(Fields{}) + "garbage!";
-    zvtest::WriteFile(dir_ / "Saved/mine.ZVT", damaged);
-    fs::create_symlink("../Saved/mine.ZVT", FilePath());
+    PutSettingsFile(damaged, true);
     const std::string aside = fs::canonical(dir_.Path()).string() + "/Saved/mine.ZVT.damaged";
 
     zvtest::LogCapture capture(3);

@@ -25,13 +25,6 @@ namespace {
 
 using namespace zvtest;
 
-// The permission bits a new file does not get.
-std::filesystem::perms Umask() {
-    const mode_t mask = umask(0);
-    umask(mask);
-    return static_cast<std::filesystem::perms>(mask);
-}
-
 // Saves with every file limited to the given size: the write that passes it kills the process.
 void SaveUnderFileSizeLimit(rlim_t bytes) {
     rlimit limit{bytes, bytes};
@@ -171,8 +164,7 @@ TEST_F(SettingsTest, AValueOutOfRangeIsReplacedAloneAndTheLogNamesIt) {
 TEST_F(SettingsTest, ANameThatLinksToAFileIsReadAndSavedThroughTheLink) {
     namespace fs = std::filesystem;
     VideoModeItems() = {"1024*768@32", "800*600@32"};
-    zvtest::WriteFile(dir_ / "Saved/mine.ZVT", BuildFile(Fields{}));
-    fs::create_symlink("../Saved/mine.ZVT", FilePath());
+    PutSettingsFile(BuildFile(Fields{}), true);
     LoadSettings();
     ExpectDistinctState();
 
@@ -340,7 +332,7 @@ TEST_F(SettingsTest, ChangesThatLeaveTheFilesBytesAloneDoNotStopTheSave) {
          fs::perms(0644)},
         {"a chmod", [&] { fs::permissions(FilePath(), fs::perms(0640)); }, fs::perms(0640)},
         {"a chown", [&] { ASSERT_EQ(chown(FilePath().c_str(), getuid(), getgid()), 0); }, fs::perms(0644)},
-        {"gone", [&] { fs::remove(FilePath()); }, fs::perms(0666) & ~Umask()},
+        {"gone", [&] { fs::remove(FilePath()); }, NewFilePermissions()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -360,9 +360,7 @@ TEST_F(FilesTest, ANewFileIsMadeOnlyWhereNothingHoldsTheName) {
         EXPECT_EQ(file != nullptr, c.result == plat::CreateResult::kCreated);
         if (file == nullptr) continue;
         // Made empty, with the permissions of any new file, and open for writing.
-        const mode_t mask = umask(0);
-        umask(mask);
-        EXPECT_EQ(fs::status(c.name).permissions(), static_cast<fs::perms>(0666 & ~mask));
+        EXPECT_EQ(fs::status(c.name).permissions(), zvtest::NewFilePermissions());
         EXPECT_TRUE(fs::is_empty(c.name));
         EXPECT_EQ(std::fputs("new", file), 1);
         EXPECT_TRUE(plat::SetPermissions(file, 0640));
