@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -25,7 +26,7 @@ constexpr int kMinModeWidth = 640;
 constexpr int kMinModeHeight = 480;
 // More than any settings file the game writes; a bigger file is read only this far.
 constexpr uint64_t kMaxSettingsFileSize = 1 << 20;
-// The names tried for a damaged file kept aside, and for a save's new file, before giving up.
+// The names tried for a damaged file's copy, and for a save's new file, before giving up.
 constexpr int kMostNamesTried = 100;
 
 // The mode text last read from the file: saved again while the device lists no mode, so that
@@ -85,55 +86,73 @@ KnownFile& LastKnownFile() {
     return known;
 }
 
-// Where this run itself has left the settings name a link that leads nowhere (a damaged file
-// behind it renamed aside, where the file system refuses a hard link): the path the link leads
-// to, which the next save makes again. Empty otherwise.
-std::string& LinkTargetKeptAside() {
-    static std::string path;
-    return path;
+enum class NewFileResult { kWritten, kNoFreeName, kFailed };
+
+// Makes a new file under the first free name of nameFor(1), nameFor(2) and so on, up to
+// kMostNamesTried (never through a link nor over anything: whatever holds a name keeps it), gives
+// it the permission bits (-1: those of any new file) before it holds anything, writes it through
+// write and syncs it to the disk. Until it is done the file is handled through its descriptor
+// alone, never by its name; its name goes to made and its identity, taken from the descriptor, to
+// identity. A file that cannot be written whole is removed again.
+NewFileResult WriteNewFile(const std::function<plat::FilePath(int)>& nameFor, int permissions,
+                           const std::function<void(FileOutputStream&)>& write, plat::FilePath& made,
+                           plat::FileIdentity& identity) {
+    FILE* file = nullptr;
+    for (int i = 1; file == nullptr; ++i) {
+        if (i > kMostNamesTried) return NewFileResult::kNoFreeName;
+        made = nameFor(i);
+        if (plat::CreateNewFile(made, &file) == plat::CreateResult::kFailed) return NewFileResult::kFailed;
+    }
+    FileOutputStream out(file);
+    bool ready = permissions < 0 || plat::SetPermissions(file, permissions);
+    if (ready) {
+        write(out);
+        out.Sync();
+        ready = plat::GetFileIdentity(file, &identity);
+    }
+    if (out.Close() && ready) return NewFileResult::kWritten;
+    plat::RemoveFile(made);
+    return NewFileResult::kFailed;
 }
 
-// A settings file that cannot be read whole may still hold what the player had: it is kept beside
-// itself under the first free name of "....damaged", "....damaged2" and so on (a name taken by
-// anything, a file, a folder or a link, is skipped), as a second name of the same file, so that
-// the settings name keeps it until a save replaces it: a run that ends before it saves leaves
-// the file where the next run finds it again (and finds it kept aside already). Where the file
-// system refuses hard links, the file is renamed to that name instead. Behind a link the file the
-// link leads to is kept, beside that file, and the link stays. Where it cannot be kept aside, the
-// run does not save over it. fault says what is wrong with the file, consequence what the game
-// uses instead.
-void KeepDamagedFileAside(const std::string& fault, const char* consequence) {
-    const std::string file = plat::FollowLink(kSettingsFileName);
-    for (int i = 1; !file.empty() && i <= kMostNamesTried; ++i) {
-        // Built without the formatting buffer's limit, which could cut a long name back to the file's.
-        const std::string aside = file + ".damaged" + (i == 1 ? "" : std::to_string(i));
-        const plat::KeepResult kept = plat::KeepUnderFreeName(file.c_str(), aside.c_str());
-        if (kept == plat::KeepResult::kTaken) continue;
-        if (kept == plat::KeepResult::kFailed) break;
-        if (kept == plat::KeepResult::kMoved) {
-            // The name is free now, or a link that leads to the path the file had: the saves may
-            // write either.
-            LastKnownFile().reset();
-            if (file != kSettingsFileName) LinkTargetKeptAside() = file;
+// A settings file that cannot be read whole may still hold what the player had: before anything
+// is written over it, its bytes are copied into a new file beside it (behind a link, beside the
+// file the link leads to) under the first free name of "....damaged", "....damaged2" and so on,
+// made as a save makes its new file, with the file's permission bits, and on the disk before it is
+// logged as kept. The file itself stays at its name, untouched, until a save replaces it: a run
+// that ends first leaves it for the next, which finds the copy made before (under one of those
+// names, a file and not a link, holding exactly these bytes) and makes no second one. A file not
+// read whole (larger than what is read) cannot be copied, and a copy that cannot be made or
+// written whole is removed again: the file is then left alone and the run does not save over it.
+// fault says what is wrong with the file, consequence what the game uses instead.
+void KeepDamagedFileAside(const std::vector<uint8_t>& bytes, bool readWhole, const std::string& fault,
+                          const char* consequence) {
+    const plat::FilePath file = plat::FollowLink(kSettingsFileName);
+    // Built without the formatting buffer's limit, which could cut a long name back to the file's.
+    auto nameFor = [&file](int i) {
+        return file + (".damaged" + (i == 1 ? std::string() : std::to_string(i)));
+    };
+    if (readWhole && !file.IsEmpty()) {
+        std::optional<plat::FilePath> kept;
+        for (int i = 1; !kept && i <= kMostNamesTried; ++i) {
+            if (plat::FileHoldsExactly(nameFor(i), bytes.data(), bytes.size())) kept = nameFor(i);
         }
-        ConsoleHub::Error(EngineLog(), "Settings: %s %s; it is kept as %s and %s", kSettingsFileName,
-                          fault.c_str(), aside.c_str(), consequence);
-        return;
+        plat::FilePath copy;
+        plat::FileIdentity made;
+        auto writeBytes = [&bytes](FileOutputStream& out) {
+            out.WriteBytes(bytes.data(), static_cast<int>(bytes.size()));
+        };
+        if (!kept && WriteNewFile(nameFor, plat::GetPermissions(file), writeBytes, copy, made) ==
+                         NewFileResult::kWritten) {
+            kept = copy;
+        }
+        if (kept) {
+            ConsoleHub::Error(EngineLog(), "Settings: %s %s; it is kept as %s and %s", kSettingsFileName,
+                              fault.c_str(), kept->Text().c_str(), consequence);
+            return;
+        }
     }
     LeaveFileAlone(fault + " and cannot be kept aside", consequence);
-}
-
-// What a settings name that is a link that cannot be followed to anything is, for the log; null
-// for any other name.
-const char* LinkToNothing(plat::PathKind kind) {
-    switch (kind) {
-        case plat::PathKind::kBrokenLink:
-            return "is a link that leads nowhere";
-        case plat::PathKind::kLinkLoop:
-            return "is a link that loops back on itself or passes through too many links";
-        default:
-            return nullptr;
-    }
 }
 
 // A settings name that names no file (a folder, a FIFO, a device) is never opened, so reading
@@ -149,42 +168,37 @@ enum class WriteResult { kWritten, kMayNotWrite, kNoFreeName, kFailed };
 WriteResult WriteThroughTheName(const char* fileName, const SettingsRecord& record, KnownFile& known) {
     if (NamesNoFile(fileName)) return WriteResult::kFailed;
     // A name that is a link is saved through it: the file it leads to is replaced, the link stays.
-    const std::string target = plat::FollowLink(fileName);
-    if (target.empty()) return WriteResult::kFailed;
-    const int permissions = plat::GetPermissions(target.c_str());
-    if (permissions >= 0 && !plat::MayWriteFile(target.c_str())) return WriteResult::kMayNotWrite;
-    // The new file is made, never through a link and never over anything, under the first free
-    // name of "<target>.<process>.tmp", "<target>.<process>.2.tmp" and so on: named after this
-    // process, so that two games sharing the folder never make one new file, and built without the
-    // formatting buffer's limit, which could cut it back to the target's name.
-    const std::string stem = target + "." + std::to_string(plat::GetCurrentProcessId());
-    std::string temporary;
-    FILE* file = nullptr;
-    for (int i = 1; file == nullptr; ++i) {
-        if (i > kMostNamesTried) return WriteResult::kNoFreeName;
-        temporary = stem + (i == 1 ? "" : "." + std::to_string(i)) + ".tmp";
-        if (plat::CreateNewFile(temporary.c_str(), &file) == plat::CreateResult::kFailed)
+    const plat::FilePath target = plat::FollowLink(fileName);
+    if (target.IsEmpty()) return WriteResult::kFailed;
+    const int permissions = plat::GetPermissions(target);
+    if (permissions >= 0 && !plat::MayWriteFile(target)) return WriteResult::kMayNotWrite;
+    // The new file is "<target>.<process>.tmp", "<target>.<process>.2.tmp" and so on: named after
+    // this process, so that two games sharing the folder never make one new file, and built without
+    // the formatting buffer's limit, which could cut it back to the target's name.
+    const std::string process = "." + std::to_string(plat::GetCurrentProcessId());
+    auto nameFor = [&](int i) {
+        return target + (process + (i == 1 ? "" : "." + std::to_string(i)) + ".tmp");
+    };
+    auto writeRecord = [&record](FileOutputStream& out) { WriteSettings(out, record); };
+    plat::FilePath temporary;
+    plat::FileIdentity made;
+    switch (WriteNewFile(nameFor, permissions, writeRecord, temporary, made)) {
+        case NewFileResult::kWritten:
+            break;
+        case NewFileResult::kNoFreeName:
+            return WriteResult::kNoFreeName;
+        case NewFileResult::kFailed:
             return WriteResult::kFailed;
     }
-    // Until the rename the new file is handled through its descriptor alone, never by its name: it
-    // takes the old one's permissions before it holds anything, and its identity is taken from it.
-    FileOutputStream out(file);
-    plat::FileIdentity made;
-    bool ready = permissions < 0 || plat::SetPermissions(file, permissions);
-    if (ready) {
-        WriteSettings(out, record);
-        out.Sync();
-        ready = plat::GetFileIdentity(file, &made);
+    if (!plat::RenameFile(temporary, target)) {
+        // Only the file made here is removed again.
+        plat::RemoveFile(temporary);
+        return WriteResult::kFailed;
     }
-    if (out.Close() && ready && plat::RenameFile(temporary.c_str(), target.c_str())) {
-        // A rename keeps the time of modification: should another file take the name after it, the
-        // next save finds that one is not this.
-        known = made;
-        return WriteResult::kWritten;
-    }
-    // Only the file made here is removed again.
-    plat::RemoveFile(temporary.c_str());
-    return WriteResult::kFailed;
+    // A rename keeps the time of modification: should another file take the name after it, the
+    // next save finds that one is not this.
+    known = made;
+    return WriteResult::kWritten;
 }
 
 }  // namespace
@@ -301,12 +315,10 @@ bool WriteSettingsFile(const SharedName& fileName, const SettingsRecord& record)
 void SaveSettings() {
     if (FileLeftAlone()) return;
     // The name is checked as the load checks it: a link that leads nowhere (or round a loop) is
-    // not this game's to follow and make a file at, unless this run left it so by keeping the file
-    // aside, and it leads where that file was.
-    const char* linkFault = LinkToNothing(plat::GetPathKind(kSettingsFileName));
-    if (linkFault != nullptr &&
-        (LinkTargetKeptAside().empty() || plat::FollowLink(kSettingsFileName) != LinkTargetKeptAside())) {
-        LeaveFileAlone(linkFault, "it is left alone");
+    // not this game's to follow and make a file at.
+    const plat::PathKind kind = plat::GetPathKind(kSettingsFileName);
+    if (kind == plat::PathKind::kBrokenLink || kind == plat::PathKind::kLinkLoop) {
+        LeaveFileAlone(NameFault(kind), "it is left alone");
         return;
     }
     const KnownFile now = FileAtTheName(kSettingsFileName);
@@ -323,9 +335,6 @@ void SaveSettings() {
     }
     switch (WriteThroughTheName(kSettingsFileName, GatherSettings(), LastKnownFile())) {
         case WriteResult::kWritten:
-            // The link leads to this run's file now: should it lead nowhere again, that is not
-            // this run's doing.
-            LinkTargetKeptAside().clear();
             break;
         case WriteResult::kMayNotWrite:
             LeaveFileAlone("cannot be opened for writing", "it is left as it was");
@@ -347,7 +356,6 @@ void SaveSettings() {
 void LoadSettings() {
     FileLeftAlone() = false;
     LastKnownFile().reset();
-    LinkTargetKeptAside().clear();
     std::vector<uint8_t> bytes;
     uint64_t fileSize = 0;
     {
@@ -361,12 +369,10 @@ void LoadSettings() {
                     LeaveFileAlone("cannot be opened for reading", kLeftAloneWithDefaults);
                     break;
                 case plat::PathKind::kOther:
-                    LeaveFileAlone("is not a file", kLeftAloneWithDefaults);
-                    break;
                 case plat::PathKind::kBrokenLink:
                 case plat::PathKind::kLinkLoop:
-                    // A save would put a file of its own in the link's place.
-                    LeaveFileAlone(LinkToNothing(kind), kLeftAloneWithDefaults);
+                    // A save would put a file of its own in the place of any of them.
+                    LeaveFileAlone(NameFault(kind), kLeftAloneWithDefaults);
                     break;
             }
             return;
@@ -381,11 +387,17 @@ void LoadSettings() {
         if (!bytes.empty()) bytes.resize(std::fread(bytes.data(), 1, bytes.size(), file));
         std::fclose(file);
     }
+    // A copy kept aside must hold the whole file: the bytes read are all of it, no more than the
+    // limit, and none went missing in the read.
+    const bool readWhole = LastKnownFile().has_value() && bytes.size() == fileSize;
+    auto keepAside = [&](const std::string& fault, const char* consequence) {
+        KeepDamagedFileAside(bytes, readWhole, fault, consequence);
+    };
     // What the file cannot give keeps the value it has now: the default when the menus are built.
     SettingsRecord record = GatherSettings();
     SettingsParseResult result = ParseSettings(bytes.data(), bytes.size(), record);
     if (result.state == SettingsFileState::BadHeader) {
-        KeepDamagedFileAside("lacks the header of this game's settings file", "the default settings are used");
+        keepAside("lacks the header of this game's settings file", "the default settings are used");
         return;
     }
     for (const std::string& line : result.replaced) {
@@ -393,14 +405,14 @@ void LoadSettings() {
     }
     // A file not read cleanly to its end is kept aside; what was read of it is still used.
     if (fileSize > kMaxSettingsFileSize) {
-        KeepDamagedFileAside("is too large (" + std::to_string(fileSize) + " bytes; only the first " +
-                                 std::to_string(kMaxSettingsFileSize) + " are read)",
-                             "the settings read from them are used");
+        keepAside("is too large (" + std::to_string(fileSize) + " bytes; only the first " +
+                      std::to_string(kMaxSettingsFileSize) + " are read)",
+                  "the settings read from them are used");
     } else if (result.bytesAfterFields > 0) {
-        KeepDamagedFileAside("has " + std::to_string(result.bytesAfterFields) + " bytes after its last field",
-                             "the settings read before them are used");
+        keepAside("has " + std::to_string(result.bytesAfterFields) + " bytes after its last field",
+                  "the settings read before them are used");
     } else if (!result.stop.empty()) {
-        KeepDamagedFileAside(result.stop, "the settings from there on keep their defaults");
+        keepAside(result.stop, "the settings from there on keep their defaults");
     }
     ApplySettings(record);
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/SharedName.h"
+#include "platform/os/Files.h"
 
 class InputStream {
 public:
@@ -219,6 +220,9 @@ void SafeDelete(T*& pointer) {
 
 // True when the file opens for reading.
 bool FileExists(const SharedName& fileName);
+// What the log says of a name that holds nothing the game opens as a file: "is not a file" (a
+// folder, a FIFO, a device) or what is wrong with the link it is; null for a file or a missing name.
+const char* NameFault(plat::PathKind kind);
 // Names (without folder) of the entries matching the wildcard pattern; sorted when asked.
 FixedArray<SharedName> ListFiles(const SharedName& pattern, bool sorted);
 // Appends the matches (with the pattern's folder when asked); false and no change when none.

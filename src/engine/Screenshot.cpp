@@ -17,18 +17,9 @@ SharedName NextScreenshotName() {
         SharedName name = ScreenshotName(n);
         const plat::PathKind kind = plat::GetPathKind(name.CStr());
         if (kind == plat::PathKind::kMissing) return name;
-        if (kind == plat::PathKind::kOther) {
-            ConsoleHub::Warning(EngineLog(), "Screenshot: %s is not a file; it is skipped", name.CStr());
-        } else if (kind == plat::PathKind::kBrokenLink) {
-            // A write through the link would make the file it names.
-            ConsoleHub::Warning(EngineLog(), "Screenshot: %s is a link that leads nowhere; it is skipped",
-                                name.CStr());
-        } else if (kind == plat::PathKind::kLinkLoop) {
-            ConsoleHub::Warning(
-                EngineLog(),
-                "Screenshot: %s is a link that loops back on itself or passes through too many "
-                "links; it is skipped",
-                name.CStr());
+        // A write through a link that leads nowhere would make the file it names.
+        if (const char* fault = NameFault(kind)) {
+            ConsoleHub::Warning(EngineLog(), "Screenshot: %s %s; it is skipped", name.CStr(), fault);
         }
     }
 }

@@ -1,14 +1,17 @@
 // Settings files the game cannot use whole: a bad header, a name that is no file, a link that leads
 // nowhere or a file that cannot be read (never waited on, left alone and not saved over), a file
-// not read cleanly to its end (cut short, damaged after the header, bytes after its last field, too
-// large, over 2 GiB too: what was read is used, and the file is kept aside under the first free
-// name, beside the file a link leads to, as a second name until the save, so that a run that ends
-// first leaves it for the next, renamed where a hard link is refused, or, where no name can be
-// had, never saved over), and the data set's first-run file with a bit of its display mode's
-// length flipped.
+// not read cleanly to its end (cut short, damaged after the header, bytes after its last field: what
+// was read is used, and the file's bytes are copied aside under the first free name, beside the
+// file a link leads to, while the file stays at its name until the save, so that a run that ends
+// first, or a file another program writes in place, loses nothing; too large to copy, or where no
+// copy can be made, never saved over), and the data set's first-run file with a bit of its display
+// mode's length flipped.
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -55,9 +58,10 @@ TEST_F(SettingsTest, AFileWhoseHeaderFailsChangesNothingAndIsKeptAside) {
         }
         EXPECT_EQ(capture.CountContaining(std::string("it is kept as Textures\\") + c.keptAs), 1);
         EXPECT_EQ(zvtest::ReadFile(dir_ / (std::string("Textures/") + c.keptAs)), c.bytes);
-        // The name keeps the file until the next save, which writes a new one over it and leaves
-        // the kept one alone.
-        EXPECT_TRUE(std::filesystem::equivalent(FilePath(), dir_ / (std::string("Textures/") + c.keptAs)));
+        // The name keeps the file, untouched, until the next save, which writes a new one over it and
+        // leaves the copy alone.
+        EXPECT_EQ(FileNow(), c.bytes);
+        EXPECT_FALSE(std::filesystem::equivalent(FilePath(), dir_ / (std::string("Textures/") + c.keptAs)));
         SaveSettings();
         EXPECT_EQ(FileNow(), valid);
         EXPECT_EQ(zvtest::ReadFile(dir_ / (std::string("Textures/") + c.keptAs)), c.bytes);
@@ -221,6 +225,7 @@ TEST_F(SettingsTest, AFileNotReadCleanlyToItsEndIsKeptAsideAndWhatWasReadIsUsed)
         Damage damage;
         std::function<void(Fields&)> kept;
         std::string uses;  // what the log says the game uses
+        bool copied = true;  // false: too large to copy, so never saved over
     };
     const Case cases[] = {
         // Cut where a field begins.
@@ -242,13 +247,14 @@ TEST_F(SettingsTest, AFileNotReadCleanlyToItsEndIsKeptAsideAndWhatWasReadIsUsed)
         {damagedAt(std::string("stored text 1") + kLengthPastEnd), put(at("stored text 1"), 1000), upToTexts,
          kRestDefault},
         // Every field read whole, with bytes after the last one.
-        {bytesAfter(8), [](std::string& b) { b += "garbage!"; }, [](Fields& f) { f = Fields{}; }, kReadBefore},
+        {bytesAfter(8), [](std::string& b) { b += "garbage!"; }, [](Fields& f) { f = Fields{}; },
+         kReadBefore},
         {bytesAfter(afterFlippedFields), [&](std::string& b) { b = flipped; }, flippedRead, kReadBefore},
         {"is too large (" + std::to_string(largeSize) + " bytes; only the first 1048576 are read)",
          [&](std::string& b) { b.resize(largeSize, 'x'); }, [](Fields& f) { f = Fields{}; },
-         "the settings read from them are used"},
+         "the settings read from them are used", false},
     };
-    // Each is kept under the next free name, and what was read of it is used.
+    // Each is copied under the next free name, and what was read of it is used.
     int asides = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.logged);
@@ -259,14 +265,24 @@ TEST_F(SettingsTest, AFileNotReadCleanlyToItsEndIsKeptAsideAndWhatWasReadIsUsed)
 
         zvtest::LogCapture capture(3);
         LoadSettings();
+        Fields expected = GameDefaults();
+        c.kept(expected);
+        EXPECT_EQ(StateAsFile(), BuildFile(expected));
         EXPECT_EQ(capture.CountContaining("Settings:"), 1);
+        SaveSettings();
+        if (!c.copied) {
+            EXPECT_EQ(
+                capture.Count("Settings: Textures\\crete07.ZVT " + c.logged + " and cannot be kept aside; " +
+                              c.uses + " and the settings of this run are not saved"),
+                1);
+            EXPECT_EQ(FileNow(), bytes);
+            EXPECT_EQ(FilesBesideTheSettings(), asides);
+            continue;
+        }
         const std::string keptAs = "crete07.ZVT.damaged" + (++asides == 1 ? "" : std::to_string(asides));
         EXPECT_EQ(capture.Count("Settings: Textures\\crete07.ZVT " + c.logged + "; it is kept as Textures\\" +
                                 keptAs + " and " + c.uses),
                   1);
-        Fields expected = GameDefaults();
-        c.kept(expected);
-        SaveSettings();
         EXPECT_EQ(FileNow(), BuildFile(expected));
         EXPECT_EQ(zvtest::ReadFile(dir_ / ("Textures/" + keptAs)), bytes);
         EXPECT_EQ(FilesBesideTheSettings(), asides);
@@ -274,8 +290,9 @@ TEST_F(SettingsTest, AFileNotReadCleanlyToItsEndIsKeptAsideAndWhatWasReadIsUsed)
 }
 
 // A file over 2 GiB (sparse: it takes no room) holding a whole settings file in its first bytes:
-// too large, kept aside whole, and what its first megabyte holds is used.
-TEST_F(SettingsTest, AFileOverTwoGigabytesIsKeptAsideAsTooLarge) {
+// too large to be read whole, so no copy of it can be kept aside. What its first megabyte holds is
+// used, and the file is left as it is: no save of the run writes over it.
+TEST_F(SettingsTest, AFileOverTwoGigabytesIsTooLargeToKeepAsideAndIsLeftAlone) {
     namespace fs = std::filesystem;
     const std::string valid = BuildFile(Fields{});
     const uintmax_t size = (uintmax_t{1} << 31) + 1;
@@ -286,19 +303,20 @@ TEST_F(SettingsTest, AFileOverTwoGigabytesIsKeptAsideAsTooLarge) {
 
     zvtest::LogCapture capture(3);
     LoadSettings();
-    EXPECT_EQ(capture.Lines(),
-              std::vector<std::string>{"Settings: Textures\\crete07.ZVT is too large (2147483649 bytes; only "
-                                       "the first 1048576 are read); it is kept as Textures\\crete07.ZVT"
-                                       ".damaged and the settings read from them are used"});
+    EXPECT_EQ(capture.Lines(), std::vector<std::string>{
+                                   "Settings: Textures\\crete07.ZVT is too large (2147483649 bytes; only "
+                                   "the first 1048576 are read) and cannot be kept aside; the settings read "
+                                   "from them are used and the settings of this run are not saved"});
     ExpectDistinctState();
+    ViewDistanceOption().SetInt(99);
     SaveSettings();
-    ASSERT_EQ(fs::file_size(FilePath()), valid.size());
-    EXPECT_EQ(FileNow(), valid);
-    const std::string aside = FilePath() + ".damaged";
-    EXPECT_EQ(fs::file_size(aside), size);
+    EXPECT_EQ(fs::file_size(FilePath()), size);
     std::string start(valid.size(), '\0');
-    std::ifstream(aside, std::ios::binary).read(start.data(), static_cast<std::streamsize>(start.size()));
+    std::ifstream(FilePath(), std::ios::binary)
+        .read(start.data(), static_cast<std::streamsize>(start.size()));
     EXPECT_EQ(start, valid);
+    EXPECT_EQ(FilesBesideTheSettings(), 0);
+    EXPECT_EQ(capture.Lines().size(), 1u);
 }
 
 // A damaged file behind a link is kept aside beside the file the link leads to, and the link
@@ -361,6 +379,11 @@ TEST_F(SettingsTest, ARunThatEndsBeforeItsSaveLeavesTheDamagedFileForTheNextRun)
             EXPECT_EQ(capture.Lines(), std::vector<std::string>{logged});
             ExpectDistinctState();
             EXPECT_EQ(zvtest::ReadFile(FilePath()), damaged);
+            // One copy beside the file, however many runs find it.
+            EXPECT_EQ(zvtest::ReadFile(file + ".damaged"), damaged);
+            EXPECT_EQ(
+                std::distance(fs::directory_iterator(fs::path(file).parent_path()), fs::directory_iterator()),
+                2);
         }
         ViewDistanceOption().SetInt(99);
         SaveSettings();
@@ -375,38 +398,108 @@ TEST_F(SettingsTest, ARunThatEndsBeforeItsSaveLeavesTheDamagedFileForTheNextRun)
     }
 }
 
-// Where a hard link is refused (here by the rule that protects other owners' files, as a file
-// system without hard links refuses them all), a damaged file is renamed aside instead: the name is
-// free, or a link that leads where the file was, and the run's saves write the file anew there.
-TEST_F(SettingsTest, WhereAHardLinkIsRefusedADamagedFileIsRenamedAside) {
+// The copy kept aside is a file of its own: another program that writes the settings name in place
+// after the load (an editor, another game) leaves it holding the damaged bytes, and the run does not
+// save over what that program wrote.
+TEST_F(SettingsTest, ADamagedFileWrittenInPlaceAfterTheLoadLeavesTheCopyWhole) {
+    namespace fs = std::filesystem;
+    const std::string damaged = BuildFile(Fields{}) + "garbage!";
+    const std::string theirs = BuildFile(GameDefaults());
+    for (bool behindALink : {false, true}) {
+        SCOPED_TRACE(behindALink ? "behind a link" : "file");
+        const std::string file = PutSettingsFile(damaged, behindALink);
+        LoadSettings();
+        WaitForTheFileClockToPass(file);
+        std::ofstream(FilePath(), std::ios::binary | std::ios::trunc) << theirs;
+        zvtest::LogCapture capture(3);
+        ViewDistanceOption().SetInt(99);
+        SaveSettings();
+        EXPECT_EQ(capture.CountContaining("is not the file this game last read or wrote"), 1);
+        EXPECT_EQ(zvtest::ReadFile(file), theirs);
+        EXPECT_EQ(zvtest::ReadFile(file + ".damaged"), damaged);
+    }
+}
+
+// A damaged file of another owner, which the player may read but not write, and which a file system
+// would not let the player give a second name (the kernel's protection of other owners' files): its
+// bytes are copied aside all the same, it stays at its name, a run that ends first leaves it for
+// the next, which applies the same settings and finds its copy, and no save writes over it.
+TEST_F(SettingsTest, ADamagedFileOfAnotherOwnerIsCopiedAsideAndStaysForTheNextRun) {
     namespace fs = std::filesystem;
     if (geteuid() != 0) GTEST_SKIP() << "giving the file another owner takes root";
-    if (zvtest::ReadFile("/proc/sys/fs/protected_hardlinks") != "1\n")
-        GTEST_SKIP() << "hard links are not protected";
     const std::string damaged = BuildFile(Fields{}) + "garbage!";
+    VideoModeItems() = {"1024*768@32", "800*600@32"};
     for (bool behindALink : {false, true}) {
         SCOPED_TRACE(behindALink ? "behind a link" : "file");
         const std::string file = PutSettingsFile(damaged, behindALink);
         constexpr uid_t kNobody = 65534;
         ASSERT_EQ(chown(file.c_str(), kNobody, kNobody), 0);
         fs::permissions(file, fs::perms(0644));
+        const std::string keptAs =
+            behindALink ? fs::canonical(file).string() + ".damaged" : "Textures\\crete07.ZVT.damaged";
+        const std::string kept =
+            "Settings: Textures\\crete07.ZVT has 8 bytes after its last field; it is kept as " + keptAs +
+            " and the settings read before them are used";
+        for (int run = 1; run <= 2; ++run) {
+            SCOPED_TRACE(run);
+            ApplySettings(SettingsRecord());
+            zvtest::LogCapture capture(3);
+            RunBoundByFileModes([] { LoadSettings(); });
+            EXPECT_EQ(capture.Lines(), std::vector<std::string>{kept});
+            ExpectDistinctState();
+            EXPECT_EQ(zvtest::ReadFile(file), damaged);
+            EXPECT_EQ(fs::is_symlink(FilePath()), behindALink);
+            EXPECT_EQ(zvtest::ReadFile(file + ".damaged"), damaged);
+            EXPECT_EQ(fs::status(file + ".damaged").permissions(), fs::perms(0644));
+            EXPECT_EQ(
+                std::distance(fs::directory_iterator(fs::path(file).parent_path()), fs::directory_iterator()),
+                2);
+        }
         zvtest::LogCapture capture(3);
-        RunBoundByFileModes([&] {
+        ViewDistanceOption().SetInt(99);
+        RunBoundByFileModes([] { SaveSettings(); });
+        EXPECT_EQ(capture.Lines(),
+                  std::vector<std::string>{
+                      "Settings: Textures\\crete07.ZVT cannot be opened for writing; it is left "
+                      "as it was and the settings of this run are not saved"});
+        EXPECT_EQ(zvtest::ReadFile(file), damaged);
+    }
+}
+
+// A copy that cannot be written whole (here the file-size limit stops the write part-way) is removed
+// again; the file is left alone at its name and the run does not save over it.
+TEST_F(SettingsTest, ACopyThatCannotBeWrittenWholeIsRemovedAndTheFileLeftAlone) {
+    const std::string damaged = BuildFile(Fields{}) + "garbage!";
+    zvtest::WriteFile(FilePath(), damaged);
+    GTEST_FLAG_SET(death_test_style, "fast");
+    EXPECT_EXIT(
+        {
+            // A write past the limit fails (with SIGXFSZ ignored) instead of killing the process; the
+            // limit is lifted again before the save.
+            std::signal(SIGXFSZ, SIG_IGN);
+            rlimit limit{};
+            getrlimit(RLIMIT_FSIZE, &limit);
+            const rlim_t unlimited = limit.rlim_cur;
+            limit.rlim_cur = 64;
+            setrlimit(RLIMIT_FSIZE, &limit);
+            zvtest::LogCapture capture(3);
             LoadSettings();
-            EXPECT_EQ(fs::symlink_status(FilePath()).type(),
-                      behindALink ? fs::file_type::symlink : fs::file_type::not_found);
-            EXPECT_FALSE(fs::exists(file));
+            limit.rlim_cur = unlimited;
+            setrlimit(RLIMIT_FSIZE, &limit);
             ViewDistanceOption().SetInt(99);
             SaveSettings();
-            SaveSettings();
-        });
-        EXPECT_EQ(capture.Lines().size(), 1u);
-        Fields expected;
-        expected.viewDistance = 99;
-        EXPECT_EQ(zvtest::ReadFile(file), BuildFile(expected));
-        EXPECT_EQ(fs::is_symlink(FilePath()), behindALink);
-        EXPECT_EQ(zvtest::ReadFile(file + ".damaged"), damaged);
-    }
+            const bool leftAlone =
+                capture.Lines() ==
+                std::vector<std::string>{
+                    "Settings: Textures\\crete07.ZVT has 8 bytes after its last field and cannot "
+                    "be kept aside; the settings read before them are used and the settings of "
+                    "this run are not saved"};
+            // Straight out: the verdict is the exit code alone, whatever runs at a normal exit.
+            _exit(leftAlone ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+    EXPECT_EQ(FileNow(), damaged);
+    EXPECT_EQ(FilesBesideTheSettings(), 0);
 }
 
 // The data set's first-run file with each one-bit flip of its display mode's length (the low byte):
@@ -463,6 +556,13 @@ TEST_F(SettingsTest, ADamagedFileSkipsEveryTakenNameAndWithoutOneIsNeverWrittenO
         {"link that leads nowhere", [&] { fs::create_symlink("nowhere", aside); }, fs::file_type::symlink},
         {"file in other letters", [&] { zvtest::WriteFile(FilePath() + ".DAMAGED", "x"); },
          fs::file_type::not_found},
+        // A link is not a copy, whatever it leads to.
+        {"link to a copy of the same bytes",
+         [&] {
+             zvtest::WriteFile(dir_ / "Saved/copy.ZVT", damaged);
+             fs::create_symlink("../Saved/copy.ZVT", aside);
+         },
+         fs::file_type::symlink},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -480,7 +580,7 @@ TEST_F(SettingsTest, ADamagedFileSkipsEveryTakenNameAndWithoutOneIsNeverWrittenO
         EXPECT_EQ(FileNow(), BuildFile(Fields{}));
     }
 
-    // The folder does not let the file be renamed: it stays, and is not saved over.
+    // The folder does not let a copy be made: the file stays, and is not saved over.
     fs::remove_all(dir_ / "Textures");
     zvtest::WriteFile(FilePath(), damaged);
     fs::permissions(dir_ / "Textures", fs::perms::owner_write, fs::perm_options::remove);

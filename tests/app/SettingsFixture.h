@@ -307,6 +307,15 @@ protected:
         return file;
     }
     std::string FileNow() const { return ReadFile(FilePath()); }
+    // The settings the game holds now as the file would hold them, written outside the settings
+    // folder and removed again.
+    std::string StateAsFile() const {
+        const std::string path = dir_ / "State.ZVT";
+        EXPECT_TRUE(WriteSettingsFile("State.ZVT", GatherSettings()));
+        std::string bytes = ReadFile(path);
+        std::filesystem::remove(path);
+        return bytes;
+    }
     // How many files the settings folder holds besides the settings file.
     int FilesBesideTheSettings() const {
         int n = 0;

@@ -1,11 +1,11 @@
 // The settings file and the option objects: the file's layout written field by field, reading it
-// back, values out of range (replaced alone), a name that links to a file (read and saved
-// through, a long path included), writes that fail or are cut short, a file another game saved
-// since or a link to nowhere made during the run (never written over; a hard link, a chmod or a
-// chown are no such change), the save's new file (never made through a link or over anything),
-// the file's permissions (kept, and a file the player may not write left alone), and what each
-// option and the menu and game modes apply to the devices and the sound groups. Files the game
-// cannot use whole: SettingsFaultsTest.
+// back, values out of range (replaced alone), a name that links to a file (read and saved through,
+// to the file the system finds there, a long path included), writes that fail or are cut short, a
+// file another game saved since or a link to nowhere made during the run (never written over; a
+// hard link, a chmod or a chown are no such change), the save's new file (never made through a link
+// or over anything), the file's permissions (kept, and a file the player may not write left alone),
+// and what each option and the menu and game modes apply to the devices and the sound groups. Files
+// the game cannot use whole: SettingsFaultsTest.
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -176,6 +176,48 @@ TEST_F(SettingsTest, ANameThatLinksToAFileIsReadAndSavedThroughTheLink) {
     EXPECT_EQ(zvtest::ReadFile(dir_ / "Saved/mine.ZVT"), BuildFile(saved));
     EXPECT_EQ(FilesBesideTheSettings(), 0);
     EXPECT_EQ(std::distance(fs::directory_iterator(dir_ / "Saved"), fs::directory_iterator()), 1);
+}
+
+// Where the link leads is the system's path and is saved as the system reads it: a backslash in a
+// folder's name is part of that name, not a separator, so the player's own file at the path the
+// backslash would become is never written, and where there is none the save still lands.
+TEST_F(SettingsTest, ASaveThroughALinkWritesTheFileTheSystemFindsThere) {
+    namespace fs = std::filesystem;
+    VideoModeItems() = {"1024*768@32", "800*600@32"};
+    const std::string linked = dir_ / "Saved\\old/mine.ZVT";
+    const std::string players = dir_ / "Saved/old/mine.ZVT";
+    Fields saved;
+    saved.viewDistance = 99;
+    for (bool playersFile : {true, false}) {
+        SCOPED_TRACE(playersFile ? "beside the player's file" : "alone");
+        fs::remove_all(dir_ / "Saved");
+        fs::remove_all(dir_ / "Saved\\old");
+        fs::remove(FilePath());
+        zvtest::WriteFile(linked, BuildFile(Fields{}));
+        fs::permissions(linked, fs::perms(0640));
+        if (playersFile) {
+            zvtest::WriteFile(players, "the player's own bytes");
+            fs::permissions(players, fs::perms(0600));
+        }
+        fs::create_symlink("../Saved\\old/mine.ZVT", FilePath());
+        zvtest::LogCapture capture(3);
+        LoadSettings();
+        ExpectDistinctState();
+        ViewDistanceOption().SetInt(99);
+        SaveSettings();
+        SaveSettings();
+        EXPECT_TRUE(capture.Lines().empty());
+        EXPECT_EQ(zvtest::ReadFile(linked), BuildFile(saved));
+        EXPECT_EQ(fs::status(linked).permissions(), fs::perms(0640));
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir_ / "Saved\\old"), fs::directory_iterator()), 1);
+        EXPECT_EQ(fs::read_symlink(FilePath()), "../Saved\\old/mine.ZVT");
+        EXPECT_EQ(fs::exists(dir_ / "Saved"), playersFile);
+        if (playersFile) {
+            EXPECT_EQ(zvtest::ReadFile(players), "the player's own bytes");
+            EXPECT_EQ(fs::status(players).permissions(), fs::perms(0600));
+            EXPECT_EQ(std::distance(fs::directory_iterator(dir_ / "Saved/old"), fs::directory_iterator()), 1);
+        }
+    }
 }
 
 // The file the link leads to sits at a path of 1,023 bytes, the longest text the engine's

@@ -1,7 +1,7 @@
 // Path resolution, file opening (regular files only, never waiting), new files made only where the
-// name is free, links followed by reading them, renames and second names under free names, and
-// wildcard listings on engine (Windows-style) paths, each test in its own temporary folder that is
-// also the working folder.
+// name is free, links followed by reading them, paths from the system used as they are, the check
+// of a file's bytes, renames and wildcard listings on engine (Windows-style) paths, each test in
+// its own temporary folder that is also the working folder.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -228,109 +228,124 @@ TEST_F(FilesTest, AnOpenTakesRegularFilesOnlyAndNeverWaitsOnAFifo) {
 }
 
 // Links are followed by reading them, so the path holds whether or not the file at the end is
-// there (a save after the file was renamed aside writes the file the link names).
+// there. Where a link leads is the system's path, used as it is; any other name stays the game's.
 TEST_F(FilesTest, FollowingALinkGivesThePathItsLastLinkNames) {
     WriteText("Textures/crete07.ZVT", "ZV2");
     WriteText("Saved/mine.ZVT", "ZV2");
+    WriteText("Saved\\old/mine.ZVT", "ZV2");  // a folder whose name holds a backslash
     fs::create_symlink("../Saved/mine.ZVT", "Textures/mine.ZVT");
     fs::create_symlink("mine.ZVT", "Textures/chain.ZVT");
     fs::create_symlink(root_ / "Saved/mine.ZVT", "Textures/absolute.ZVT");
+    fs::create_symlink("../Saved\\old/mine.ZVT", "Textures/backslash.ZVT");
     fs::create_symlink("../Saved/gone.ZVT", "Textures/gone.ZVT");
     fs::create_symlink("Missing/gone.ZVT", "Textures/nofolder.ZVT");
     fs::create_symlink("self.ZVT", "Textures/self.ZVT");
     fs::create_symlink("round2.ZVT", "Textures/round1.ZVT");
     fs::create_symlink("round1.ZVT", "Textures/round2.ZVT");
-    const std::string saved = fs::canonical(root_).string() + "/Saved/";
+    const std::string saved = fs::canonical(root_).string() + "/Saved";
     struct Case {
         const char* name;
         std::string path;
+        bool fromSystem;
     };
     const Case cases[] = {
-        {"Textures\\CRETE07.zvt", "Textures\\CRETE07.zvt"},  // a file: as given
-        {"Textures\\none.ZVT", "Textures\\none.ZVT"},        // a missing name: as given
-        {"TEXTURES", "TEXTURES"},                              // a folder: as given
-        {"Textures\\MINE.zvt", saved + "mine.ZVT"},
-        {"Textures\\chain.ZVT", saved + "mine.ZVT"},  // a link to a link
-        {"Textures\\absolute.ZVT", saved + "mine.ZVT"},
-        {"Textures\\gone.ZVT", saved + "gone.ZVT"},  // the file it names is missing
-        {"Textures\\nofolder.ZVT", "Textures/Missing/gone.ZVT"},  // and its folder too
-        {"Textures\\self.ZVT", ""},
-        {"Textures\\round1.ZVT", ""},
-    };
-    for (const Case& c : cases) EXPECT_EQ(plat::FollowLink(c.name), c.path) << c.name;
-}
-
-TEST_F(FilesTest, ARenameToAFreeNameLeavesWhateverTakesTheNameAlone) {
-    fs::create_directories("Textures/Folder.damaged");
-    WriteText("Textures/FILE.DAMAGED", "earlier");
-    ASSERT_EQ(mkfifo("Textures/pipe.damaged", 0600), 0);
-    fs::create_symlink("nowhere", "Textures/link.damaged");
-    struct Case {
-        const char* to;
-        plat::RenameResult result;
-    };
-    const Case cases[] = {
-        {"Textures\\folder.damaged", plat::RenameResult::kTaken},
-        {"Textures\\file.damaged", plat::RenameResult::kTaken},  // in another letter case
-        {"Textures\\pipe.damaged", plat::RenameResult::kTaken},
-        {"Textures\\link.damaged", plat::RenameResult::kTaken},  // a link that leads nowhere
-        {"Missing\\crete07.damaged", plat::RenameResult::kFailed},
-        {"Textures\\free.damaged", plat::RenameResult::kRenamed},
+        {"Textures\\CRETE07.zvt", "Textures\\CRETE07.zvt", false},  // a file: as given
+        {"Textures\\none.ZVT", "Textures\\none.ZVT", false},        // a missing name: as given
+        {"TEXTURES", "TEXTURES", false},                            // a folder: as given
+        {"Textures\\MINE.zvt", saved + "/mine.ZVT", true},
+        {"Textures\\chain.ZVT", saved + "/mine.ZVT", true},  // a link to a link
+        {"Textures\\absolute.ZVT", saved + "/mine.ZVT", true},
+        {"Textures\\backslash.ZVT", saved + "\\old/mine.ZVT", true},
+        {"Textures\\gone.ZVT", saved + "/gone.ZVT", true},              // the file it names is missing
+        {"Textures\\nofolder.ZVT", "Textures/Missing/gone.ZVT", true},  // and its folder too
+        {"Textures\\self.ZVT", "", true},
+        {"Textures\\round1.ZVT", "", true},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.to);
-        WriteText("Textures/crete07.ZVT", "damaged");
-        EXPECT_EQ(plat::RenameToFreeName("textures\\CRETE07.zvt", c.to), c.result);
+        SCOPED_TRACE(c.name);
+        const plat::FilePath path = plat::FollowLink(c.name);
+        EXPECT_EQ(path.Text(), c.path);
+        EXPECT_EQ(path.IsFromSystem(), c.fromSystem);
     }
-    EXPECT_EQ(plat::RenameToFreeName("Textures\\gone.ZVT", "Textures\\other.damaged"), plat::RenameResult::kFailed);
-    EXPECT_EQ(NamesOnDisk("Textures"), (std::vector<std::string>{"FILE.DAMAGED", "Folder.damaged", "free.damaged",
-                                                                 "link.damaged", "pipe.damaged"}));
-    EXPECT_EQ(ReadText("Textures/free.damaged"), "damaged");
-    EXPECT_EQ(ReadText("Textures/FILE.DAMAGED"), "earlier");
-    EXPECT_TRUE(fs::is_empty("Textures/Folder.damaged"));
-    EXPECT_EQ(fs::symlink_status("Textures/pipe.damaged").type(), fs::file_type::fifo);
-    EXPECT_EQ(fs::read_symlink("Textures/link.damaged"), "nowhere");
 }
 
-// A file kept under a free name gets it as a second name (a hard link): whatever else holds the
-// name is left as it is, and a name that is already a second name of the file says so.
-TEST_F(FilesTest, KeepingAFileUnderAFreeNameLinksItThereAndLeavesWhateverTakesTheNameAlone) {
-    WriteText("Textures/crete07.ZVT", "damaged");
-    fs::create_directories("Textures/Folder.damaged");
-    WriteText("Textures/FILE.DAMAGED", "earlier");
+// A path the system gave is used byte for byte: a backslash in it is part of a name, and its
+// letters are matched exactly; the game's own name for the same text is resolved as always.
+TEST_F(FilesTest, APathFromTheSystemIsUsedByteForByte) {
+    WriteText("Saved\\old/mine.ZVT", "linked");
+    WriteText("Saved/old/mine.ZVT", "player's");
+    fs::permissions("Saved\\old/mine.ZVT", fs::perms(0640));
+    fs::permissions("Saved/old/mine.ZVT", fs::perms(0600));
+    const plat::FilePath linked = plat::FilePath::FromSystem("Saved\\old/mine.ZVT");
+    const plat::FilePath otherLetters = plat::FilePath::FromSystem("saved\\OLD/mine.zvt");
+
+    EXPECT_EQ(plat::GetPermissions(linked), 0640);
+    EXPECT_EQ(plat::GetPermissions("Saved\\old\\mine.ZVT"), 0600);
+    EXPECT_EQ(plat::GetPermissions(otherLetters), -1);
+    EXPECT_TRUE(plat::MayWriteFile(linked));
+    EXPECT_FALSE(plat::MayWriteFile(otherLetters));
+    EXPECT_TRUE(plat::FileHoldsExactly(linked, "linked", 6));
+    EXPECT_FALSE(plat::FileHoldsExactly(otherLetters, "linked", 6));
+
+    FILE* file = nullptr;
+    ASSERT_EQ(plat::CreateNewFile(linked + ".new", &file), plat::CreateResult::kCreated);
+    EXPECT_EQ(std::fputs("saved", file), 1);
+    EXPECT_EQ(std::fclose(file), 0);
+    EXPECT_FALSE(plat::RenameFile(otherLetters + ".new", otherLetters));
+    EXPECT_TRUE(plat::RenameFile(linked + ".new", linked));
+    EXPECT_FALSE(plat::RemoveFile(otherLetters));
+
+    EXPECT_EQ(NamesOnDisk("Saved\\old"), std::vector<std::string>{"mine.ZVT"});
+    EXPECT_EQ(ReadText("Saved\\old/mine.ZVT"), "saved");
+    EXPECT_EQ(NamesOnDisk("Saved/old"), std::vector<std::string>{"mine.ZVT"});
+    EXPECT_EQ(ReadText("Saved/old/mine.ZVT"), "player's");
+    EXPECT_EQ(fs::status("Saved/old/mine.ZVT").permissions(), fs::perms(0600));
+    EXPECT_TRUE(plat::RemoveFile(linked));
+    EXPECT_TRUE(fs::is_empty("Saved\\old"));
+}
+
+// Only a regular file under the name itself, holding exactly the bytes, holds them: not a link to
+// one, not a file with a byte more or less or another, and nothing that is not a file, which is
+// never waited on.
+TEST_F(FilesTest, ANameHoldsTheseBytesOnlyAsARegularFileOfExactlyThem) {
+    // Past the size of one read, so that a difference in the last byte is found in a later one.
+    std::string bytes(200000, 'd');
+    for (size_t i = 0; i < bytes.size(); i += 7) bytes[i] = static_cast<char>('a' + i % 26);
+    std::string lastDiffers = bytes;
+    lastDiffers.back() = 'x';
+    WriteText("Textures/crete07.ZVT.damaged", bytes);
+    WriteText("Textures/longer.damaged", bytes + "!");
+    WriteText("Textures/shorter.damaged", bytes.substr(1));
+    WriteText("Textures/last.damaged", lastDiffers);
+    fs::create_symlink("crete07.ZVT.damaged", "Textures/link.damaged");
+    fs::create_directory("Textures/folder.damaged");
     ASSERT_EQ(mkfifo("Textures/pipe.damaged", 0600), 0);
-    fs::create_symlink("nowhere", "Textures/nowhere.damaged");
-    fs::create_symlink("crete07.ZVT", "Textures/link.damaged");  // a link to the file is not the file
-    fs::create_hard_link("Textures/crete07.ZVT", "Textures/same.damaged");
     struct Case {
-        const char* from;
-        const char* to;
-        plat::KeepResult result;
+        plat::FilePath name;
+        bool holds;
     };
     const Case cases[] = {
-        {"textures\\CRETE07.zvt", "Textures\\folder.damaged", plat::KeepResult::kTaken},
-        {"textures\\CRETE07.zvt", "Textures\\file.damaged",
-         plat::KeepResult::kTaken},  // in another letter case
-        {"textures\\CRETE07.zvt", "Textures\\pipe.damaged", plat::KeepResult::kTaken},
-        {"textures\\CRETE07.zvt", "Textures\\nowhere.damaged", plat::KeepResult::kTaken},
-        {"textures\\CRETE07.zvt", "Textures\\link.damaged", plat::KeepResult::kTaken},
-        {"textures\\CRETE07.zvt", "Textures\\SAME.damaged", plat::KeepResult::kAlreadyThere},
-        {"textures\\CRETE07.zvt", "Missing\\crete07.damaged", plat::KeepResult::kFailed},
-        {"Textures\\gone.ZVT", "Textures\\other.damaged", plat::KeepResult::kFailed},
-        {"Textures\\Folder.damaged", "Textures\\other.damaged", plat::KeepResult::kFailed},  // no file
-        {"textures\\CRETE07.zvt", "Textures\\free.damaged", plat::KeepResult::kLinked},
+        {"textures\\CRETE07.zvt.DAMAGED", true},  // a game name, in other letters
+        {plat::FilePath::FromSystem("Textures/crete07.ZVT.damaged"), true},
+        {plat::FilePath::FromSystem("Textures/CRETE07.ZVT.damaged"),
+         false},  // the system's letters are exact
+        {"Textures\\longer.damaged", false},
+        {"Textures\\shorter.damaged", false},
+        {"Textures\\last.damaged", false},
+        {"Textures\\link.damaged", false},
+        {"Textures\\folder.damaged", false},
+        {"Textures\\pipe.damaged", false},
+        {"Textures\\missing.damaged", false},
     };
-    for (const Case& c : cases) EXPECT_EQ(plat::KeepUnderFreeName(c.from, c.to), c.result) << c.to;
-    EXPECT_EQ(NamesOnDisk("Textures"),
-              (std::vector<std::string>{"FILE.DAMAGED", "Folder.damaged", "crete07.ZVT", "free.damaged",
-                                        "link.damaged", "nowhere.damaged", "pipe.damaged", "same.damaged"}));
-    EXPECT_TRUE(fs::equivalent("Textures/free.damaged", "Textures/crete07.ZVT"));
-    EXPECT_EQ(ReadText("Textures/crete07.ZVT"), "damaged");
-    EXPECT_EQ(ReadText("Textures/FILE.DAMAGED"), "earlier");
-    EXPECT_TRUE(fs::is_empty("Textures/Folder.damaged"));
-    EXPECT_EQ(fs::symlink_status("Textures/pipe.damaged").type(), fs::file_type::fifo);
-    EXPECT_EQ(fs::read_symlink("Textures/nowhere.damaged"), "nowhere");
-    EXPECT_EQ(fs::read_symlink("Textures/link.damaged"), "crete07.ZVT");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name.Text());
+        bool holds = !c.holds;
+        EXPECT_TRUE(zvtest::RunBesideFifo("Textures/pipe.damaged", [&] {
+            holds = plat::FileHoldsExactly(c.name, bytes.data(), bytes.size());
+        }));
+        EXPECT_EQ(holds, c.holds);
+    }
+    EXPECT_TRUE(plat::FileHoldsExactly("Textures\\last.damaged", lastDiffers.data(), lastDiffers.size()));
 }
 
 // A new file is made only where nothing holds the name, and never through a link: the name's
@@ -356,7 +371,10 @@ TEST_F(FilesTest, ANewFileIsMadeOnlyWhereNothingHoldsTheName) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         FILE* file = reinterpret_cast<FILE*>(1);
-        EXPECT_EQ(plat::CreateNewFile(c.name, &file), c.result);
+        plat::CreateResult result = plat::CreateResult::kFailed;
+        // An open of the FIFO for writing would wait for a reader: it fails the test, not hangs it.
+        EXPECT_TRUE(zvtest::RunBesideFifo("pipe.tmp", [&] { result = plat::CreateNewFile(c.name, &file); }));
+        EXPECT_EQ(result, c.result);
         EXPECT_EQ(file != nullptr, c.result == plat::CreateResult::kCreated);
         if (file == nullptr) continue;
         // Made empty, with the permissions of any new file, and open for writing.

@@ -133,8 +133,10 @@ void SaveCameraPresets(const ChopperType& type) {
         uint8_t bytes[kCameraPresetFileSize];
         FormatCameraPreset(type.cameraPresets[i], bytes);
         // Whoever put a folder, a FIFO or a device there keeps it.
-        if (plat::GetPathKind(fileName.CStr()) == plat::PathKind::kOther) {
-            ConsoleHub::Error(EngineLog(), "SAVECAM: %s is not a file; it is left alone", fileName.CStr());
+        const plat::PathKind kind = plat::GetPathKind(fileName.CStr());
+        if (kind == plat::PathKind::kOther) {
+            ConsoleHub::Error(EngineLog(), "SAVECAM: %s %s; it is left alone", fileName.CStr(),
+                              NameFault(kind));
             continue;
         }
         FileOutputStream out(partName);

@@ -194,6 +194,15 @@ std::string ResolvePath(const char* enginePath) {
     return result;
 }
 
+namespace {
+
+// Where a path is on the disk: a path from the system as it is, a game name resolved.
+std::string DiskPath(const FilePath& path) {
+    return path.IsFromSystem() ? path.Text() : ResolvePath(path.Text().c_str());
+}
+
+}  // namespace
+
 FILE* OpenFile(const char* enginePath, const char* mode) {
     const std::string path = ResolvePath(enginePath);
     if (path.empty() || mode == nullptr) return nullptr;
@@ -234,23 +243,23 @@ PathKind GetPathKind(const char* enginePath) {
     return loop ? PathKind::kLinkLoop : PathKind::kBrokenLink;
 }
 
-std::string FollowLink(const char* enginePath) {
+FilePath FollowLink(const char* enginePath) {
     // As many links as the system itself follows in one lookup; more are taken for a loop.
     constexpr int kMostLinks = 40;
     std::string path = ResolvePath(enginePath);
     for (int links = 0; links <= kMostLinks; ++links) {
         struct stat info;
         if (path.empty() || lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
-            return links == 0 ? std::string(enginePath) : CanonicalPath(path);
+            return links == 0 ? FilePath(enginePath) : FilePath::FromSystem(CanonicalPath(path));
         }
         char text[PATH_MAX];
         const ssize_t length = readlink(path.c_str(), text, sizeof text);
-        if (length <= 0 || static_cast<size_t>(length) >= sizeof text) return {};
+        if (length <= 0 || static_cast<size_t>(length) >= sizeof text) return FilePath::FromSystem({});
         const std::string target(text, static_cast<size_t>(length));
         // A relative link names a path from the folder that holds the link.
         path = target.front() == '/' ? target : JoinPath(FolderOf(path), target);
     }
-    return {};
+    return FilePath::FromSystem({});
 }
 
 bool GetFileIdentity(const char* enginePath, FileIdentity* out) {
@@ -264,8 +273,8 @@ bool GetFileIdentity(FILE* file, FileIdentity* out) {
     return file != nullptr && fstat(fileno(file), &info) == 0 && IdentityOf(info, out);
 }
 
-int GetPermissions(const char* enginePath) {
-    const std::string path = ResolvePath(enginePath);
+int GetPermissions(const FilePath& filePath) {
+    const std::string path = DiskPath(filePath);
     struct stat info;
     if (path.empty() || stat(path.c_str(), &info) != 0) return -1;
     return static_cast<int>(info.st_mode & kPermissionBits);
@@ -275,8 +284,8 @@ bool SetPermissions(FILE* file, int permissions) {
     return file != nullptr && fchmod(fileno(file), static_cast<mode_t>(permissions) & kPermissionBits) == 0;
 }
 
-bool MayWriteFile(const char* enginePath) {
-    const std::string path = ResolvePath(enginePath);
+bool MayWriteFile(const FilePath& filePath) {
+    const std::string path = DiskPath(filePath);
     if (path.empty()) return false;
     // Without O_TRUNC the open changes nothing; without O_NONBLOCK a FIFO could hold it.
     const int fd = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY);
@@ -287,9 +296,37 @@ bool MayWriteFile(const char* enginePath) {
     return file;
 }
 
-CreateResult CreateNewFile(const char* enginePath, FILE** out) {
+bool FileHoldsExactly(const FilePath& filePath, const void* bytes, size_t size) {
+    const std::string path = DiskPath(filePath);
+    struct stat named;
+    if (path.empty() || lstat(path.c_str(), &named) != 0 || !S_ISREG(named.st_mode) ||
+        static_cast<uint64_t>(named.st_size) != size)
+        return false;
+    // Opened without following a link and without waiting, and held to the file looked at: nothing
+    // swapped in between is read.
+    const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) return false;
+    struct stat opened;
+    bool same = fstat(fd, &opened) == 0 && opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
+    const char* expected = static_cast<const char*>(bytes);
+    char chunk[65536];
+    size_t compared = 0;
+    // One byte past the size is asked for, so that a file grown since is not taken for these bytes.
+    while (same) {
+        const ssize_t n = read(fd, chunk, std::min(sizeof chunk, size - compared + 1));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        const size_t got = static_cast<size_t>(n);
+        same = got <= size - compared && std::memcmp(chunk, expected + compared, got) == 0;
+        compared += got;
+    }
+    close(fd);
+    return same && compared == size;
+}
+
+CreateResult CreateNewFile(const FilePath& filePath, FILE** out) {
     *out = nullptr;
-    const std::string path = ResolvePath(enginePath);
+    const std::string path = DiskPath(filePath);
     if (path.empty()) return CreateResult::kFailed;
     // With O_EXCL the open fails on any name that exists, and a link there is not followed (which
     // O_NOFOLLOW says once more): nobody can steer the new file's bytes to a file of their choice.
@@ -302,58 +339,15 @@ CreateResult CreateNewFile(const char* enginePath, FILE** out) {
     return CreateResult::kFailed;
 }
 
-bool RemoveFile(const char* enginePath) {
-    const std::string path = ResolvePath(enginePath);
+bool RemoveFile(const FilePath& filePath) {
+    const std::string path = DiskPath(filePath);
     return !path.empty() && unlink(path.c_str()) == 0;
 }
 
-bool RenameFile(const char* fromEnginePath, const char* toEnginePath) {
-    const std::string from = ResolvePath(fromEnginePath);
-    const std::string to = ResolvePath(toEnginePath);
+bool RenameFile(const FilePath& fromPath, const FilePath& toPath) {
+    const std::string from = DiskPath(fromPath);
+    const std::string to = DiskPath(toPath);
     return !from.empty() && !to.empty() && std::rename(from.c_str(), to.c_str()) == 0;
-}
-
-RenameResult RenameToFreeName(const char* fromEnginePath, const char* toEnginePath) {
-    const std::string from = ResolvePath(fromEnginePath);
-    const std::string to = ResolvePath(toEnginePath);
-    if (from.empty() || to.empty()) return RenameResult::kFailed;
-    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return RenameResult::kRenamed;
-    if (errno == EEXIST) return RenameResult::kTaken;
-    if (errno != EINVAL && errno != ENOSYS) return RenameResult::kFailed;
-    // A file system that cannot rename without replacing: a second link to the file, which is
-    // never made over a name that is taken, then the old name goes.
-    if (link(from.c_str(), to.c_str()) != 0) return errno == EEXIST ? RenameResult::kTaken : RenameResult::kFailed;
-    return unlink(from.c_str()) == 0 ? RenameResult::kRenamed : RenameResult::kBothNames;
-}
-
-KeepResult KeepUnderFreeName(const char* fromEnginePath, const char* toEnginePath) {
-    const std::string from = ResolvePath(fromEnginePath);
-    const std::string to = ResolvePath(toEnginePath);
-    struct stat file;
-    if (from.empty() || to.empty() || lstat(from.c_str(), &file) != 0 || !S_ISREG(file.st_mode))
-        return KeepResult::kFailed;
-    // A hard link is never made over a name that is taken.
-    if (link(from.c_str(), to.c_str()) == 0) return KeepResult::kLinked;
-    if (errno == EEXIST) {
-        struct stat there;
-        const bool same =
-            lstat(to.c_str(), &there) == 0 && there.st_dev == file.st_dev && there.st_ino == file.st_ino;
-        return same ? KeepResult::kAlreadyThere : KeepResult::kTaken;
-    }
-    // EPERM: the file system has no hard links, or its rules refuse this one (a file of another
-    // owner where hard links are protected); EMLINK: the file has all the links it may have.
-    if (errno != EPERM && errno != EMLINK) return KeepResult::kFailed;
-    switch (RenameToFreeName(fromEnginePath, toEnginePath)) {
-        case RenameResult::kRenamed:
-            return KeepResult::kMoved;
-        case RenameResult::kBothNames:
-            return KeepResult::kLinked;
-        case RenameResult::kTaken:
-            return KeepResult::kTaken;
-        case RenameResult::kFailed:
-            break;
-    }
-    return KeepResult::kFailed;
 }
 
 bool MakeDirectory(const char* enginePath) {

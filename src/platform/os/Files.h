@@ -2,11 +2,13 @@
 // Every path component is matched case-insensitively against the disk; backslashes become
 // slashes only here, at the boundary. Wildcard listings behave like the runtime's
 // find-first/find-next ("." and ".." listed, "*." = names without an extension) but sorted.
+// A path the system gave (where a link leads) is kept apart from the game's names and used as it is.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace plat {
@@ -35,13 +37,46 @@ enum class PathKind {
 };
 PathKind GetPathKind(const char* enginePath);
 
+// A path for the functions below that write where a link leads, so that where the path came from
+// decides how it is read. The game's own names (engine paths such as "Textures\crete07.ZVT"; a
+// const char* is always one) are resolved as every engine path is: '\' is a separator and
+// each component is matched in any letter case. A path the system gave (where a link leads) is the
+// system's own, used byte for byte: a backslash in it is part of a name and its letter case is exact.
+class FilePath {
+public:
+    FilePath() = default;
+    // An engine path: the game's own name. Not explicit, as every engine path passed here is one.
+    FilePath(const char* enginePath) : text_(enginePath != nullptr ? enginePath : "") {}
+    static FilePath FromSystem(std::string diskPath) {
+        FilePath path("");
+        path.text_ = std::move(diskPath);
+        path.fromSystem_ = true;
+        return path;
+    }
+    // The path as given, as the log shows it.
+    const std::string& Text() const { return text_; }
+    bool IsFromSystem() const { return fromSystem_; }
+    bool IsEmpty() const { return text_.empty(); }
+    // The same kind of path with the text appended to its last name ("....damaged").
+    FilePath operator+(const std::string& suffix) const {
+        FilePath path = *this;
+        path.text_ += suffix;
+        return path;
+    }
+    bool operator==(const FilePath&) const = default;
+
+private:
+    std::string text_;
+    bool fromSystem_ = false;
+};
+
 // The path a save writes to keep a symbolic link, found by reading the links (links of links
 // followed), so that it holds whether or not the file at the end exists:
-// - a name that is a link: the disk path of the name its last link names, absolute when the
+// - a name that is a link: the path, from the system, that its last link names, absolute when the
 //   folder it names exists, whether a file is there or not;
 // - a link that comes round to itself, or that passes through too many links: an empty path;
-// - any other name (a file, a folder, a missing name): the path as given.
-std::string FollowLink(const char* enginePath);
+// - any other name (a file, a folder, a missing name): the engine path as given.
+FilePath FollowLink(const char* enginePath);
 
 // What tells one file, and one version of it, from another: a save renamed over the name changes
 // the inode, a write in place the size or the time of the last modification. Changes that leave
@@ -58,45 +93,27 @@ struct FileIdentity {
 // false (and out unchanged) when there is no regular file.
 bool GetFileIdentity(const char* enginePath, FileIdentity* out);
 bool GetFileIdentity(FILE* file, FileIdentity* out);
-// The read, write and execute bits of the file an engine path names (links followed); -1 when
-// nothing is there.
-int GetPermissions(const char* enginePath);
+// The read, write and execute bits of the file a path names (links followed); -1 when nothing is
+// there.
+int GetPermissions(const FilePath& path);
 // Sets the read, write and execute bits of an open file.
 bool SetPermissions(FILE* file, int permissions);
-// Whether the calling thread may write the regular file an engine path names: the file is opened
-// for writing, neither truncated nor changed, and closed again.
-bool MayWriteFile(const char* enginePath);
+// Whether the calling thread may write the regular file a path names: the file is opened for
+// writing, neither truncated nor changed, and closed again.
+bool MayWriteFile(const FilePath& path);
+// Whether the name itself (not a link to one) holds a regular file of exactly these bytes. Nothing
+// but a regular file is opened, so the check never waits.
+bool FileHoldsExactly(const FilePath& path, const void* bytes, size_t size);
 
-// Makes a new, empty regular file at an engine path and opens it for writing ("wb"), with the
+// Makes a new, empty regular file at a path and opens it for writing ("wb"), with the
 // permissions a new file gets (0666 less the umask). Never through a link and never over
 // anything: a name that holds anything (a file, a folder, a FIFO, a link, one that leads nowhere
 // included) is kTaken, and nothing changes there.
 enum class CreateResult { kCreated, kTaken, kFailed };
-CreateResult CreateNewFile(const char* enginePath, FILE** out);
+CreateResult CreateNewFile(const FilePath& path, FILE** out);
 
-bool RemoveFile(const char* enginePath);
-bool RenameFile(const char* fromEnginePath, const char* toEnginePath);  // replaces the target
-// Renames only when the new name is free: whatever holds it (a file, a folder, a FIFO, a link that
-// leads nowhere) is left as it is.
-enum class RenameResult {
-    kRenamed,    // the file is under the new name only
-    kTaken,      // something holds the new name; nothing changed
-    kFailed,     // the file could not be renamed (no such file, no such folder, no permission...)
-    kBothNames,  // the file is under the new name and still under the old one, which could not be
-                 // removed (only where the file system cannot rename without replacing)
-};
-RenameResult RenameToFreeName(const char* fromEnginePath, const char* toEnginePath);
-// Gives a regular file a second name where that name is free, with a hard link, so that it stays
-// under its own name too; where the file system refuses hard links, renames it to the free name
-// instead. Whatever else holds the new name is left as it is.
-enum class KeepResult {
-    kLinked,        // the file is under both names
-    kAlreadyThere,  // the new name holds this very file already (a hard link made before)
-    kMoved,         // hard links refused: the file is under the new name only
-    kTaken,         // something else holds the new name; nothing changed
-    kFailed,        // no such file, no such folder, no permission...
-};
-KeepResult KeepUnderFreeName(const char* fromEnginePath, const char* toEnginePath);
+bool RemoveFile(const FilePath& path);
+bool RenameFile(const FilePath& from, const FilePath& to);  // replaces the target
 bool MakeDirectory(const char* enginePath);  // false when it cannot be made or exists already
 // Flushes the stream and waits until its bytes are on the disk itself; false when either fails.
 bool SyncFile(FILE* file);
