@@ -133,9 +133,15 @@ void KeepDamagedFileAside(const std::vector<uint8_t>& bytes, bool readWhole, con
         return file + (".damaged" + (i == 1 ? std::string() : std::to_string(i)));
     };
     if (readWhole && !file.IsEmpty()) {
+        // A second name of the file itself (a hard link) is no copy: a write in place changes both.
+        auto isACopy = [&bytes](const plat::FilePath& name) {
+            plat::FileIdentity found;
+            return plat::FileHoldsExactly(name, bytes.data(), bytes.size(), &found) &&
+                   (found.device != LastKnownFile()->device || found.inode != LastKnownFile()->inode);
+        };
         std::optional<plat::FilePath> kept;
         for (int i = 1; !kept && i <= kMostNamesTried; ++i) {
-            if (plat::FileHoldsExactly(nameFor(i), bytes.data(), bytes.size())) kept = nameFor(i);
+            if (isACopy(nameFor(i))) kept = nameFor(i);
         }
         plat::FilePath copy;
         plat::FileIdentity made;

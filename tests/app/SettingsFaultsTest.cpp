@@ -556,6 +556,10 @@ TEST_F(SettingsTest, ADamagedFileSkipsEveryTakenNameAndWithoutOneIsNeverWrittenO
         {"link that leads nowhere", [&] { fs::create_symlink("nowhere", aside); }, fs::file_type::symlink},
         {"file in other letters", [&] { zvtest::WriteFile(FilePath() + ".DAMAGED", "x"); },
          fs::file_type::not_found},
+        // A second name of the file itself, as an earlier version of the game kept it, is not a copy:
+        // whatever writes the file in place writes it too.
+        {"second name of the file itself", [&] { fs::create_hard_link(FilePath(), aside); },
+         fs::file_type::regular},
         // A link is not a copy, whatever it leads to.
         {"link to a copy of the same bytes",
          [&] {

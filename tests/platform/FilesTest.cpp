@@ -284,8 +284,8 @@ TEST_F(FilesTest, APathFromTheSystemIsUsedByteForByte) {
     EXPECT_EQ(plat::GetPermissions(otherLetters), -1);
     EXPECT_TRUE(plat::MayWriteFile(linked));
     EXPECT_FALSE(plat::MayWriteFile(otherLetters));
-    EXPECT_TRUE(plat::FileHoldsExactly(linked, "linked", 6));
-    EXPECT_FALSE(plat::FileHoldsExactly(otherLetters, "linked", 6));
+    EXPECT_TRUE(plat::FileHoldsExactly(linked, "linked", 6, nullptr));
+    EXPECT_FALSE(plat::FileHoldsExactly(otherLetters, "linked", 6, nullptr));
 
     FILE* file = nullptr;
     ASSERT_EQ(plat::CreateNewFile(linked + ".new", &file), plat::CreateResult::kCreated);
@@ -340,12 +340,18 @@ TEST_F(FilesTest, ANameHoldsTheseBytesOnlyAsARegularFileOfExactlyThem) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name.Text());
         bool holds = !c.holds;
+        plat::FileIdentity identity;
         EXPECT_TRUE(zvtest::RunBesideFifo("Textures/pipe.damaged", [&] {
-            holds = plat::FileHoldsExactly(c.name, bytes.data(), bytes.size());
+            holds = plat::FileHoldsExactly(c.name, bytes.data(), bytes.size(), &identity);
         }));
         EXPECT_EQ(holds, c.holds);
+        // The identity is the file's own.
+        struct stat info {};
+        if (holds) ASSERT_EQ(stat("Textures/crete07.ZVT.damaged", &info), 0);
+        EXPECT_EQ(identity.inode, holds ? info.st_ino : 0);
     }
-    EXPECT_TRUE(plat::FileHoldsExactly("Textures\\last.damaged", lastDiffers.data(), lastDiffers.size()));
+    EXPECT_TRUE(
+        plat::FileHoldsExactly("Textures\\last.damaged", lastDiffers.data(), lastDiffers.size(), nullptr));
 }
 
 // A new file is made only where nothing holds the name, and never through a link: the name's

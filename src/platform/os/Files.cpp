@@ -296,7 +296,7 @@ bool MayWriteFile(const FilePath& filePath) {
     return file;
 }
 
-bool FileHoldsExactly(const FilePath& filePath, const void* bytes, size_t size) {
+bool FileHoldsExactly(const FilePath& filePath, const void* bytes, size_t size, FileIdentity* identity) {
     const std::string path = DiskPath(filePath);
     struct stat named;
     if (path.empty() || lstat(path.c_str(), &named) != 0 || !S_ISREG(named.st_mode) ||
@@ -321,7 +321,7 @@ bool FileHoldsExactly(const FilePath& filePath, const void* bytes, size_t size) 
         compared += got;
     }
     close(fd);
-    return same && compared == size;
+    return same && compared == size && (identity == nullptr || IdentityOf(opened, identity));
 }
 
 CreateResult CreateNewFile(const FilePath& filePath, FILE** out) {

@@ -101,9 +101,10 @@ bool SetPermissions(FILE* file, int permissions);
 // Whether the calling thread may write the regular file a path names: the file is opened for
 // writing, neither truncated nor changed, and closed again.
 bool MayWriteFile(const FilePath& path);
-// Whether the name itself (not a link to one) holds a regular file of exactly these bytes. Nothing
-// but a regular file is opened, so the check never waits.
-bool FileHoldsExactly(const FilePath& path, const void* bytes, size_t size);
+// Whether the name itself (not a link to one) holds a regular file of exactly these bytes; that
+// file's identity goes to identity unless it is null. Nothing but a regular file is opened, so the
+// check never waits.
+bool FileHoldsExactly(const FilePath& path, const void* bytes, size_t size, FileIdentity* identity);
 
 // Makes a new, empty regular file at a path and opens it for writing ("wb"), with the
 // permissions a new file gets (0666 less the umask). Never through a link and never over
