@@ -141,7 +141,8 @@ void KeepDamagedFileAside(const std::vector<uint8_t>& bytes, bool readWhole, con
         };
         std::optional<plat::FilePath> kept;
         for (int i = 1; !kept && i <= kMostNamesTried; ++i) {
-            if (isACopy(nameFor(i))) kept = nameFor(i);
+            const plat::FilePath name = nameFor(i);
+            if (isACopy(name)) kept = name;
         }
         plat::FilePath copy;
         plat::FileIdentity made;

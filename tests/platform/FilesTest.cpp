@@ -285,13 +285,14 @@ TEST_F(FilesTest, APathFromTheSystemIsUsedByteForByte) {
     EXPECT_TRUE(plat::MayWriteFile(linked));
     EXPECT_FALSE(plat::MayWriteFile(otherLetters));
     EXPECT_TRUE(plat::FileHoldsExactly(linked, "linked", 6, nullptr));
-    EXPECT_FALSE(plat::FileHoldsExactly(otherLetters, "linked", 6, nullptr));
+    EXPECT_FALSE(plat::FileHoldsExactly(otherLetters, "player's", 8, nullptr));
 
     FILE* file = nullptr;
     ASSERT_EQ(plat::CreateNewFile(linked + ".new", &file), plat::CreateResult::kCreated);
     EXPECT_EQ(std::fputs("saved", file), 1);
     EXPECT_EQ(std::fclose(file), 0);
-    EXPECT_FALSE(plat::RenameFile(otherLetters + ".new", otherLetters));
+    // Read as a game name, this would be the player's file.
+    EXPECT_FALSE(plat::RenameFile(plat::FilePath::FromSystem("Saved\\old/MINE.ZVT"), linked + ".moved"));
     EXPECT_TRUE(plat::RenameFile(linked + ".new", linked));
     EXPECT_FALSE(plat::RemoveFile(otherLetters));
 

@@ -63,7 +63,6 @@ public:
         path.text_ += suffix;
         return path;
     }
-    bool operator==(const FilePath&) const = default;
 
 private:
     std::string text_;
