@@ -69,89 +69,100 @@ void LeaveFileAlone(const std::string& fault, const char* consequence) {
                       kNotSaved);
 }
 
-// The file at the settings name (links followed), or none.
+// The file this run last read or wrote at the settings name (behind a link, the file the link leads
+// to), or none where it found none. Another game sharing the folder saves by renaming its new file
+// over the name: a save finds a file other than this one, or a file where this run found none, and
+// leaves it alone.
 using KnownFile = std::optional<plat::FileIdentity>;
 
-KnownFile FileAtTheName(const char* fileName) {
-    plat::FileIdentity identity;
-    if (!plat::GetFileIdentity(fileName, &identity)) return std::nullopt;
-    return identity;
-}
-
-// What this run last read or wrote at the settings name. Another game sharing the folder saves by
-// renaming its new file over the name: a save finds a file other than this one, or a file where
-// this run found none, and leaves it alone.
 KnownFile& LastKnownFile() {
     static KnownFile known;
     return known;
 }
 
-enum class NewFileResult { kWritten, kNoFreeName, kFailed };
+// A new file as WriteNewFile made it: its name and identity, when written.
+struct NewFile {
+    enum class Result { kWritten, kNoFreeName, kFailed } result;
+    plat::FilePath name;
+    plat::FileIdentity identity;
+};
 
 // Makes a new file under the first free name of nameFor(1), nameFor(2) and so on, up to
 // kMostNamesTried (never through a link nor over anything: whatever holds a name keeps it), gives
-// it the permission bits (-1: those of any new file) before it holds anything, writes it through
-// write and syncs it to the disk. Until it is done the file is handled through its descriptor
-// alone, never by its name; its name goes to made and its identity, taken from the descriptor, to
-// identity. A file that cannot be written whole is removed again.
-NewFileResult WriteNewFile(const std::function<plat::FilePath(int)>& nameFor, int permissions,
-                           const std::function<void(FileOutputStream&)>& write, plat::FilePath& made,
-                           plat::FileIdentity& identity) {
+// it its permission bits (-1: those of any new file) before it holds anything, writes it through
+// write and syncs it to the disk. From its making to its close it is written through its
+// descriptor alone, never opened by its name; a file that cannot be written whole is removed again,
+// by its name.
+NewFile WriteNewFile(const std::function<plat::FilePath(int)>& nameFor, int permissions,
+                     const std::function<void(FileOutputStream&)>& write) {
+    NewFile made{NewFile::Result::kFailed, {}, {}};
     FILE* file = nullptr;
     for (int i = 1; file == nullptr; ++i) {
-        if (i > kMostNamesTried) return NewFileResult::kNoFreeName;
-        made = nameFor(i);
-        if (plat::CreateNewFile(made, &file) == plat::CreateResult::kFailed) return NewFileResult::kFailed;
+        if (i > kMostNamesTried) {
+            made.result = NewFile::Result::kNoFreeName;
+            return made;
+        }
+        made.name = nameFor(i);
+        if (plat::CreateNewFile(made.name, &file) == plat::CreateResult::kFailed) return made;
     }
     FileOutputStream out(file);
-    bool ready = permissions < 0 || plat::SetPermissions(file, permissions);
+    bool ready = plat::SetPermissions(file, permissions >= 0 ? permissions : plat::NewFilePermissions());
     if (ready) {
         write(out);
         out.Sync();
-        ready = plat::GetFileIdentity(file, &identity);
+        ready = plat::GetFileIdentity(file, &made.identity);
     }
-    if (out.Close() && ready) return NewFileResult::kWritten;
-    plat::RemoveFile(made);
-    return NewFileResult::kFailed;
+    if (out.Close() && ready) {
+        made.result = NewFile::Result::kWritten;
+    } else {
+        plat::RemoveFile(made.name);
+    }
+    return made;
 }
 
 // A settings file that cannot be read whole may still hold what the player had: before anything
 // is written over it, its bytes are copied into a new file beside it (behind a link, beside the
 // file the link leads to) under the first free name of "....damaged", "....damaged2" and so on,
-// made as a save makes its new file, with the file's permission bits, and on the disk before it is
-// logged as kept. The file itself stays at its name, untouched, until a save replaces it: a run
-// that ends first leaves it for the next, which finds the copy made before (under one of those
-// names, a file and not a link, holding exactly these bytes) and makes no second one. A file not
-// read whole (larger than what is read) cannot be copied, and a copy that cannot be made or
-// written whole is removed again: the file is then left alone and the run does not save over it.
-// fault says what is wrong with the file, consequence what the game uses instead.
-void KeepDamagedFileAside(const std::vector<uint8_t>& bytes, bool readWhole, const std::string& fault,
-                          const char* consequence) {
+// made as a save makes its new file, with the file's permission bits, and on the disk, its name in
+// its folder included, before it is logged as kept. The file itself stays at its name, untouched,
+// until a save replaces it: a run that ends first leaves it for the next, which finds the copy
+// made before (under one of those names, a file of the player's own and not a link, holding
+// exactly these bytes) and makes no second one. A file not read whole (fileRead is null, or its
+// size is not the bytes') cannot be copied, and a copy that cannot be made, written whole or synced
+// is removed again: the file is then left alone and the run does not save over it. fault says
+// what is wrong with the file, consequence what the game uses instead.
+void KeepDamagedFileAside(const std::vector<uint8_t>& bytes, const plat::FileIdentity* fileRead,
+                          const std::string& fault, const char* consequence) {
     const plat::FilePath file = plat::FollowLink(kSettingsFileName);
     // Built without the formatting buffer's limit, which could cut a long name back to the file's.
     auto nameFor = [&file](int i) {
         return file + (".damaged" + (i == 1 ? std::string() : std::to_string(i)));
     };
-    if (readWhole && !file.IsEmpty()) {
+    if (fileRead != nullptr && bytes.size() == fileRead->size && !file.IsEmpty()) {
         // A second name of the file itself (a hard link) is no copy: a write in place changes both.
-        auto isACopy = [&bytes](const plat::FilePath& name) {
+        auto isACopy = [&](const plat::FilePath& name) {
             plat::FileIdentity found;
             return plat::FileHoldsExactly(name, bytes.data(), bytes.size(), &found) &&
-                   (found.device != LastKnownFile()->device || found.inode != LastKnownFile()->inode);
+                   (found.device != fileRead->device || found.inode != fileRead->inode);
         };
         std::optional<plat::FilePath> kept;
         for (int i = 1; !kept && i <= kMostNamesTried; ++i) {
             const plat::FilePath name = nameFor(i);
             if (isACopy(name)) kept = name;
         }
-        plat::FilePath copy;
-        plat::FileIdentity made;
-        auto writeBytes = [&bytes](FileOutputStream& out) {
-            out.WriteBytes(bytes.data(), static_cast<int>(bytes.size()));
-        };
-        if (!kept && WriteNewFile(nameFor, plat::GetPermissions(file), writeBytes, copy, made) ==
-                         NewFileResult::kWritten) {
-            kept = copy;
+        if (!kept) {
+            auto writeBytes = [&bytes](FileOutputStream& out) {
+                out.WriteBytes(bytes.data(), static_cast<int>(bytes.size()));
+            };
+            const NewFile copy = WriteNewFile(nameFor, plat::GetPermissions(file), writeBytes);
+            if (copy.result == NewFile::Result::kWritten) {
+                // Its name must survive a crash as well as its bytes.
+                if (plat::SyncFolderOf(copy.name)) {
+                    kept = copy.name;
+                } else {
+                    plat::RemoveFile(copy.name);
+                }
+            }
         }
         if (kept) {
             ConsoleHub::Error(EngineLog(), "Settings: %s %s; it is kept as %s and %s", kSettingsFileName,
@@ -168,11 +179,22 @@ bool NamesNoFile(const char* fileName) {
     return plat::GetPathKind(fileName) == plat::PathKind::kOther;
 }
 
-enum class WriteResult { kWritten, kMayNotWrite, kNoFreeName, kFailed };
+enum class WriteResult {
+    kWritten,
+    kWrittenNotDurable,  // the file is replaced, but its folder could not be synced
+    kNotTheFileKnown,    // another file than the one known is there
+    kAppeared,           // a file is there where none was known
+    kMayNotWrite,
+    kNoFreeName,
+    kFailed,
+};
 
 // Writes the record into a new file beside the file the name leads to, with that file's
-// permissions, and renames it over that file. The file written goes to known.
-WriteResult WriteThroughTheName(const char* fileName, const SettingsRecord& record, KnownFile& known) {
+// permissions, and renames it over that file. The link is followed once: the file checked is the
+// one replaced. With known, the file there just before the rename (after the new file is written
+// and synced) must be the one known, or there must be none where none is known; known then becomes
+// the file written. Without it, whatever file is there is replaced.
+WriteResult WriteThroughTheName(const char* fileName, const SettingsRecord& record, KnownFile* known) {
     if (NamesNoFile(fileName)) return WriteResult::kFailed;
     // A name that is a link is saved through it: the file it leads to is replaced, the link stays.
     const plat::FilePath target = plat::FollowLink(fileName);
@@ -187,25 +209,34 @@ WriteResult WriteThroughTheName(const char* fileName, const SettingsRecord& reco
         return target + (process + (i == 1 ? "" : "." + std::to_string(i)) + ".tmp");
     };
     auto writeRecord = [&record](FileOutputStream& out) { WriteSettings(out, record); };
-    plat::FilePath temporary;
-    plat::FileIdentity made;
-    switch (WriteNewFile(nameFor, permissions, writeRecord, temporary, made)) {
-        case NewFileResult::kWritten:
+    const NewFile made = WriteNewFile(nameFor, permissions, writeRecord);
+    switch (made.result) {
+        case NewFile::Result::kWritten:
             break;
-        case NewFileResult::kNoFreeName:
+        case NewFile::Result::kNoFreeName:
             return WriteResult::kNoFreeName;
-        case NewFileResult::kFailed:
+        case NewFile::Result::kFailed:
             return WriteResult::kFailed;
     }
-    if (!plat::RenameFile(temporary, target)) {
+    if (known != nullptr) {
+        // As late as can be: whatever changed the file while the new one was written is found.
+        plat::FileIdentity now;
+        const plat::PathKind there = plat::GetNameIdentity(target, &now);
+        const bool same = there == plat::PathKind::kMissing || (there == plat::PathKind::kFile && *known && now == **known);
+        if (!same) {
+            plat::RemoveFile(made.name);
+            return there == plat::PathKind::kFile && !*known ? WriteResult::kAppeared : WriteResult::kNotTheFileKnown;
+        }
+    }
+    if (!plat::RenameFile(made.name, target)) {
         // Only the file made here is removed again.
-        plat::RemoveFile(temporary);
+        plat::RemoveFile(made.name);
         return WriteResult::kFailed;
     }
     // A rename keeps the time of modification: should another file take the name after it, the
     // next save finds that one is not this.
-    known = made;
-    return WriteResult::kWritten;
+    if (known != nullptr) *known = made.identity;
+    return plat::SyncFolderOf(target) ? WriteResult::kWritten : WriteResult::kWrittenNotDurable;
 }
 
 }  // namespace
@@ -315,8 +346,8 @@ void ApplySettings(const SettingsRecord& r) {
 }
 
 bool WriteSettingsFile(const SharedName& fileName, const SettingsRecord& record) {
-    KnownFile known;
-    return WriteThroughTheName(fileName.CStr(), record, known) == WriteResult::kWritten;
+    const WriteResult result = WriteThroughTheName(fileName.CStr(), record, nullptr);
+    return result == WriteResult::kWritten || result == WriteResult::kWrittenNotDurable;
 }
 
 void SaveSettings() {
@@ -325,23 +356,25 @@ void SaveSettings() {
     // not this game's to follow and make a file at.
     const plat::PathKind kind = plat::GetPathKind(kSettingsFileName);
     if (kind == plat::PathKind::kBrokenLink || kind == plat::PathKind::kLinkLoop) {
-        LeaveFileAlone(NameFault(kind), "it is left alone");
+        LeaveFileAlone(plat::NameFault(kind), "it is left alone");
         return;
     }
-    const KnownFile now = FileAtTheName(kSettingsFileName);
-    const KnownFile& known = LastKnownFile();
-    if (now && !known) {
-        LeaveFileAlone("has appeared since this game found none (another game has saved it)",
-                       "it is left alone");
-        return;
-    }
-    if (now && now != known) {
-        LeaveFileAlone("is not the file this game last read or wrote (another game has saved it since)",
-                       "it is left alone");
-        return;
-    }
-    switch (WriteThroughTheName(kSettingsFileName, GatherSettings(), LastKnownFile())) {
+    switch (WriteThroughTheName(kSettingsFileName, GatherSettings(), &LastKnownFile())) {
         case WriteResult::kWritten:
+            break;
+        case WriteResult::kWrittenNotDurable:
+            ConsoleHub::Warning(EngineLog(),
+                                "Settings: %s is saved, but its folder cannot be synced to the disk; a crash "
+                                "may still lose the save",
+                                kSettingsFileName);
+            break;
+        case WriteResult::kNotTheFileKnown:
+            LeaveFileAlone("is not the file this game last read or wrote (it was written or replaced since, or "
+                           "its link now leads elsewhere)",
+                           "it is left alone");
+            break;
+        case WriteResult::kAppeared:
+            LeaveFileAlone("has appeared since this game found none", "it is left alone");
             break;
         case WriteResult::kMayNotWrite:
             LeaveFileAlone("cannot be opened for writing", "it is left as it was");
@@ -379,7 +412,7 @@ void LoadSettings() {
                 case plat::PathKind::kBrokenLink:
                 case plat::PathKind::kLinkLoop:
                     // A save would put a file of its own in the place of any of them.
-                    LeaveFileAlone(NameFault(kind), kLeftAloneWithDefaults);
+                    LeaveFileAlone(plat::NameFault(kind), kLeftAloneWithDefaults);
                     break;
             }
             return;
@@ -394,11 +427,11 @@ void LoadSettings() {
         if (!bytes.empty()) bytes.resize(std::fread(bytes.data(), 1, bytes.size(), file));
         std::fclose(file);
     }
-    // A copy kept aside must hold the whole file: the bytes read are all of it, no more than the
-    // limit, and none went missing in the read.
-    const bool readWhole = LastKnownFile().has_value() && bytes.size() == fileSize;
+    // A copy kept aside must hold the whole file read: the bytes read are all of it, no more than
+    // the limit, and none went missing in the read.
+    const plat::FileIdentity* fileRead = LastKnownFile() ? &*LastKnownFile() : nullptr;
     auto keepAside = [&](const std::string& fault, const char* consequence) {
-        KeepDamagedFileAside(bytes, readWhole, fault, consequence);
+        KeepDamagedFileAside(bytes, fileRead, fault, consequence);
     };
     // What the file cannot give keeps the value it has now: the default when the menus are built.
     SettingsRecord record = GatherSettings();
@@ -410,7 +443,8 @@ void LoadSettings() {
     for (const std::string& line : result.replaced) {
         ConsoleHub::Error(EngineLog(), "Settings: in %s %s", kSettingsFileName, line.c_str());
     }
-    // A file not read cleanly to its end is kept aside; what was read of it is still used.
+    // A file not read cleanly to its end is kept aside, unless it is too large to be read whole,
+    // when it is left alone; either way, what was read of it is used.
     if (fileSize > kMaxSettingsFileSize) {
         keepAside("is too large (" + std::to_string(fileSize) + " bytes; only the first " +
                       std::to_string(kMaxSettingsFileSize) + " are read)",

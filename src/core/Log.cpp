@@ -97,7 +97,7 @@ const float kRtfColours[7][3] = {
 const char kClosing[] = "}\r\n";
 }  // namespace
 
-RtfConsole::RtfConsole(const SharedName& fileName) : stream_(new FileOutputStream(fileName)) {
+RtfConsole::RtfConsole(const SharedName& fileName) : stream_(new FileOutputStream(fileName)), fileName_(fileName) {
     name_ = SharedName("zvEngine RTF console");
     if (!stream_->IsOpen()) return;
     std::string head = "{\\rtf1\r\n{\\colortbl;";
@@ -111,11 +111,12 @@ RtfConsole::RtfConsole(const SharedName& fileName) : stream_(new FileOutputStrea
     head += kClosing;
     stream_->WriteBytes(head.data(), static_cast<int>(head.size()));
     stream_->Flush();
+    writeFailed_ = stream_->Failed();
 }
 
 RtfConsole::~RtfConsole() { delete stream_; }
 
-bool RtfConsole::IsOpen() const { return stream_->IsOpen(); }
+bool RtfConsole::IsOpen() const { return stream_->IsOpen() && !writeFailed_; }
 
 SharedName RtfConsole::ConvertText(const SharedName& text) {
     std::string out;
@@ -144,8 +145,8 @@ SharedName RtfConsole::ConvertText(const SharedName& text) {
 }
 
 void RtfConsole::Print(const SharedName& text) {
-    // A log file that failed to open is never written.
-    if (!stream_->IsOpen()) return;
+    // A log file that failed to open, or whose write failed, is not written.
+    if (!stream_->IsOpen() || writeFailed_) return;
     std::string piece = "\\cf0 ";
     SharedName converted = ConvertText(text);
     piece.append(converted.CStr(), static_cast<size_t>(converted.Length()));
@@ -154,4 +155,11 @@ void RtfConsole::Print(const SharedName& text) {
     stream_->SetPosition(stream_->GetPosition() - 3);
     stream_->WriteBytes(piece.data(), static_cast<int>(piece.size()));
     stream_->Flush();
+    if (!stream_->Failed()) return;
+    // The file cannot say so itself: the other sinks (the graphical console) do, once.
+    writeFailed_ = true;
+    if (owner_ != nullptr) {
+        ConsoleHub::Error(owner_, "ENGINE: %s cannot be written any more; the log goes to the console only",
+                          fileName_.CStr());
+    }
 }

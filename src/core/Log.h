@@ -72,13 +72,17 @@ public:
     explicit RtfConsole(const SharedName& fileName);
     ~RtfConsole() override;
 
+    // Appends the line. The first write that fails (a full disk, the file-size limit) is reported
+    // once to the hub's other sinks, and the file is written no more.
     void Print(const SharedName& text) override;
     // False when the file could not be made (a folder, a FIFO or a device at its name, a missing
-    // folder): the sink then writes nothing.
+    // folder) or its opening could not be written: the sink then writes nothing.
     bool IsOpen() const;
     // The RTF bytes of one logged line, without the paragraph wrapper.
     static SharedName ConvertText(const SharedName& text);
 
 private:
     FileOutputStream* stream_;
+    SharedName fileName_;
+    bool writeFailed_ = false;
 };

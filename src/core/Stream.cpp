@@ -162,21 +162,6 @@ bool FileExists(const SharedName& fileName) {
     return true;
 }
 
-const char* NameFault(plat::PathKind kind) {
-    switch (kind) {
-        case plat::PathKind::kOther:
-            return "is not a file";
-        case plat::PathKind::kBrokenLink:
-            return "is a link that leads nowhere";
-        case plat::PathKind::kLinkLoop:
-            return "is a link that loops back on itself or passes through too many links";
-        case plat::PathKind::kMissing:
-        case plat::PathKind::kFile:
-            break;
-    }
-    return nullptr;
-}
-
 void SortNames(SharedName* names, int count) {
     // Selection: repeatedly take the smallest remaining name (the first among equals).
     for (int i = 0; i < count; ++i) {

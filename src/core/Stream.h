@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "core/SharedName.h"
-#include "platform/os/Files.h"
 
 class InputStream {
 public:
@@ -108,6 +107,8 @@ public:
     void WriteBytes(const void* source, int n) override;
 
     bool IsOpen() const { return file_ != nullptr; }
+    // True once a write, a flush or a sync has failed.
+    bool Failed() const { return failed_; }
     void Flush();
     // Flushes and waits until the written bytes are on the disk itself (a write that must survive
     // a crash); a failure counts as a failed write.
@@ -220,9 +221,6 @@ void SafeDelete(T*& pointer) {
 
 // True when the file opens for reading.
 bool FileExists(const SharedName& fileName);
-// What the log says of a name that holds nothing the game opens as a file: "is not a file" (a
-// folder, a FIFO, a device) or what is wrong with the link it is; null for a file or a missing name.
-const char* NameFault(plat::PathKind kind);
 // Names (without folder) of the entries matching the wildcard pattern; sorted when asked.
 FixedArray<SharedName> ListFiles(const SharedName& pattern, bool sorted);
 // Appends the matches (with the pattern's folder when asked); false and no change when none.

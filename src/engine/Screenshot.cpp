@@ -18,7 +18,7 @@ SharedName NextScreenshotName() {
         const plat::PathKind kind = plat::GetPathKind(name.CStr());
         if (kind == plat::PathKind::kMissing) return name;
         // A write through a link that leads nowhere would make the file it names.
-        if (const char* fault = NameFault(kind)) {
+        if (const char* fault = plat::NameFault(kind)) {
             ConsoleHub::Warning(EngineLog(), "Screenshot: %s %s; it is skipped", name.CStr(), fault);
         }
     }

@@ -2,10 +2,11 @@
 // nowhere or a file that cannot be read (never waited on, left alone and not saved over), a file
 // not read cleanly to its end (cut short, damaged after the header, bytes after its last field: what
 // was read is used, and the file's bytes are copied aside under the first free name, beside the
-// file a link leads to, while the file stays at its name until the save, so that a run that ends
-// first, or a file another program writes in place, loses nothing; too large to copy, or where no
-// copy can be made, never saved over), and the data set's first-run file with a bit of its display
-// mode's length flipped.
+// file a link leads to, with the file's bits and on the disk before the log says so, while the file
+// stays at its name until the save, so that a run that ends first, or a file another program writes
+// in place, loses nothing; an earlier copy found is the player's own, under the names a copy may
+// take; too large to copy, or where no copy can be made or synced, never saved over), and the data
+// set's first-run file with a bit of its display mode's length flipped.
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -46,7 +47,9 @@ TEST_F(SettingsTest, AFileWhoseHeaderFailsChangesNothingAndIsKeptAside) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::filesystem::remove(FilePath());
+        // Bits no new file gets, whatever the umask: the copy takes the file's own.
         if (c.keptAs != nullptr) zvtest::WriteFile(FilePath(), c.bytes);
+        if (c.keptAs != nullptr) std::filesystem::permissions(FilePath(), std::filesystem::perms(0750));
         ApplySettings(SettingsRecord());
         SetDistinctState();
         zvtest::LogCapture capture(3);
@@ -58,6 +61,8 @@ TEST_F(SettingsTest, AFileWhoseHeaderFailsChangesNothingAndIsKeptAside) {
         }
         EXPECT_EQ(capture.CountContaining(std::string("it is kept as Textures\\") + c.keptAs), 1);
         EXPECT_EQ(zvtest::ReadFile(dir_ / (std::string("Textures/") + c.keptAs)), c.bytes);
+        EXPECT_EQ(std::filesystem::status(dir_ / (std::string("Textures/") + c.keptAs)).permissions(),
+                  std::filesystem::perms(0750));
         // The name keeps the file, untouched, until the next save, which writes a new one over it and
         // leaves the copy alone.
         EXPECT_EQ(FileNow(), c.bytes);
@@ -474,8 +479,9 @@ TEST_F(SettingsTest, ACopyThatCannotBeWrittenWholeIsRemovedAndTheFileLeftAlone) 
     GTEST_FLAG_SET(death_test_style, "fast");
     EXPECT_EXIT(
         {
-            // A write past the limit fails (with SIGXFSZ ignored) instead of killing the process; the
-            // limit is lifted again before the save.
+            // A write past the limit fails (with SIGXFSZ ignored, as the game's start-up ignores it:
+            // tests/e2e/file_size_limit.sh) instead of killing the process; the limit is lifted again
+            // before the save.
             std::signal(SIGXFSZ, SIG_IGN);
             rlimit limit{};
             getrlimit(RLIMIT_FSIZE, &limit);
@@ -488,12 +494,15 @@ TEST_F(SettingsTest, ACopyThatCannotBeWrittenWholeIsRemovedAndTheFileLeftAlone) 
             setrlimit(RLIMIT_FSIZE, &limit);
             ViewDistanceOption().SetInt(99);
             SaveSettings();
+            // The engine's log file, already past the limit, cannot take the line either, and says
+            // so first.
             const bool leftAlone =
                 capture.Lines() ==
-                std::vector<std::string>{
+                (std::vector<std::string>{
+                    "ENGINE: Console.RTF cannot be written any more; the log goes to the console only",
                     "Settings: Textures\\crete07.ZVT has 8 bytes after its last field and cannot "
                     "be kept aside; the settings read before them are used and the settings of "
-                    "this run are not saved"};
+                    "this run are not saved"});
             // Straight out: the verdict is the exit code alone, whatever runs at a normal exit.
             _exit(leftAlone ? 0 : 1);
         },
@@ -574,7 +583,8 @@ TEST_F(SettingsTest, ADamagedFileSkipsEveryTakenNameAndWithoutOneIsNeverWrittenO
         zvtest::WriteFile(FilePath(), damaged);
         c.take();
         zvtest::LogCapture capture(3);
-        LoadSettings();
+        // Whatever waits on the FIFO fails the test rather than hanging it.
+        EXPECT_TRUE(zvtest::RunBesideFifo(aside, [] { LoadSettings(); }));
         EXPECT_EQ(capture.Lines(), std::vector<std::string>{
                                        "Settings: Textures\\crete07.ZVT has 8 bytes after its last field; it is kept "
                                        "as Textures\\crete07.ZVT.damaged2 and the settings read before them are used"});
@@ -601,6 +611,110 @@ TEST_F(SettingsTest, ADamagedFileSkipsEveryTakenNameAndWithoutOneIsNeverWrittenO
     EXPECT_EQ(FileNow(), damaged);
     EXPECT_EQ(FilesBesideTheSettings(), 0);
     EXPECT_EQ(capture.Lines().size(), 1u);
+}
+
+// In a folder others may write (a shared one, sticky), another user can put a file holding exactly
+// the damaged bytes at the first name aside. It is not the player's copy: the player's own is made
+// under the next name, and stays when the other user takes theirs away.
+TEST_F(SettingsTest, AFileOfAnotherUserIsNeverTakenForThePlayersCopy) {
+    namespace fs = std::filesystem;
+    if (geteuid() != 0) GTEST_SKIP() << "giving a file another owner takes root";
+    const std::string damaged = BuildFile(Fields{}) + "garbage!";
+    const std::string theirs = FilePath() + ".damaged";
+    zvtest::WriteFile(FilePath(), damaged);
+    fs::permissions(dir_ / "Textures", fs::perms(01777));
+    zvtest::WriteFile(theirs, damaged);
+    ASSERT_EQ(chown(theirs.c_str(), 65534, 65534), 0);
+
+    zvtest::LogCapture capture(3);
+    LoadSettings();
+    EXPECT_EQ(capture.Lines(), std::vector<std::string>{
+                                   "Settings: Textures\\crete07.ZVT has 8 bytes after its last field; it is kept "
+                                   "as Textures\\crete07.ZVT.damaged2 and the settings read before them are used"});
+    struct stat copy {};
+    ASSERT_EQ(stat((FilePath() + ".damaged2").c_str(), &copy), 0);
+    EXPECT_EQ(copy.st_uid, geteuid());
+    fs::remove(theirs);
+    SaveSettings();
+    EXPECT_EQ(FileNow(), BuildFile(Fields{}));
+    EXPECT_EQ(zvtest::ReadFile(FilePath() + ".damaged2"), damaged);
+}
+
+// The search for an earlier copy goes as far as the names a copy may be made under, the 100th
+// included, and no further.
+TEST_F(SettingsTest, AnEarlierCopyIsFoundUnderTheLastNameTriedAndNoneBeyondIt) {
+    namespace fs = std::filesystem;
+    const std::string damaged = BuildFile(Fields{}) + "garbage!";
+    auto aside = [&](int i) { return FilePath() + ".damaged" + (i == 1 ? "" : std::to_string(i)); };
+    VideoModeItems() = {"1024*768@32", "800*600@32"};
+    zvtest::WriteFile(FilePath(), damaged);
+    for (int i = 1; i <= 99; ++i) zvtest::WriteFile(aside(i), "other bytes");
+    zvtest::WriteFile(aside(100), damaged);
+    {
+        zvtest::LogCapture capture(3);
+        LoadSettings();
+        EXPECT_EQ(capture.Lines(), std::vector<std::string>{
+                                       "Settings: Textures\\crete07.ZVT has 8 bytes after its last field; it is kept "
+                                       "as Textures\\crete07.ZVT.damaged100 and the settings read before them are used"});
+        EXPECT_EQ(FilesBesideTheSettings(), 100);
+    }
+
+    // Past the 100th name a copy is neither looked for nor made.
+    zvtest::WriteFile(aside(100), "other bytes");
+    zvtest::WriteFile(aside(101), damaged);
+    zvtest::LogCapture capture(3);
+    LoadSettings();
+    EXPECT_EQ(capture.Lines(), std::vector<std::string>{
+                                   "Settings: Textures\\crete07.ZVT has 8 bytes after its last field and cannot be "
+                                   "kept aside; the settings read before them are used and the settings of this run "
+                                   "are not saved"});
+    ExpectDistinctState();
+    SaveSettings();
+    EXPECT_EQ(FileNow(), damaged);
+    EXPECT_EQ(FilesBesideTheSettings(), 101);
+}
+
+// A copy is logged as kept only once its bytes, and its name in its folder, are on the disk: where
+// either sync fails, the copy is removed again and the file is left alone, never saved over. A
+// system that does not sync folders at all keeps the copy all the same.
+TEST_F(SettingsTest, ADamagedFileIsKeptAsideOnlyOnceItsCopyIsOnTheDisk) {
+    if (!SyscallsCanBeTrapped()) GTEST_SKIP() << "this system lets no process trap its own system calls";
+    const std::string damaged = BuildFile(Fields{}) + "garbage!";
+    const std::string kept =
+        "Settings: Textures\\crete07.ZVT has 8 bytes after its last field; it is kept as "
+        "Textures\\crete07.ZVT.damaged and the settings read before them are used";
+    const std::string notKept =
+        "Settings: Textures\\crete07.ZVT has 8 bytes after its last field and cannot be kept aside; the "
+        "settings read before them are used and the settings of this run are not saved";
+    Fields saved;
+    saved.viewDistance = 99;
+    struct Case {
+        const char* name;
+        bool folder;  // the folder's sync fails, else the copy's own
+        int error;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"the copy's own sync fails", false, EIO, false},
+        {"its folder's sync fails", true, EIO, false},
+        {"the system syncs no folders", true, EINVAL, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(dir_ / "Textures");
+        zvtest::WriteFile(FilePath(), damaged);
+        ExpectLinesWithCallsTrapped(
+            {{SYS_fsync, FsyncFailing(c.folder, c.error)}},
+            [] {
+                LoadSettings();
+                ViewDistanceOption().SetInt(99);
+                SaveSettings();
+            },
+            {c.kept ? kept : notKept});
+        EXPECT_EQ(FileNow(), c.kept ? BuildFile(saved) : damaged);
+        EXPECT_EQ(FilesBesideTheSettings(), c.kept ? 1 : 0);
+        if (c.kept) EXPECT_EQ(zvtest::ReadFile(FilePath() + ".damaged"), damaged);
+    }
 }
 
 }  // namespace

@@ -2,10 +2,11 @@
 // back, values out of range (replaced alone), a name that links to a file (read and saved through,
 // to the file the system finds there, a long path included), writes that fail or are cut short, a
 // file another game saved since or a link to nowhere made during the run (never written over; a
-// hard link, a chmod or a chown are no such change), the save's new file (never made through a link
-// or over anything), the file's permissions (kept, and a file the player may not write left alone),
-// and what each option and the menu and game modes apply to the devices and the sound groups. Files
-// the game cannot use whole: SettingsFaultsTest.
+// hard link, a chmod or a chown are no such change), the file checked just before the rename and
+// the link followed once, the save's new file (never made through a link or over anything; on the
+// disk before the rename, the folder synced after it), the file's permissions (kept, and a file
+// the player may not write left alone), and what each option and the menu and game modes apply to
+// the devices and the sound groups. Files the game cannot use whole: SettingsFaultsTest.
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -288,11 +289,12 @@ TEST_F(SettingsTest, AFileAnotherGameSavedSinceOrALinkToNowhereIsNeverWrittenOve
     };
     const std::string absolute = dir_ / "Elsewhere/nothing.ZVT";
     const std::string kSavedSince =
-        "Settings: Textures\\crete07.ZVT is not the file this game last read or wrote (another game has "
-        "saved it since); it is left alone and the settings of this run are not saved";
+        "Settings: Textures\\crete07.ZVT is not the file this game last read or wrote (it was written or "
+        "replaced since, or its link now leads elsewhere); it is left alone and the settings of this run are not "
+        "saved";
     const std::string kAppeared =
-        "Settings: Textures\\crete07.ZVT has appeared since this game found none (another game has saved "
-        "it); it is left alone and the settings of this run are not saved";
+        "Settings: Textures\\crete07.ZVT has appeared since this game found none; it is left alone and the "
+        "settings of this run are not saved";
     const std::string kLeadsNowhere =
         "Settings: Textures\\crete07.ZVT is a link that leads nowhere; it is left alone and the settings of "
         "this run are not saved";
@@ -347,6 +349,117 @@ TEST_F(SettingsTest, AFileAnotherGameSavedSinceOrALinkToNowhereIsNeverWrittenOve
         EXPECT_EQ(FilesBesideTheSettings(), 0);
         EXPECT_FALSE(fs::exists(dir_ / "Other"));
         EXPECT_FALSE(fs::exists(dir_ / "Elsewhere"));
+    }
+}
+
+// The save follows the link once and replaces the file it checks just before the rename, once its
+// new file is written and synced: a link re-pointed to another file of the player's as the save
+// reads it is found leading elsewhere, one re-pointed once the save has read it does not steer the
+// save, and a file another game saves while the new file is written is found and kept.
+TEST_F(SettingsTest, TheSaveReplacesOnlyTheFileItChecksJustBeforeTheRename) {
+    namespace fs = std::filesystem;
+    if (!SyscallsCanBeTrapped()) GTEST_SKIP() << "this system lets no process trap its own system calls";
+    VideoModeItems() = {"1024*768@32", "800*600@32"};
+    const std::string read = BuildFile(Fields{});
+    const std::string theirs = BuildFile(GameDefaults());
+    Fields saved;
+    saved.viewDistance = 99;
+    const std::string other = dir_ / "Saved/other.ZVT";
+    const std::string kNotTheFile =
+        "Settings: Textures\\crete07.ZVT is not the file this game last read or wrote (it was written or "
+        "replaced since, or its link now leads elsewhere); it is left alone and the settings of this run are not "
+        "saved";
+    auto repoint = [&](const std::string&) {
+        fs::remove(FilePath());
+        fs::create_symlink("../Saved/other.ZVT", FilePath());
+    };
+    auto anotherGameSaves = [&](const std::string& file) {
+        zvtest::WriteFile(file + ".theirs", theirs);
+        fs::rename(file + ".theirs", file);
+    };
+    struct Case {
+        const char* name;
+        bool behindALink;
+        long call;  // the system call at which the change is made: each readlink, or a file's fsync
+        int from;   // the change is made at this call of it (counted from 1) and every later one
+        std::function<void(const std::string& file)> change;
+        std::string fileAfter;
+        std::vector<std::string> logged;
+    };
+    const Case cases[] = {
+        {"link re-pointed as the save reads it", true, SYS_readlink, 1, repoint, read, {kNotTheFile}},
+        {"link re-pointed once the save has read it", true, SYS_readlink, 2, repoint, BuildFile(saved), {}},
+        {"another game saves through the link while the new file is written", true, SYS_fsync, 1,
+         anotherGameSaves, theirs, {kNotTheFile}},
+        {"another game saves while the new file is written", false, SYS_fsync, 1, anotherGameSaves, theirs,
+         {kNotTheFile}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = PutSettingsFile(read, c.behindALink);
+        zvtest::WriteFile(other, "the player's other bytes");
+        fs::permissions(other, fs::perms(0600));
+        LoadSettings();
+        auto hook = [&c, &file, calls = 0](const SyscallArgs& args) mutable {
+            const bool counted = c.call == SYS_readlink || !IsFolder(args[0]);
+            if (counted && ++calls >= c.from) c.change(file);
+            return c.call == SYS_readlink ? ReadlinkInstead(args) : FsyncInstead(args[0]);
+        };
+        ExpectLinesWithCallsTrapped(
+            {{c.call, hook}},
+            [] {
+                ViewDistanceOption().SetInt(99);
+                SaveSettings();
+            },
+            c.logged);
+        EXPECT_EQ(zvtest::ReadFile(file), c.fileAfter);
+        EXPECT_EQ(zvtest::ReadFile(other), "the player's other bytes");
+        EXPECT_EQ(fs::status(other).permissions(), fs::perms(0600));
+        // No new file is left behind.
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir_ / "Saved"), fs::directory_iterator()),
+                  c.behindALink ? 2 : 1);
+        EXPECT_EQ(FilesBesideTheSettings(), 0);
+    }
+}
+
+// A save replaces the file only once its new file is on the disk, and then syncs the folder, so
+// that the rename survives a crash: a new file that cannot be synced is removed and the old file
+// stays; a folder that cannot be synced after the rename is logged (the file is saved); a system
+// that does not sync folders saves as any other.
+TEST_F(SettingsTest, ASaveReplacesTheFileOnlyOnceItsNewFileIsOnTheDiskAndSyncsTheFolderAfter) {
+    if (!SyscallsCanBeTrapped()) GTEST_SKIP() << "this system lets no process trap its own system calls";
+    const std::string read = BuildFile(Fields{});
+    Fields saved;
+    saved.viewDistance = 99;
+    struct Case {
+        const char* name;
+        bool folder;  // the folder's sync fails, else the new file's
+        int error;
+        std::string fileAfter;
+        std::vector<std::string> logged;
+    };
+    const Case cases[] = {
+        {"the new file's sync fails", false, EIO, read,
+         {"Settings: cannot write Textures\\crete07.ZVT; the file is left as it was"}},
+        {"the folder's sync fails", true, EIO, BuildFile(saved),
+         {"Settings: Textures\\crete07.ZVT is saved, but its folder cannot be synced to the disk; a crash may "
+          "still lose the save"}},
+        {"the system syncs no folders", true, EINVAL, BuildFile(saved), {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(dir_ / "Textures");
+        zvtest::WriteFile(FilePath(), read);
+        LoadSettings();
+        ExpectLinesWithCallsTrapped(
+            {{SYS_fsync, FsyncFailing(c.folder, c.error)}},
+            [] {
+                ViewDistanceOption().SetInt(99);
+                SaveSettings();
+            },
+            c.logged);
+        EXPECT_EQ(FileNow(), c.fileAfter);
+        EXPECT_EQ(FilesBesideTheSettings(), 0);
     }
 }
 
@@ -511,7 +624,7 @@ TEST_F(SettingsTest, AWriteThatCannotFinishLeavesTheOldFileWhole) {
     ViewDistanceOption().SetInt(99);
 
     // The program is killed part-way through writing the new file (the file-size limit kills a
-    // process that writes past it).
+    // process that writes past it with SIGXFSZ at its default, as the tests leave it).
     GTEST_FLAG_SET(death_test_style, "fast");
     EXPECT_EXIT(SaveUnderFileSizeLimit(64), ::testing::KilledBySignal(SIGXFSZ), "");
     EXPECT_EQ(FileNow(), old);

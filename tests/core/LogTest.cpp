@@ -1,7 +1,11 @@
 #include "core/Log.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
+#include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -94,4 +98,39 @@ TEST(RtfConsole, AFileThatFailedToOpenIsNeverWritten) {
     }
     // Nothing was made on the way: no folder, no file anywhere in the working folder.
     EXPECT_TRUE(std::filesystem::is_empty(dir.Path()));
+}
+
+// Logs ten lines into a hub that holds a console and an RTF log, with every file limited to the
+// given size and SIGXFSZ ignored as the game ignores it; 0 when the console shows the ten lines and,
+// where the fifth line's piece passes the limit, one report of the RTF log's failed write.
+int LogUnderFileSizeLimit(rlim_t limit) {
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit sizes{};
+    sizes.rlim_cur = sizes.rlim_max = limit;
+    setrlimit(RLIMIT_FSIZE, &sizes);
+    ConsoleHub hub;
+    auto* console = new CaptureSink;
+    hub.AddSink(console);
+    hub.AddSink(new RtfConsole("Console.RTF"));
+    hub.SetLevel(1);
+    std::vector<std::string> expected;
+    for (int i = 0; i < 10; ++i) {
+        ConsoleHub::Printf(&hub, "line %d of twenty bytes", i);
+        expected.push_back("line " + std::to_string(i) + " of twenty bytes");
+    }
+    expected.insert(expected.begin() + 5, "ENGINE: Console.RTF cannot be written any more; the log goes to the "
+                                          "console only");
+    for (const std::string& line : console->lines) std::fprintf(stderr, "logged: %s\n", line.c_str());
+    return console->lines == expected ? 0 : 1;
+}
+
+// A write of the log that fails (here past the file-size limit) is reported once to the other
+// sinks, and the file is written no more.
+TEST(RtfConsole, AWriteThatFailsIsReportedOnceToTheOtherSinks) {
+    zvtest::TempDir dir;
+    // The opening and four lines of 35 bytes fit; the fifth does not.
+    const rlim_t limit = kRtfHeader.size() + 3 + 4 * 35 + 10;
+    GTEST_FLAG_SET(death_test_style, "fast");
+    EXPECT_EXIT(_exit(LogUnderFileSizeLimit(limit)), ::testing::ExitedWithCode(0), "");
+    EXPECT_LE(std::filesystem::file_size(dir / "Console.RTF"), limit);
 }

@@ -1,11 +1,13 @@
 // Path resolution, file opening (regular files only, never waiting), new files made only where the
-// name is free, links followed by reading them, paths from the system used as they are, the check
-// of a file's bytes, renames and wildcard listings on engine (Windows-style) paths, each test in
-// its own temporary folder that is also the working folder.
+// name is free and for their owner alone, links followed by reading them, paths from the system used
+// as they are, what a name holds itself, the check of a file's bytes and owner, renames and wildcard
+// listings on engine (Windows-style) paths, each test in its own temporary folder that is also the
+// working folder.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -21,6 +23,10 @@
 namespace {
 
 namespace fs = std::filesystem;
+
+plat::FilePath Game(const char* enginePath) {
+    return plat::FilePath::FromGame(enginePath);
+}
 
 class FilesTest : public ::testing::Test {
 protected:
@@ -280,7 +286,7 @@ TEST_F(FilesTest, APathFromTheSystemIsUsedByteForByte) {
     const plat::FilePath otherLetters = plat::FilePath::FromSystem("saved\\OLD/mine.zvt");
 
     EXPECT_EQ(plat::GetPermissions(linked), 0640);
-    EXPECT_EQ(plat::GetPermissions("Saved\\old\\mine.ZVT"), 0600);
+    EXPECT_EQ(plat::GetPermissions(Game("Saved\\old\\mine.ZVT")), 0600);
     EXPECT_EQ(plat::GetPermissions(otherLetters), -1);
     EXPECT_TRUE(plat::MayWriteFile(linked));
     EXPECT_FALSE(plat::MayWriteFile(otherLetters));
@@ -326,17 +332,17 @@ TEST_F(FilesTest, ANameHoldsTheseBytesOnlyAsARegularFileOfExactlyThem) {
         bool holds;
     };
     const Case cases[] = {
-        {"textures\\CRETE07.zvt.DAMAGED", true},  // a game name, in other letters
+        {Game("textures\\CRETE07.zvt.DAMAGED"), true},  // a game name, in other letters
         {plat::FilePath::FromSystem("Textures/crete07.ZVT.damaged"), true},
         {plat::FilePath::FromSystem("Textures/CRETE07.ZVT.damaged"),
          false},  // the system's letters are exact
-        {"Textures\\longer.damaged", false},
-        {"Textures\\shorter.damaged", false},
-        {"Textures\\last.damaged", false},
-        {"Textures\\link.damaged", false},
-        {"Textures\\folder.damaged", false},
-        {"Textures\\pipe.damaged", false},
-        {"Textures\\missing.damaged", false},
+        {Game("Textures\\longer.damaged"), false},
+        {Game("Textures\\shorter.damaged"), false},
+        {Game("Textures\\last.damaged"), false},
+        {Game("Textures\\link.damaged"), false},
+        {Game("Textures\\folder.damaged"), false},
+        {Game("Textures\\pipe.damaged"), false},
+        {Game("Textures\\missing.damaged"), false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name.Text());
@@ -348,16 +354,80 @@ TEST_F(FilesTest, ANameHoldsTheseBytesOnlyAsARegularFileOfExactlyThem) {
         EXPECT_EQ(holds, c.holds);
         // The identity is the file's own.
         struct stat info {};
-        if (holds) ASSERT_EQ(stat("Textures/crete07.ZVT.damaged", &info), 0);
+        if (holds) {
+            ASSERT_EQ(stat("Textures/crete07.ZVT.damaged", &info), 0);
+        }
         EXPECT_EQ(identity.inode, holds ? info.st_ino : 0);
     }
     EXPECT_TRUE(
-        plat::FileHoldsExactly("Textures\\last.damaged", lastDiffers.data(), lastDiffers.size(), nullptr));
+        plat::FileHoldsExactly(Game("Textures\\last.damaged"), lastDiffers.data(), lastDiffers.size(), nullptr));
+}
+
+// A file of the same bytes that another user owns is not this user's: in a folder others may write
+// (a shared one, say), anyone can put one there.
+TEST_F(FilesTest, AFileOfAnotherUserDoesNotHoldThisUsersBytes) {
+    if (geteuid() != 0) GTEST_SKIP() << "giving a file another owner takes root";
+    WriteText("Textures/crete07.ZVT.damaged", "damaged");
+    const plat::FilePath name = Game("Textures\\crete07.ZVT.damaged");
+    EXPECT_TRUE(plat::FileHoldsExactly(name, "damaged", 7, nullptr));
+    ASSERT_EQ(chown("Textures/crete07.ZVT.damaged", 65534, 65534), 0);
+    EXPECT_FALSE(plat::FileHoldsExactly(name, "damaged", 7, nullptr));
+}
+
+// What a name holds itself, a link at it not followed: nothing, a regular file (and which), or
+// anything else.
+TEST_F(FilesTest, WhatANameHoldsItselfIsFoundWithoutFollowingALink) {
+    WriteText("Saved/mine.ZVT", "ZV2");
+    fs::create_symlink("mine.ZVT", "Saved/link.ZVT");
+    fs::create_symlink("gone.ZVT", "Saved/nowhere.ZVT");
+    struct stat info {};
+    ASSERT_EQ(stat("Saved/mine.ZVT", &info), 0);
+    struct Case {
+        plat::FilePath name;
+        plat::PathKind kind;
+    };
+    const Case cases[] = {
+        {Game("saved\\MINE.zvt"), plat::PathKind::kFile},
+        {plat::FilePath::FromSystem("Saved/mine.ZVT"), plat::PathKind::kFile},
+        {Game("Saved\\link.ZVT"), plat::PathKind::kOther},
+        {Game("Saved\\nowhere.ZVT"), plat::PathKind::kOther},
+        {Game("Saved"), plat::PathKind::kOther},
+        {Game("Saved\\missing.ZVT"), plat::PathKind::kMissing},
+        {Game("Missing\\mine.ZVT"), plat::PathKind::kMissing},
+        {Game("Saved\\mine.ZVT\\inside"), plat::PathKind::kMissing},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name.Text());
+        plat::FileIdentity identity;
+        EXPECT_EQ(plat::GetNameIdentity(c.name, &identity), c.kind);
+        EXPECT_EQ(identity.inode, c.kind == plat::PathKind::kFile ? info.st_ino : 0);
+    }
+}
+
+// Sets the process's umask while it lives, and puts the one before back when it goes.
+class UmaskScope {
+public:
+    explicit UmaskScope(mode_t mask) : before_(umask(mask)) {}
+    ~UmaskScope() { umask(before_); }
+    UmaskScope(const UmaskScope&) = delete;
+    UmaskScope& operator=(const UmaskScope&) = delete;
+
+private:
+    mode_t before_;
+};
+
+TEST_F(FilesTest, ANewFilesBitsAreTheUmasksLeftOfReadAndWriteForAll) {
+    for (const mode_t mask : {00, 022, 027, 077, 0777}) {
+        SCOPED_TRACE(::testing::Message() << std::oct << mask);
+        const UmaskScope scope(mask);
+        EXPECT_EQ(plat::NewFilePermissions(), static_cast<int>(0666 & ~mask));
+    }
 }
 
 // A new file is made only where nothing holds the name, and never through a link: the name's
 // holder (a link to another file, one that leads nowhere, a folder, a FIFO, a file in other
-// letters) stays as it was, and where the folder is missing nothing is made.
+// letters) stays as it was, and where the folder is missing nothing is made. The file is made for
+// its owner alone, whatever the umask lets others have, until its final bits are set.
 TEST_F(FilesTest, ANewFileIsMadeOnlyWhereNothingHoldsTheName) {
     WriteText("Private/precious.txt", "precious-bytes");
     fs::create_symlink(root_ / "Private/precious.txt", "linked.tmp");
@@ -380,12 +450,15 @@ TEST_F(FilesTest, ANewFileIsMadeOnlyWhereNothingHoldsTheName) {
         FILE* file = reinterpret_cast<FILE*>(1);
         plat::CreateResult result = plat::CreateResult::kFailed;
         // An open of the FIFO for writing would wait for a reader: it fails the test, not hangs it.
-        EXPECT_TRUE(zvtest::RunBesideFifo("pipe.tmp", [&] { result = plat::CreateNewFile(c.name, &file); }));
+        EXPECT_TRUE(zvtest::RunBesideFifo("pipe.tmp", [&] {
+            const UmaskScope scope(0);
+            result = plat::CreateNewFile(Game(c.name), &file);
+        }));
         EXPECT_EQ(result, c.result);
         EXPECT_EQ(file != nullptr, c.result == plat::CreateResult::kCreated);
         if (file == nullptr) continue;
-        // Made empty, with the permissions of any new file, and open for writing.
-        EXPECT_EQ(fs::status(c.name).permissions(), zvtest::NewFilePermissions());
+        // Made empty, readable and writable by its owner alone, and open for writing.
+        EXPECT_EQ(fs::status(c.name).permissions(), fs::perms(0600));
         EXPECT_TRUE(fs::is_empty(c.name));
         EXPECT_EQ(std::fputs("new", file), 1);
         EXPECT_TRUE(plat::SetPermissions(file, 0640));
@@ -404,14 +477,14 @@ TEST_F(FilesTest, RenameReplacesTheTargetUnderItsSpellingAndRemoveDeletes) {
     WriteText("rotorwatch.cfg", "old");
     WriteText("settings.tmp", "new");
 
-    EXPECT_TRUE(plat::RenameFile("SETTINGS.TMP", "RotorWatch.CFG"));
+    EXPECT_TRUE(plat::RenameFile(Game("SETTINGS.TMP"), Game("RotorWatch.CFG")));
     EXPECT_EQ(NamesOnDisk("."), std::vector<std::string>{"rotorwatch.cfg"});
     EXPECT_EQ(ReadText("rotorwatch.cfg"), "new");
-    EXPECT_FALSE(plat::RenameFile("settings.tmp", "other.cfg"));
+    EXPECT_FALSE(plat::RenameFile(Game("settings.tmp"), Game("other.cfg")));
 
-    EXPECT_TRUE(plat::RemoveFile("ROTORWATCH.cfg"));
+    EXPECT_TRUE(plat::RemoveFile(Game("ROTORWATCH.cfg")));
     EXPECT_TRUE(NamesOnDisk(".").empty());
-    EXPECT_FALSE(plat::RemoveFile("rotorwatch.cfg"));
+    EXPECT_FALSE(plat::RemoveFile(Game("rotorwatch.cfg")));
 
     EXPECT_TRUE(plat::MakeDirectory("Shots"));
     EXPECT_FALSE(plat::MakeDirectory("SHOTS"));

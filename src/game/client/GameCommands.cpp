@@ -136,15 +136,16 @@ void SaveCameraPresets(const ChopperType& type) {
         const plat::PathKind kind = plat::GetPathKind(fileName.CStr());
         if (kind == plat::PathKind::kOther) {
             ConsoleHub::Error(EngineLog(), "SAVECAM: %s %s; it is left alone", fileName.CStr(),
-                              NameFault(kind));
+                              plat::NameFault(kind));
             continue;
         }
         FileOutputStream out(partName);
         bool saved = false;
         if (out.IsOpen()) {
             out.WriteBytes(bytes, static_cast<int>(sizeof bytes));
-            saved = out.Close() && plat::RenameFile(partName.CStr(), fileName.CStr());
-            if (!saved) plat::RemoveFile(partName.CStr());
+            const plat::FilePath part = plat::FilePath::FromGame(partName.CStr());
+            saved = out.Close() && plat::RenameFile(part, plat::FilePath::FromGame(fileName.CStr()));
+            if (!saved) plat::RemoveFile(part);
         }
         if (!saved) ConsoleHub::Error(EngineLog(), "SAVECAM: cannot write %s; it is left as it was", fileName.CStr());
     }

@@ -10,9 +10,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <memory>
 #include <mutex>
 
@@ -243,6 +245,21 @@ PathKind GetPathKind(const char* enginePath) {
     return loop ? PathKind::kLinkLoop : PathKind::kBrokenLink;
 }
 
+const char* NameFault(PathKind kind) {
+    switch (kind) {
+        case PathKind::kOther:
+            return "is not a file";
+        case PathKind::kBrokenLink:
+            return "is a link that leads nowhere";
+        case PathKind::kLinkLoop:
+            return "is a link that loops back on itself or passes through too many links";
+        case PathKind::kMissing:
+        case PathKind::kFile:
+            break;
+    }
+    return nullptr;
+}
+
 FilePath FollowLink(const char* enginePath) {
     // As many links as the system itself follows in one lookup; more are taken for a loop.
     constexpr int kMostLinks = 40;
@@ -250,7 +267,8 @@ FilePath FollowLink(const char* enginePath) {
     for (int links = 0; links <= kMostLinks; ++links) {
         struct stat info;
         if (path.empty() || lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
-            return links == 0 ? FilePath(enginePath) : FilePath::FromSystem(CanonicalPath(path));
+            return links == 0 ? FilePath::FromGame(enginePath != nullptr ? enginePath : "")
+                              : FilePath::FromSystem(CanonicalPath(path));
         }
         char text[PATH_MAX];
         const ssize_t length = readlink(path.c_str(), text, sizeof text);
@@ -262,15 +280,19 @@ FilePath FollowLink(const char* enginePath) {
     return FilePath::FromSystem({});
 }
 
-bool GetFileIdentity(const char* enginePath, FileIdentity* out) {
-    const std::string path = ResolvePath(enginePath);
-    struct stat info;
-    return !path.empty() && stat(path.c_str(), &info) == 0 && IdentityOf(info, out);
-}
-
 bool GetFileIdentity(FILE* file, FileIdentity* out) {
     struct stat info;
     return file != nullptr && fstat(fileno(file), &info) == 0 && IdentityOf(info, out);
+}
+
+PathKind GetNameIdentity(const FilePath& filePath, FileIdentity* out) {
+    const std::string path = DiskPath(filePath);
+    struct stat info;
+    if (path.empty()) return PathKind::kMissing;
+    if (lstat(path.c_str(), &info) != 0) {
+        return errno == ENOENT || errno == ENOTDIR ? PathKind::kMissing : PathKind::kOther;
+    }
+    return IdentityOf(info, out) ? PathKind::kFile : PathKind::kOther;
 }
 
 int GetPermissions(const FilePath& filePath) {
@@ -278,6 +300,19 @@ int GetPermissions(const FilePath& filePath) {
     struct stat info;
     if (path.empty() || stat(path.c_str(), &info) != 0) return -1;
     return static_cast<int>(info.st_mode & kPermissionBits);
+}
+
+int NewFilePermissions() {
+    // The kernel shows the umask here; setting it to read it back would, for that moment, give any
+    // file another thread makes the wrong bits.
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("Umask:", 0) == 0) return static_cast<int>(0666 & ~std::strtoul(line.c_str() + 6, nullptr, 8));
+    }
+    const mode_t mask = umask(0);
+    umask(mask);
+    return static_cast<int>(0666 & ~mask);
 }
 
 bool SetPermissions(FILE* file, int permissions) {
@@ -299,7 +334,7 @@ bool MayWriteFile(const FilePath& filePath) {
 bool FileHoldsExactly(const FilePath& filePath, const void* bytes, size_t size, FileIdentity* identity) {
     const std::string path = DiskPath(filePath);
     struct stat named;
-    if (path.empty() || lstat(path.c_str(), &named) != 0 || !S_ISREG(named.st_mode) ||
+    if (path.empty() || lstat(path.c_str(), &named) != 0 || !S_ISREG(named.st_mode) || named.st_uid != geteuid() ||
         static_cast<uint64_t>(named.st_size) != size)
         return false;
     // Opened without following a link and without waiting, and held to the file looked at: nothing
@@ -330,7 +365,9 @@ CreateResult CreateNewFile(const FilePath& filePath, FILE** out) {
     if (path.empty()) return CreateResult::kFailed;
     // With O_EXCL the open fails on any name that exists, and a link there is not followed (which
     // O_NOFOLLOW says once more): nobody can steer the new file's bytes to a file of their choice.
-    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY, 0666);
+    // Made for its owner alone: nobody else can open it before its final bits are set, and keep a
+    // descriptor that reads what is written later.
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY, 0600);
     if (fd < 0) return errno == EEXIST ? CreateResult::kTaken : CreateResult::kFailed;
     *out = fdopen(fd, "wb");
     if (*out != nullptr) return CreateResult::kCreated;
@@ -358,6 +395,23 @@ bool MakeDirectory(const char* enginePath) {
 bool SyncFile(FILE* file) {
     if (file == nullptr || std::fflush(file) != 0) return false;
     return fsync(fileno(file)) == 0;
+}
+
+bool SyncFolderOf(const FilePath& filePath) {
+    const std::string path = DiskPath(filePath);
+    if (path.empty()) return false;
+    const int fd = open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_NOCTTY | O_CLOEXEC);
+    // A folder the player may write but not read cannot be opened to sync it.
+    if (fd < 0) return errno == EACCES;
+    const bool synced = fsync(fd) == 0;
+    // A system that does not sync folders says so with EINVAL (or EROFS, EBADF).
+    const bool unsupported = !synced && (errno == EINVAL || errno == EROFS || errno == EBADF);
+    close(fd);
+    return synced || unsupported;
+}
+
+void LetWritesPastTheFileSizeLimitFail() {
+    std::signal(SIGXFSZ, SIG_IGN);
 }
 
 bool WildcardMatch(const char* pattern, const char* name) {

@@ -36,35 +36,30 @@ enum class PathKind {
                   // than the system follows in one lookup
 };
 PathKind GetPathKind(const char* enginePath);
+// What the log says of a name that holds nothing the game opens as a file: "is not a file" (a
+// folder, a FIFO, a device) or what is wrong with the link it is; null for a file or a missing name.
+const char* NameFault(PathKind kind);
 
-// A path for the functions below that write where a link leads, so that where the path came from
-// decides how it is read. The game's own names (engine paths such as "Textures\crete07.ZVT"; a
-// const char* is always one) are resolved as every engine path is: '\' is a separator and
-// each component is matched in any letter case. A path the system gave (where a link leads) is the
+// A path for the functions below that take one, made as one of two kinds, so that where the path
+// came from decides how it is read. The game's own names (engine paths such as
+// "Textures\crete07.ZVT") are resolved as every engine path is: '\' is a separator and each
+// component is matched in any letter case. A path the system gave (where a link leads) is the
 // system's own, used byte for byte: a backslash in it is part of a name and its letter case is exact.
 class FilePath {
 public:
     FilePath() = default;
-    // An engine path: the game's own name. Not explicit, as every engine path passed here is one.
-    FilePath(const char* enginePath) : text_(enginePath != nullptr ? enginePath : "") {}
-    static FilePath FromSystem(std::string diskPath) {
-        FilePath path("");
-        path.text_ = std::move(diskPath);
-        path.fromSystem_ = true;
-        return path;
-    }
+    static FilePath FromGame(std::string enginePath) { return FilePath(std::move(enginePath), false); }
+    static FilePath FromSystem(std::string diskPath) { return FilePath(std::move(diskPath), true); }
     // The path as given, as the log shows it.
     const std::string& Text() const { return text_; }
     bool IsFromSystem() const { return fromSystem_; }
     bool IsEmpty() const { return text_.empty(); }
     // The same kind of path with the text appended to its last name ("....damaged").
-    FilePath operator+(const std::string& suffix) const {
-        FilePath path = *this;
-        path.text_ += suffix;
-        return path;
-    }
+    FilePath operator+(const std::string& suffix) const { return FilePath(text_ + suffix, fromSystem_); }
 
 private:
+    FilePath(std::string text, bool fromSystem) : text_(std::move(text)), fromSystem_(fromSystem) {}
+
     std::string text_;
     bool fromSystem_ = false;
 };
@@ -88,27 +83,32 @@ struct FileIdentity {
     int64_t modificationNanoseconds = 0;
     bool operator==(const FileIdentity&) const = default;
 };
-// The identity of the regular file an engine path names (links followed), or of an open file;
-// false (and out unchanged) when there is no regular file.
-bool GetFileIdentity(const char* enginePath, FileIdentity* out);
+// The identity of an open file; false (and out unchanged) when it is no regular file.
 bool GetFileIdentity(FILE* file, FileIdentity* out);
+// What the path itself names, a link at it not followed: kMissing, kFile (a regular file, whose
+// identity goes to out) or kOther (anything else, a link included).
+PathKind GetNameIdentity(const FilePath& path, FileIdentity* out);
 // The read, write and execute bits of the file a path names (links followed); -1 when nothing is
 // there.
 int GetPermissions(const FilePath& path);
+// The bits a new file gets where nothing says otherwise: 0666 less the process's umask.
+int NewFilePermissions();
 // Sets the read, write and execute bits of an open file.
 bool SetPermissions(FILE* file, int permissions);
 // Whether the calling thread may write the regular file a path names: the file is opened for
 // writing, neither truncated nor changed, and closed again.
 bool MayWriteFile(const FilePath& path);
-// Whether the name itself (not a link to one) holds a regular file of exactly these bytes; that
-// file's identity goes to identity unless it is null. Nothing but a regular file is opened, so the
-// check never waits.
+// Whether the name itself (not a link to one) holds a regular file of exactly these bytes that
+// belongs to the user the process runs as (its effective user): a file another user put there is
+// not this user's, whatever it holds. That file's identity goes to identity unless it is null.
+// Nothing but a regular file is opened, so the check never waits.
 bool FileHoldsExactly(const FilePath& path, const void* bytes, size_t size, FileIdentity* identity);
 
-// Makes a new, empty regular file at a path and opens it for writing ("wb"), with the
-// permissions a new file gets (0666 less the umask). Never through a link and never over
-// anything: a name that holds anything (a file, a folder, a FIFO, a link, one that leads nowhere
-// included) is kTaken, and nothing changes there.
+// Makes a new, empty regular file at a path and opens it for writing ("wb"), readable and writable
+// by its owner alone until its final bits are set (SetPermissions), so that nobody else can open it
+// in the meantime. Never through a link and never over anything: a name that holds anything (a
+// file, a folder, a FIFO, a link, one that leads nowhere included) is kTaken, and nothing changes
+// there.
 enum class CreateResult { kCreated, kTaken, kFailed };
 CreateResult CreateNewFile(const FilePath& path, FILE** out);
 
@@ -117,6 +117,14 @@ bool RenameFile(const FilePath& from, const FilePath& to);  // replaces the targ
 bool MakeDirectory(const char* enginePath);  // false when it cannot be made or exists already
 // Flushes the stream and waits until its bytes are on the disk itself; false when either fails.
 bool SyncFile(FILE* file);
+// Waits until the entries of the folder that holds a path are on the disk itself, so that a file
+// made, renamed or removed there is found after a crash. True where that is done, and also where
+// the system cannot sync the folder (it does not sync folders, or the folder may be written but
+// not read); false when the sync fails.
+bool SyncFolderOf(const FilePath& path);
+// Lets a write past the system's limit on the size of a file (RLIMIT_FSIZE) fail as any failed
+// write does, instead of ending the process (the default of SIGXFSZ). Called once, at the start.
+void LetWritesPastTheFileSizeLimitFail();
 
 // Case-insensitive Windows wildcard match of one name: '*' any run, '?' one character,
 // a pattern ending in "*." matches names without an extension.
