@@ -110,7 +110,8 @@ inline bool SyscallsCanBeTrapped() {
             _exit(trapped && syscall(SYS_getppid) == 4242 ? 0 : 1);
         }
         int status = 0;
-        return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) &&
+               WEXITSTATUS(status) == 0;
     }();
     return can;
 }

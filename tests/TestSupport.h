@@ -2,6 +2,7 @@
 #pragma once
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -92,6 +93,18 @@ inline bool RunBesideFifo(const std::string& fifoPath, const std::function<void(
     if (reader >= 0) close(reader);
     runner.join();
     return alone;
+}
+
+// Limits the size of every file the process writes (the soft limit, so that it can be lifted
+// again); returns the limit before. A write past it ends a process that leaves SIGXFSZ at its
+// default, and fails in one that ignores it, as the game does.
+inline rlim_t LimitFileSizes(rlim_t bytes) {
+    rlimit limit{};
+    getrlimit(RLIMIT_FSIZE, &limit);
+    const rlim_t before = limit.rlim_cur;
+    limit.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &limit);
+    return before;
 }
 
 // The permission bits a new file gets: 0666 less the process's umask.

@@ -222,10 +222,12 @@ WriteResult WriteThroughTheName(const char* fileName, const SettingsRecord& reco
         // As late as can be: whatever changed the file while the new one was written is found.
         plat::FileIdentity now;
         const plat::PathKind there = plat::GetNameIdentity(target, &now);
-        const bool same = there == plat::PathKind::kMissing || (there == plat::PathKind::kFile && *known && now == **known);
+        const bool same =
+            there == plat::PathKind::kMissing || (there == plat::PathKind::kFile && *known && now == **known);
         if (!same) {
             plat::RemoveFile(made.name);
-            return there == plat::PathKind::kFile && !*known ? WriteResult::kAppeared : WriteResult::kNotTheFileKnown;
+            return there == plat::PathKind::kFile && !*known ? WriteResult::kAppeared
+                                                             : WriteResult::kNotTheFileKnown;
         }
     }
     if (!plat::RenameFile(made.name, target)) {
@@ -369,9 +371,10 @@ void SaveSettings() {
                                 kSettingsFileName);
             break;
         case WriteResult::kNotTheFileKnown:
-            LeaveFileAlone("is not the file this game last read or wrote (it was written or replaced since, or "
-                           "its link now leads elsewhere)",
-                           "it is left alone");
+            LeaveFileAlone(
+                "is not the file this game last read or wrote (it was written or replaced since, or "
+                "its link now leads elsewhere)",
+                "it is left alone");
             break;
         case WriteResult::kAppeared:
             LeaveFileAlone("has appeared since this game found none", "it is left alone");

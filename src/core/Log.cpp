@@ -97,7 +97,8 @@ const float kRtfColours[7][3] = {
 const char kClosing[] = "}\r\n";
 }  // namespace
 
-RtfConsole::RtfConsole(const SharedName& fileName) : stream_(new FileOutputStream(fileName)), fileName_(fileName) {
+RtfConsole::RtfConsole(const SharedName& fileName)
+    : stream_(new FileOutputStream(fileName)), fileName_(fileName) {
     name_ = SharedName("zvEngine RTF console");
     if (!stream_->IsOpen()) return;
     std::string head = "{\\rtf1\r\n{\\colortbl;";
@@ -116,7 +117,9 @@ RtfConsole::RtfConsole(const SharedName& fileName) : stream_(new FileOutputStrea
 
 RtfConsole::~RtfConsole() { delete stream_; }
 
-bool RtfConsole::IsOpen() const { return stream_->IsOpen() && !writeFailed_; }
+bool RtfConsole::IsOpen() const {
+    return stream_->IsOpen() && !writeFailed_;
+}
 
 SharedName RtfConsole::ConvertText(const SharedName& text) {
     std::string out;

@@ -11,7 +11,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -22,6 +21,7 @@
 
 #include "LogCapture.h"
 #include "SettingsFixture.h"
+#include "platform/os/Files.h"
 #include "zvgen/DemoSettings.h"
 
 namespace {
@@ -479,19 +479,14 @@ TEST_F(SettingsTest, ACopyThatCannotBeWrittenWholeIsRemovedAndTheFileLeftAlone) 
     GTEST_FLAG_SET(death_test_style, "fast");
     EXPECT_EXIT(
         {
-            // A write past the limit fails (with SIGXFSZ ignored, as the game's start-up ignores it:
-            // tests/e2e/file_size_limit.sh) instead of killing the process; the limit is lifted again
+            // A write past the limit fails, as it does in the game, instead of killing the process
+            // (tests/e2e/file_size_limit.sh runs the game itself so); the limit is lifted again
             // before the save.
-            std::signal(SIGXFSZ, SIG_IGN);
-            rlimit limit{};
-            getrlimit(RLIMIT_FSIZE, &limit);
-            const rlim_t unlimited = limit.rlim_cur;
-            limit.rlim_cur = 64;
-            setrlimit(RLIMIT_FSIZE, &limit);
+            plat::LetWritesPastTheFileSizeLimitFail();
+            const rlim_t unlimited = zvtest::LimitFileSizes(64);
             zvtest::LogCapture capture(3);
             LoadSettings();
-            limit.rlim_cur = unlimited;
-            setrlimit(RLIMIT_FSIZE, &limit);
+            zvtest::LimitFileSizes(unlimited);
             ViewDistanceOption().SetInt(99);
             SaveSettings();
             // The engine's log file, already past the limit, cannot take the line either, and says
@@ -628,9 +623,10 @@ TEST_F(SettingsTest, AFileOfAnotherUserIsNeverTakenForThePlayersCopy) {
 
     zvtest::LogCapture capture(3);
     LoadSettings();
-    EXPECT_EQ(capture.Lines(), std::vector<std::string>{
-                                   "Settings: Textures\\crete07.ZVT has 8 bytes after its last field; it is kept "
-                                   "as Textures\\crete07.ZVT.damaged2 and the settings read before them are used"});
+    EXPECT_EQ(capture.Lines(),
+              std::vector<std::string>{"Settings: Textures\\crete07.ZVT has 8 bytes after its last field; it "
+                                       "is kept as Textures\\crete07.ZVT.damaged2 and the settings read "
+                                       "before them are used"});
     struct stat copy {};
     ASSERT_EQ(stat((FilePath() + ".damaged2").c_str(), &copy), 0);
     EXPECT_EQ(copy.st_uid, geteuid());
@@ -653,9 +649,10 @@ TEST_F(SettingsTest, AnEarlierCopyIsFoundUnderTheLastNameTriedAndNoneBeyondIt) {
     {
         zvtest::LogCapture capture(3);
         LoadSettings();
-        EXPECT_EQ(capture.Lines(), std::vector<std::string>{
-                                       "Settings: Textures\\crete07.ZVT has 8 bytes after its last field; it is kept "
-                                       "as Textures\\crete07.ZVT.damaged100 and the settings read before them are used"});
+        EXPECT_EQ(capture.Lines(),
+                  std::vector<std::string>{"Settings: Textures\\crete07.ZVT has 8 bytes after its last "
+                                           "field; it is kept as Textures\\crete07.ZVT.damaged100 and the "
+                                           "settings read before them are used"});
         EXPECT_EQ(FilesBesideTheSettings(), 100);
     }
 
@@ -664,10 +661,10 @@ TEST_F(SettingsTest, AnEarlierCopyIsFoundUnderTheLastNameTriedAndNoneBeyondIt) {
     zvtest::WriteFile(aside(101), damaged);
     zvtest::LogCapture capture(3);
     LoadSettings();
-    EXPECT_EQ(capture.Lines(), std::vector<std::string>{
-                                   "Settings: Textures\\crete07.ZVT has 8 bytes after its last field and cannot be "
-                                   "kept aside; the settings read before them are used and the settings of this run "
-                                   "are not saved"});
+    EXPECT_EQ(capture.Lines(),
+              std::vector<std::string>{"Settings: Textures\\crete07.ZVT has 8 bytes after its last field and "
+                                       "cannot be kept aside; the settings read before them are used and the "
+                                       "settings of this run are not saved"});
     ExpectDistinctState();
     SaveSettings();
     EXPECT_EQ(FileNow(), damaged);

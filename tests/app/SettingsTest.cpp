@@ -28,8 +28,7 @@ using namespace zvtest;
 
 // Saves with every file limited to the given size: the write that passes it kills the process.
 void SaveUnderFileSizeLimit(rlim_t bytes) {
-    rlimit limit{bytes, bytes};
-    setrlimit(RLIMIT_FSIZE, &limit);
+    zvtest::LimitFileSizes(bytes);
     SaveSettings();
     std::exit(0);
 }
@@ -290,8 +289,8 @@ TEST_F(SettingsTest, AFileAnotherGameSavedSinceOrALinkToNowhereIsNeverWrittenOve
     const std::string absolute = dir_ / "Elsewhere/nothing.ZVT";
     const std::string kSavedSince =
         "Settings: Textures\\crete07.ZVT is not the file this game last read or wrote (it was written or "
-        "replaced since, or its link now leads elsewhere); it is left alone and the settings of this run are not "
-        "saved";
+        "replaced since, or its link now leads elsewhere); it is left alone and the settings of this run "
+        "are not saved";
     const std::string kAppeared =
         "Settings: Textures\\crete07.ZVT has appeared since this game found none; it is left alone and the "
         "settings of this run are not saved";
@@ -367,8 +366,8 @@ TEST_F(SettingsTest, TheSaveReplacesOnlyTheFileItChecksJustBeforeTheRename) {
     const std::string other = dir_ / "Saved/other.ZVT";
     const std::string kNotTheFile =
         "Settings: Textures\\crete07.ZVT is not the file this game last read or wrote (it was written or "
-        "replaced since, or its link now leads elsewhere); it is left alone and the settings of this run are not "
-        "saved";
+        "replaced since, or its link now leads elsewhere); it is left alone and the settings of this run "
+        "are not saved";
     auto repoint = [&](const std::string&) {
         fs::remove(FilePath());
         fs::create_symlink("../Saved/other.ZVT", FilePath());
@@ -391,8 +390,8 @@ TEST_F(SettingsTest, TheSaveReplacesOnlyTheFileItChecksJustBeforeTheRename) {
         {"link re-pointed once the save has read it", true, SYS_readlink, 2, repoint, BuildFile(saved), {}},
         {"another game saves through the link while the new file is written", true, SYS_fsync, 1,
          anotherGameSaves, theirs, {kNotTheFile}},
-        {"another game saves while the new file is written", false, SYS_fsync, 1, anotherGameSaves, theirs,
-         {kNotTheFile}},
+        {"another game saves while the new file is written", false, SYS_fsync, 1, anotherGameSaves,
+         theirs, {kNotTheFile}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -442,8 +441,8 @@ TEST_F(SettingsTest, ASaveReplacesTheFileOnlyOnceItsNewFileIsOnTheDiskAndSyncsTh
         {"the new file's sync fails", false, EIO, read,
          {"Settings: cannot write Textures\\crete07.ZVT; the file is left as it was"}},
         {"the folder's sync fails", true, EIO, BuildFile(saved),
-         {"Settings: Textures\\crete07.ZVT is saved, but its folder cannot be synced to the disk; a crash may "
-          "still lose the save"}},
+         {"Settings: Textures\\crete07.ZVT is saved, but its folder cannot be synced to the disk; a "
+          "crash may still lose the save"}},
         {"the system syncs no folders", true, EINVAL, BuildFile(saved), {}},
     };
     for (const Case& c : cases) {

@@ -1,10 +1,6 @@
-#include "core/Log.h"
-
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -12,6 +8,8 @@
 
 #include "LogCapture.h"
 #include "TestSupport.h"
+#include "core/Log.h"
+#include "platform/os/Files.h"
 
 namespace {
 using zvtest::CaptureSink;
@@ -101,13 +99,11 @@ TEST(RtfConsole, AFileThatFailedToOpenIsNeverWritten) {
 }
 
 // Logs ten lines into a hub that holds a console and an RTF log, with every file limited to the
-// given size and SIGXFSZ ignored as the game ignores it; 0 when the console shows the ten lines and,
+// given size and a write past it failing as it does in the game; 0 when the console shows the ten lines and,
 // where the fifth line's piece passes the limit, one report of the RTF log's failed write.
 int LogUnderFileSizeLimit(rlim_t limit) {
-    std::signal(SIGXFSZ, SIG_IGN);
-    rlimit sizes{};
-    sizes.rlim_cur = sizes.rlim_max = limit;
-    setrlimit(RLIMIT_FSIZE, &sizes);
+    plat::LetWritesPastTheFileSizeLimitFail();
+    zvtest::LimitFileSizes(limit);
     ConsoleHub hub;
     auto* console = new CaptureSink;
     hub.AddSink(console);
@@ -118,8 +114,9 @@ int LogUnderFileSizeLimit(rlim_t limit) {
         ConsoleHub::Printf(&hub, "line %d of twenty bytes", i);
         expected.push_back("line " + std::to_string(i) + " of twenty bytes");
     }
-    expected.insert(expected.begin() + 5, "ENGINE: Console.RTF cannot be written any more; the log goes to the "
-                                          "console only");
+    expected.insert(expected.begin() + 5,
+                    "ENGINE: Console.RTF cannot be written any more; the log goes to the "
+                    "console only");
     for (const std::string& line : console->lines) std::fprintf(stderr, "logged: %s\n", line.c_str());
     return console->lines == expected ? 0 : 1;
 }

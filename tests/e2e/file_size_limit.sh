@@ -18,10 +18,8 @@ cp "$settings" "$work/damaged.ZVT"
 # The game's own start-up is what must keep a write past the limit from ending it: the signal is
 # put back to its default, whatever this script inherited, and every file the game writes is
 # limited to 900,000 bytes.
-real_game=$game
-game=env
-start_game --default-signal=XFSZ prlimit --fsize=900000 "$real_game" -F -M -W3
-game=$real_game
+game_launcher=(env --default-signal=XFSZ prlimit --fsize=900000)
+start_game -F -M -W3
 wait_for_window
 wait_current_for Main 0.5 "the main menu did not come"
 focus

@@ -359,8 +359,8 @@ TEST_F(FilesTest, ANameHoldsTheseBytesOnlyAsARegularFileOfExactlyThem) {
         }
         EXPECT_EQ(identity.inode, holds ? info.st_ino : 0);
     }
-    EXPECT_TRUE(
-        plat::FileHoldsExactly(Game("Textures\\last.damaged"), lastDiffers.data(), lastDiffers.size(), nullptr));
+    EXPECT_TRUE(plat::FileHoldsExactly(Game("Textures\\last.damaged"), lastDiffers.data(), lastDiffers.size(),
+                                       nullptr));
 }
 
 // A file of the same bytes that another user owns is not this user's: in a folder others may write

@@ -308,7 +308,8 @@ int NewFilePermissions() {
     std::ifstream status("/proc/self/status");
     std::string line;
     while (std::getline(status, line)) {
-        if (line.rfind("Umask:", 0) == 0) return static_cast<int>(0666 & ~std::strtoul(line.c_str() + 6, nullptr, 8));
+        if (line.rfind("Umask:", 0) == 0)
+            return static_cast<int>(0666 & ~std::strtoul(line.c_str() + 6, nullptr, 8));
     }
     const mode_t mask = umask(0);
     umask(mask);
@@ -334,8 +335,8 @@ bool MayWriteFile(const FilePath& filePath) {
 bool FileHoldsExactly(const FilePath& filePath, const void* bytes, size_t size, FileIdentity* identity) {
     const std::string path = DiskPath(filePath);
     struct stat named;
-    if (path.empty() || lstat(path.c_str(), &named) != 0 || !S_ISREG(named.st_mode) || named.st_uid != geteuid() ||
-        static_cast<uint64_t>(named.st_size) != size)
+    if (path.empty() || lstat(path.c_str(), &named) != 0 || !S_ISREG(named.st_mode) ||
+        named.st_uid != geteuid() || static_cast<uint64_t>(named.st_size) != size)
         return false;
     // Opened without following a link and without waiting, and held to the file looked at: nothing
     // swapped in between is read.

@@ -456,11 +456,14 @@ cd "$work"
 # ---- The game ----------------------------------------------------------------------------------
 # start_game ARGS...: runs the game in the background (without the script's own pipes); the waits
 # and the clean-up make sure it never outlives the script. Each game writes a log of its own: the
-# last one's is removed first, and the reader starts again from nothing.
+# last one's is removed first, and the reader starts again from nothing. A script that sets
+# game_launcher (a command and its arguments, such as a limit on the process) starts the game
+# through it; the launcher must exec the game, so that the game keeps its process.
+game_launcher=()
 start_game() {
   rm -f "$work/Console.RTF"
   log_poll
-  "$game" "$@" >"$work/game.out" 2>&1 {log_ask}>&- {log_answer}<&- {nap_fd}<&- &
+  "${game_launcher[@]}" "$game" "$@" >"$work/game.out" 2>&1 {log_ask}>&- {log_answer}<&- {nap_fd}<&- &
   game_pid=$!
 }
 
