@@ -59,6 +59,7 @@
 #include "app/AppMain.h"
 #include "app/Settings.h"
 #include "audio/Audio.h"
+#include "core/Stream.h"
 #include "engine/Screenshot.h"
 #include "engine/zvEngine.h"
 #include "engine/zvWindow.h"
@@ -488,7 +489,8 @@ void SavePicture(const char* path, const std::vector<uint32_t>& picture, int wid
             argb[static_cast<size_t>(y) * width + x] = 0xFF000000u | (p & 0xFFu) << 16 | (p & 0xFF00u) | (p >> 16 & 0xFFu);
         }
     }
-    WriteScreenshotTga(SharedName(path), argb.data(), width, height);
+    FileOutputStream out{SharedName(path)};
+    if (out.IsOpen()) WriteScreenshotTga(out, argb.data(), width, height);
 }
 
 // The share of a picture's pixels equal to the other's, exactly and within one step per channel.

@@ -3,7 +3,7 @@
 // files at the very moment the code under test makes the call (a link re-pointed as the game reads
 // it). The kernel's filter (seccomp) traps each call into a signal handler that runs the hook and
 // hands its result back as the call's. A filter is never lifted: ask for one only in a child
-// process, such as a death test's.
+// process, such as a death test's (ExpectLinesWithCallsTrapped runs a test's work in one).
 #pragma once
 
 #include <fcntl.h>
@@ -18,13 +18,19 @@
 #include <ucontext.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 #include <array>
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <functional>
+#include <string>
 #include <utility>
 #include <vector>
+
+#include "LogCapture.h"
 
 namespace zvtest {
 
@@ -138,6 +144,32 @@ inline SyscallHook FsyncFailing(bool folders, int error) {
 // A readlink done as readlinkat, which a hook on readlink may call.
 inline long ReadlinkInstead(const SyscallArgs& args) {
     return SyscallResult(syscall(SYS_readlinkat, AT_FDCWD, args[0], args[1], args[2]));
+}
+
+// Runs work in a child process in which the system calls named in traps run their hooks, and fails
+// unless the lines it logs are the lines expected (a child that cannot trap them fails as well); the
+// files it leaves are the caller's to check. Callers skip where SyscallsCanBeTrapped() is false.
+inline void ExpectLinesWithCallsTrapped(std::vector<std::pair<long, SyscallHook>> traps,
+                                        const std::function<void()>& work,
+                                        const std::vector<std::string>& expected) {
+    GTEST_FLAG_SET(death_test_style, "fast");
+    EXPECT_EXIT(
+        {
+            if (!TrapSyscalls(std::move(traps))) {
+                std::fputs("the system calls could not be trapped\n", stderr);
+                _exit(2);
+            }
+            std::vector<std::string> lines;
+            {
+                LogCapture capture(3);
+                work();
+                lines = capture.Lines();
+            }
+            for (const std::string& line : lines) std::fprintf(stderr, "logged: %s\n", line.c_str());
+            // Straight out: the verdict is the exit code alone, whatever runs at a normal exit.
+            _exit(lines == expected ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace zvtest

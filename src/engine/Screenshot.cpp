@@ -24,10 +24,8 @@ SharedName NextScreenshotName() {
     }
 }
 
-bool WriteScreenshotTga(const SharedName& fileName, const uint32_t* pixels, int width, int height) {
+bool WriteScreenshotTga(OutputStream& out, const uint32_t* pixels, int width, int height) {
     if (width <= 0 || height <= 0 || width > 0xFFFF || height > 0xFFFF) return false;
-    FileOutputStream out(fileName);
-    if (!out.IsOpen()) return false;
     uint8_t header[kTgaHeaderSize] = {};
     header[2] = 2;  // uncompressed true colour
     header[12] = static_cast<uint8_t>(width & 0xFF);
@@ -51,8 +49,44 @@ bool WriteScreenshotTga(const SharedName& fileName, const uint32_t* pixels, int 
         }
         out.WriteBytes(row.data(), static_cast<int>(row.size()));
     }
-    return out.Close();
+    return true;
 }
+
+namespace {
+
+enum class ShotFile { kWritten, kTaken, kFailed };
+
+// Makes the shot's file new under its name (never through a link nor over anything: a name taken
+// since it was found free is kTaken) and writes the picture into it. A file that cannot be written
+// whole is removed, but only while the name still holds the file made here: whatever another
+// program has put in its place since is its own.
+ShotFile WriteShotFile(const SharedName& fileName, const uint32_t* pixels, int width, int height) {
+    const plat::FilePath path = plat::FilePath::FromGame(fileName.CStr());
+    FILE* file = nullptr;
+    switch (plat::CreateNewFile(path, &file)) {
+        case plat::CreateResult::kCreated:
+            break;
+        case plat::CreateResult::kTaken:
+            return ShotFile::kTaken;
+        case plat::CreateResult::kFailed:
+            return ShotFile::kFailed;
+    }
+    plat::FileIdentity made;
+    const bool known = plat::GetFileIdentity(file, &made);
+    FileOutputStream out(file);
+    // The bits of any new file, set before it holds anything.
+    const bool ready = plat::SetPermissions(file, plat::NewFilePermissions());
+    const bool written = ready && WriteScreenshotTga(out, pixels, width, height);
+    if (out.Close() && written) return ShotFile::kWritten;
+    plat::FileIdentity there;
+    if (known && plat::GetNameIdentity(path, &there) == plat::PathKind::kFile &&
+        there.device == made.device && there.inode == made.inode) {
+        plat::RemoveFile(path);
+    }
+    return ShotFile::kFailed;
+}
+
+}  // namespace
 
 bool SaveScreenshot(Video* video) {
     if (video == nullptr) return false;
@@ -71,10 +105,16 @@ bool SaveScreenshot(Video* video) {
         ConsoleHub::Error(EngineLog(), "Screenshot: the captured picture does not match the screen's size");
         return false;
     }
-    SharedName fileName = NextScreenshotName();
-    if (!WriteScreenshotTga(fileName, pixels.data(), width, height)) {
-        ConsoleHub::Error(EngineLog(), "Screenshot: %s could not be written", fileName.CStr());
-        return false;
+    for (;;) {
+        const SharedName fileName = NextScreenshotName();
+        switch (WriteShotFile(fileName, pixels.data(), width, height)) {
+            case ShotFile::kWritten:
+                return true;
+            case ShotFile::kTaken:
+                break;  // something took the name after it was found free: the next one is looked for
+            case ShotFile::kFailed:
+                ConsoleHub::Error(EngineLog(), "Screenshot: %s could not be written", fileName.CStr());
+                return false;
+        }
     }
-    return true;
 }

@@ -278,32 +278,6 @@ inline void WaitForTheFileClockToPass(const std::string& path) {
            << " steps";
 }
 
-// Runs work in a child process in which the system calls named in traps run their hooks, and fails
-// unless the lines it logs are the lines expected (a child that cannot trap them fails as well); the
-// files it leaves are the caller's to check. Callers skip where SyscallsCanBeTrapped() is false.
-inline void ExpectLinesWithCallsTrapped(std::vector<std::pair<long, SyscallHook>> traps,
-                                        const std::function<void()>& work,
-                                        const std::vector<std::string>& expected) {
-    GTEST_FLAG_SET(death_test_style, "fast");
-    EXPECT_EXIT(
-        {
-            if (!TrapSyscalls(std::move(traps))) {
-                std::fputs("the system calls could not be trapped\n", stderr);
-                _exit(2);
-            }
-            std::vector<std::string> lines;
-            {
-                LogCapture capture(3);
-                work();
-                lines = capture.Lines();
-            }
-            for (const std::string& line : lines) std::fprintf(stderr, "logged: %s\n", line.c_str());
-            // Straight out: the verdict is the exit code alone, whatever runs at a normal exit.
-            _exit(lines == expected ? 0 : 1);
-        },
-        ::testing::ExitedWithCode(0), "");
-}
-
 class SettingsTest : public ::testing::Test {
 protected:
     void SetUp() override {

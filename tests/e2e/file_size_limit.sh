@@ -3,7 +3,8 @@
 # SIGXFSZ at its default as the game finds it there: a damaged settings file larger than the limit
 # (but small enough to be read whole) cannot be copied aside, so it is logged as such and left
 # alone, and no cut copy is left beside it; PrintScreen's picture, larger than the limit too, is
-# logged as not written; the game plays on and ends in order, without saving over the file.
+# logged as not written and leaves no file cut short under its name; the game plays on and ends in
+# order, without saving over the file.
 set -euo pipefail
 source "$(dirname "$0")/lib/common.sh"
 
@@ -28,6 +29,8 @@ line+='the settings read before them are used and the settings of this run are n
 has_line "$line" || fail "no line '$line' in Console.RTF"
 act 'xdotool key Print' has_line 'Screenshot: Shot0001.TGA could not be written' ||
   fail "PrintScreen was not logged as not written: $wait_why"
+[ ! -e "$work/Shot0001.TGA" ] ||
+  fail "a shot cut short is left as Shot0001.TGA ($(stat -c %s "$work/Shot0001.TGA") bytes)"
 wait_frames 3
 close_game
 [ "$game_status" = 0 ] || fail "exit status $game_status"

@@ -1,8 +1,16 @@
 // Screenshots: the numbered names and the first free one, the TGA file (header, size, rows from
-// the bottom, pixel bytes) against the captured frame, a failed capture, a viewport smaller than
-// the back buffer, PrintScreen in the engine's input step, and a frame drawn on the OpenGL device.
+// the bottom, pixel bytes) against the captured frame, a failed capture, a shot that cannot be
+// written whole, a viewport smaller than the back buffer, PrintScreen in the engine's input step,
+// and a frame drawn on the OpenGL device.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <sys/uio.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -12,10 +20,12 @@
 
 #include "engine/EnginePixelVideo.h"
 #include "LogCapture.h"
+#include "SyscallTrap.h"
 #include "TestSupport.h"
 #include "engine/EngineFakes.h"
 #include "engine/Screenshot.h"
 #include "engine/zvEngine.h"
+#include "platform/os/Files.h"
 
 namespace {
 
@@ -126,6 +136,83 @@ TEST(ScreenshotTest, AFailedCaptureWritesNoFile) {
     EXPECT_FALSE(SaveScreenshot(&video));
     EXPECT_EQ(video.captures, 1);
     EXPECT_FALSE(std::filesystem::exists("Shot0001.TGA"));
+}
+
+// Takes a 64 x 48 shot (12,306 bytes) with every file limited to 4,096 bytes and a write past the
+// limit failing as it does in the game, then another once the limit is lifted; 0 when the first is
+// logged as not written and leaves nothing under its name, and the second is written.
+int ShootPastTheFileSizeLimit() {
+    plat::LetWritesPastTheFileSizeLimitFail();
+    const rlim_t before = zvtest::LimitFileSizes(4096);
+    CallLog log;
+    CapturingVideo video(&log, 64, 48);
+    std::vector<std::string> lines;
+    bool shot = false;
+    {
+        zvtest::LogCapture capture(3);
+        shot = SaveScreenshot(&video);
+        lines = capture.Lines();
+    }
+    const bool left = std::filesystem::exists("Shot0001.TGA");
+    zvtest::LimitFileSizes(before);
+    const bool again = SaveScreenshot(&video);
+    for (const std::string& line : lines) std::fprintf(stderr, "logged: %s\n", line.c_str());
+    std::fprintf(stderr, "first shot %d, a file left under its name %d, second shot %d\n", shot, left, again);
+    const std::vector<std::string> expected = {"Screenshot: Shot0001.TGA could not be written"};
+    return !shot && !left && lines == expected && again ? 0 : 1;
+}
+
+// A shot cut short (here by the file-size limit; a full disk does the same) leaves no file under
+// its name, so the next PrintScreen, once the cause is gone, writes a whole shot under that name.
+TEST(ScreenshotTest, AShotCutShortLeavesNothingUnderItsNameAndTheNextIsWhole) {
+    zvtest::TempDir dir;
+    GTEST_FLAG_SET(death_test_style, "fast");
+    EXPECT_EXIT(_exit(ShootPastTheFileSizeLimit()), ::testing::ExitedWithCode(0), "");
+    CallLog log;
+    CapturingVideo video(&log, 64, 48);
+    std::vector<uint32_t> captured;
+    ASSERT_TRUE(video.CaptureScreen(captured));
+    ExpectTgaOf(ReadAll("Shot0001.TGA"), captured, 64, 48);
+    EXPECT_FALSE(std::filesystem::exists("Shot0002.TGA"));
+}
+
+// Whether a descriptor is the one open on Shot0001.TGA in the working folder.
+bool IsTheShot(uint64_t descriptor) {
+    char link[64];
+    char target[4096];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", static_cast<int>(descriptor));
+    const long n = syscall(SYS_readlinkat, AT_FDCWD, link, target, sizeof target - 1);
+    if (n <= 0) return false;
+    target[n] = '\0';
+    const char* slash = std::strrchr(target, '/');
+    return slash != nullptr && std::strcmp(slash + 1, "Shot0001.TGA") == 0;
+}
+
+// A shot whose write fails removes only the file it made: here another program renames a file of
+// its own over the shot's name as the shot's first bytes are written, and that write fails.
+TEST(ScreenshotTest, AShotThatFailsRemovesOnlyTheFileItMade) {
+    if (!zvtest::SyscallsCanBeTrapped()) GTEST_SKIP() << "this system lets no process trap its own system calls";
+    zvtest::TempDir dir;
+    zvtest::WriteFile(dir / "Theirs.TGA", "another program's picture");
+    // Every other write is done as a writev of one piece, which the hook may call.
+    auto failsOnTheShot = [](const zvtest::SyscallArgs& args) -> long {
+        if (IsTheShot(args[0])) {
+            syscall(SYS_renameat, AT_FDCWD, "Theirs.TGA", AT_FDCWD, "Shot0001.TGA");
+            return -EFBIG;
+        }
+        const iovec piece{reinterpret_cast<void*>(args[1]), static_cast<size_t>(args[2])};
+        return zvtest::SyscallResult(syscall(SYS_writev, static_cast<int>(args[0]), &piece, 1));
+    };
+    zvtest::ExpectLinesWithCallsTrapped(
+        {{SYS_write, failsOnTheShot}},
+        [] {
+            CallLog log;
+            CapturingVideo video(&log, 64, 48);
+            SaveScreenshot(&video);
+        },
+        {"Screenshot: Shot0001.TGA could not be written"});
+    EXPECT_EQ(zvtest::ReadFile("Shot0001.TGA"), "another program's picture");
+    EXPECT_FALSE(std::filesystem::exists("Theirs.TGA"));
 }
 
 // The capture holds the viewport's pixels: a smaller viewport gives a picture of its own size
