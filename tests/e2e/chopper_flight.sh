@@ -26,9 +26,28 @@ wait_states() {
   wait_until -f $(($1 + due_frames)) -t $((($1 / 4 + 1) * 1000 + due_ms)) states_reached $(($(states) + $1)) ||
     fail "the game stopped printing its state: $wait_why"
 }
-# last_state FIELD: the value of FIELD in the newest state.
-last_state() {
-  grep '^STATE ' "$state_file" | tail -n 1 | tr ' ' '\n' | grep "^$1=" | cut -d= -f2
+# newest_state: prints the newest state the game has printed whole. The game is still writing the
+# file, so the line it is in the middle of is left out, and a check takes every field it compares
+# from one line: values read one by one could come from consecutive states.
+newest_state() {
+  local out
+  # The dot keeps a final newline, which $(...) would strip.
+  out=$(cat "$state_file" && echo .) || fail "cannot read $state_file"
+  out=${out%.}
+  case $out in
+    *$'\n') ;;
+    *$'\n'*) out=${out%$'\n'*}$'\n' ;;
+    *) out="" ;;
+  esac
+  grep '^STATE ' <<<"$out" | tail -n 1 || true
+}
+# field STATE NAME: the value of NAME in the state line.
+field() {
+  local part
+  for part in $1; do
+    [ "${part%%=*}" != "$2" ] || { echo "${part#*=}"; return 0; }
+  done
+  fail "no $2 in the state '$1'"
 }
 # component "x,y,z" N: the Nth number (1-based).
 component() {
@@ -54,35 +73,36 @@ xdotool windowfocus --sync "$window" 2>/dev/null || xdotool windowfocus "$window
 xdotool mousemove --window "$window" 100 300
 wait_states 6
 
-pos0=$(last_state pos)
+pos0=$(field "$(newest_state)" pos)
 xdotool keydown space
 wait_states 8
 xdotool keyup space
 wait_states 8
-pos1=$(last_state pos)
+pos1=$(field "$(newest_state)" pos)
 echo "climb: $pos0 -> $pos1"
 holds "$(component "$pos1" 2) > $(component "$pos0" 2) + 10" || fail "the chopper did not climb: $pos0 -> $pos1"
 
-pos=$(last_state pos)
-look=$(last_state look)
-cam=$(last_state cam)
+state=$(newest_state)
+pos=$(field "$state" pos)
+look=$(field "$state" look)
+cam=$(field "$state" cam)
 echo "camera: chopper $pos, look point $look, camera $cam"
 holds "$(distance "$look" "$pos") < 6" || fail "the camera's look point $look is not by the chopper at $pos"
 holds "$(distance "$cam" "$look") > 10" || fail "the camera at $cam is not behind its look point $look"
 holds "$(component "$cam" 2) > $(component "$pos0" 2) + 10" || fail "the camera at $cam did not rise with the chopper"
 
-fwd0=$(last_state fwd)
+fwd0=$(field "$(newest_state)" fwd)
 for _ in $(seq 10); do
   xdotool mousemove_relative -- 10 0
   play_for 0.1
 done
 wait_states 6
-fwd1=$(last_state fwd)
+fwd1=$(field "$(newest_state)" fwd)
 echo "turn: $fwd0 -> $fwd1"
 holds "atan2(sin($(heading "$fwd1") - $(heading "$fwd0")), cos($(heading "$fwd1") - $(heading "$fwd0"))) > 0.1" ||
   fail "the chopper did not turn to the right: $fwd0 -> $fwd1"
 
-[ "$(last_state rockets)" = 0 ] || fail "rockets in flight before the fire key"
+[ "$(field "$(newest_state)" rockets)" = 0 ] || fail "rockets in flight before the fire key"
 # rockets_after KEY: the most rockets in flight at once in the states after one press of the key
 # (a rocket can hit a hill ahead or an enemy within the states waited for, so the newest state
 # alone may show none left).
@@ -104,7 +124,9 @@ echo "rockets after one press: $rockets"
 # F12: the camera's own chase preset, 10 from its look point; the wheel turned toward the player
 # takes it farther (at most 30), turned away nearer (at least 4).
 chase() {
-  distance "$(last_state cam)" "$(last_state look)"
+  local state
+  state=$(newest_state)
+  distance "$(field "$state" cam)" "$(field "$state" look)"
 }
 # The camera keys are read while held: the key stays down for a few frames.
 xdotool keydown F12

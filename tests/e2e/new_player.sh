@@ -83,13 +83,15 @@ wait_for_line "GOD"
 key grave
 wait_frames 3
 current ClientApp || fail "closing the console left the game"
-# The points text's width: a kill adds digits ("0" to "150"). The panel shows one digit now.
+# The points text's width: a kill adds digits ("0" to "150"). The panel shows one digit now. The
+# check runs in the script's shell and keeps the width it judged, so the fight is measured against
+# that picture, not against another read that could fail or come from a later frame.
 one_digit() {
-  score0=$(screens score)
-  [ "$score0" -ge 5 ] && [ "$score0" -le 40 ]
+  score0=$(screens score) || score0=""
+  echo "points ${score0:-unreadable} pixels wide"
+  [ -n "$score0" ] && [ "$score0" -ge 5 ] && [ "$score0" -le 40 ]
 }
 wait_due one_digit || fail "the score panel does not show one digit before the fight: $wait_why"
-score0=$(screens score)
 echo "score panel before the fight: points $score0 pixels wide"
 
 # Climb and fly forward a little, turning with the mouse, then hold the gun (E) and hunt as a
