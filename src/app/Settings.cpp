@@ -192,8 +192,9 @@ enum class WriteResult {
 // Writes the record into a new file beside the file the name leads to, with that file's
 // permissions, and renames it over that file. The link is followed once: the file checked is the
 // one replaced. With known, the file there just before the rename (after the new file is written
-// and synced) must be the one known, or there must be none where none is known; known then becomes
-// the file written. Without it, whatever file is there is replaced.
+// and synced) must be the one known, or there must be none: none where none is known, and none
+// where the known file has gone since (its name is free, so the save takes it and loses nothing);
+// known then becomes the file written. Without it, whatever file is there is replaced.
 WriteResult WriteThroughTheName(const char* fileName, const SettingsRecord& record, KnownFile* known) {
     if (NamesNoFile(fileName)) return WriteResult::kFailed;
     // A name that is a link is saved through it: the file it leads to is replaced, the link stays.
